@@ -1,0 +1,26 @@
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# Public headers only: internal headers (internal/ folders, *_p.h) stay out.
+set(ZERK2_PUBLIC_HEADER_DIRS client connection statement dataset package host/rtl host/db)
+foreach(dir IN LISTS ZERK2_PUBLIC_HEADER_DIRS)
+  install(DIRECTORY ${dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zerk2/${dir}
+    FILES_MATCHING PATTERN "*.h"
+    PATTERN "internal" EXCLUDE PATTERN "*_p.h" EXCLUDE)
+endforeach()
+
+set(ZERK2_INSTALL_TARGETS zerk2_host zerk2_esql zerk2 zerk2_warnings)
+install(TARGETS ${ZERK2_INSTALL_TARGETS} EXPORT zerk2Targets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(EXPORT zerk2Targets NAMESPACE zerk2:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zerk2)
+configure_package_config_file(cmake/zerk2Config.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/zerk2Config.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zerk2)
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/zerk2ConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zerk2Config.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/zerk2ConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zerk2)
+configure_file(cmake/zerk2.pc.in ${CMAKE_CURRENT_BINARY_DIR}/zerk2.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zerk2.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

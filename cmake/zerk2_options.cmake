@@ -1,0 +1,57 @@
+# Compiler settings shared by every target of the project.
+add_library(zerk2_warnings INTERFACE)
+target_compile_options(zerk2_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+  $<$<BOOL:${ZERK2_WERROR}>:-Werror>)
+
+if(ZERK2_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# zerk2_add_layer(<target> <dir>...): a static library made of every .cpp/.c
+# below the given folders.  A folder that has no sources yet yields an
+# interface target, so the tree builds at every step.
+function(zerk2_add_layer target)
+  set(sources)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c)
+    list(APPEND sources ${found})
+  endforeach()
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC
+      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<INSTALL_INTERFACE:include/zerk2>)
+    target_link_libraries(${target} PRIVATE zerk2_warnings)
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE
+      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<INSTALL_INTERFACE:include/zerk2>)
+  endif()
+  add_library(zerk2::${target} ALIAS ${target})
+endfunction()
+
+# zerk2_link(<target> <visibility> <libs>...): links whatever kind of target
+# zerk2_add_layer made.
+function(zerk2_link target)
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "INTERFACE_LIBRARY")
+    target_link_libraries(${target} INTERFACE ${ARGN})
+  else()
+    target_link_libraries(${target} PUBLIC ${ARGN})
+  endif()
+endfunction()
+
+# zerk2_add_test_suite(<name> <dir> <libs>...): one GoogleTest program of
+# every .cpp in <dir>, registered with CTest case by case.
+function(zerk2_add_test_suite name dir)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT found)
+    return()
+  endif()
+  add_executable(${name} ${found})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock zerk2_warnings Threads::Threads)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
