@@ -9,7 +9,9 @@ foreach(dir IN LISTS ZERK2_PUBLIC_HEADER_DIRS)
     PATTERN "internal" EXCLUDE PATTERN "*_p.h" EXCLUDE)
 endforeach()
 
-set(ZERK2_INSTALL_TARGETS zerk2_host zerk2_esql zerk2 zerk2_warnings)
+set(ZERK2_INSTALL_TARGETS zerk2_host_rtl zerk2_host_db zerk2_host zerk2_esql_value zerk2_esql_sql
+  zerk2_esql_core zerk2_esql zerk2_client zerk2_connection zerk2_statement zerk2_dataset
+  zerk2_package zerk2 zerk2_warnings)
 install(TARGETS ${ZERK2_INSTALL_TARGETS} EXPORT zerk2Targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})

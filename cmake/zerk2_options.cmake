@@ -10,12 +10,13 @@ if(ZERK2_SANITIZE)
 endif()
 
 # zerk2_add_layer(<target> <dir>...): a static library made of every .cpp/.c
-# below the given folders.  A folder that has no sources yet yields an
-# interface target, so the tree builds at every step.
+# directly in the given folders (subfolders are parts of their own).  A part
+# that has no sources yet yields an interface target, so the tree builds at
+# every step.
 function(zerk2_add_layer target)
   set(sources)
   foreach(dir IN LISTS ARGN)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+    file(GLOB found CONFIGURE_DEPENDS
       ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c)
     list(APPEND sources ${found})
   endforeach()
@@ -45,9 +46,9 @@ function(zerk2_link target)
 endfunction()
 
 # zerk2_add_test_suite(<name> <dir> <libs>...): one GoogleTest program of
-# every .cpp in <dir>, registered with CTest case by case.
+# every .cpp directly in <dir>, registered with CTest case by case.
 function(zerk2_add_test_suite name dir)
-  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT found)
     return()
   endif()
