@@ -24,5 +24,14 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/zerk2ConfigVersion.
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zerk2Config.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/zerk2ConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zerk2)
+# pkg-config lists the parts that are real archives, dependents first.
+set(ZERK2_PC_LIBS "")
+foreach(part zerk2_package zerk2_dataset zerk2_statement zerk2_connection zerk2_client
+             zerk2_host_db zerk2_host_rtl zerk2_esql_core zerk2_esql_sql zerk2_esql_value)
+  get_target_property(kind ${part} TYPE)
+  if(kind STREQUAL "STATIC_LIBRARY")
+    string(APPEND ZERK2_PC_LIBS " -l${part}")
+  endif()
+endforeach()
 configure_file(cmake/zerk2.pc.in ${CMAKE_CURRENT_BINARY_DIR}/zerk2.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zerk2.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
