@@ -1,0 +1,68 @@
+// IfxConst.h: constants and fixed texts shared by the package.
+//
+// Status labels name the client-library operation that failed; they end the
+// text of an EIfxException in parentheses, so users grep their logs for them
+// and they must not change.  The SQL texts are what the database component
+// sends to the server for its connection settings.
+//
+// Append-friendly: each subsystem keeps its constants in a block of its own,
+// and new blocks go at the end of the file.
+#ifndef ZERK2_CLIENT_IFXCONST_H
+#define ZERK2_CLIENT_IFXCONST_H
+
+namespace zerk2 {
+
+// ---- Connections and the database component ------------------------------
+
+// The client library's message format for an error raised without an OnError
+// handler: sqlcode, ISAM code, composed error text.
+inline constexpr const char *kIfxErrorFormat = "SQL %d, ISAM: %d %s";
+
+// Status labels of the connection-level operations.
+inline constexpr const char *kLabelOpenDatabase = "Open Database";
+inline constexpr const char *kLabelCloseDatabase = "Close Database";
+inline constexpr const char *kLabelBeginTransaction = "Begin Transaction";
+inline constexpr const char *kLabelCommitTransaction = "Commit Transaction";
+inline constexpr const char *kLabelRollback = "Rollback";
+inline constexpr const char *kLabelExecuteImmediate = "Execute Immediate: ";
+inline constexpr const char *kLabelSetConnect = "SET CONNECT";
+inline constexpr const char *kLabelSetDormant = "SET DORMANT";
+inline constexpr const char *kLabelGetConnect = "GET CONNECT";
+inline constexpr const char *kLabelReleaseConnect = "RELEASE CONNECT";
+
+// Connection names are this prefix and eight upper-case hexadecimal digits.
+inline constexpr const char *kConnectionNamePrefix = "Con";
+
+// The client environment lives under HKEY_CURRENT_USER at this key.
+inline constexpr const char *kRegistryEnvironmentKey = "SOFTWARE\\INFORMIX\\ENVIRONMENT";
+
+// Width of the text fields of the client library's login record (without the
+// terminating zero), and of the database name.
+inline constexpr int kLoginFieldLength = 18;
+inline constexpr int kLoginOptionsLength = 19;
+inline constexpr int kDatabaseNameLength = 79;
+
+// Fixed messages of the connection layer.
+inline constexpr const char *kMsgLoginValueTooLong =
+    "Login value %s is longer than %d characters";
+inline constexpr const char *kMsgDatabaseNameTooLong =
+    "Database name is longer than %d characters";
+inline constexpr const char *kMsgNotConnected = "Connection is not connected (%s)";
+
+// Settings statements sent when a database is opened or a setting changes.
+inline constexpr const char *kSqlIsolationDirtyRead = "set isolation to dirty read;";
+inline constexpr const char *kSqlIsolationRepeatableRead = "set isolation to repeatable read;";
+inline constexpr const char *kSqlIsolationCommittedRead = "set isolation to committed read;";
+inline constexpr const char *kSqlLockModeNotWait = "set lock mode to not wait;";
+inline constexpr const char *kSqlLockModeWait = "set lock mode to wait %d;";
+inline constexpr const char *kSqlExplainOn = "set explain on;";
+inline constexpr const char *kSqlExplainOff = "set explain off;";
+inline constexpr const char *kSqlOptimizationHigh = "set optimization high;";
+inline constexpr const char *kSqlOptimizationLow = "set optimization low;";
+
+// sqlcode of a SET CONNECTION naming a connection that another thread holds.
+inline constexpr int kSqlConnectionInUse = -1802;
+
+}  // namespace zerk2
+
+#endif  // ZERK2_CLIENT_IFXCONST_H
