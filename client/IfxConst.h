@@ -63,6 +63,31 @@ inline constexpr const char *kSqlOptimizationLow = "set optimization low;";
 // sqlcode of a SET CONNECTION naming a connection that another thread holds.
 inline constexpr int kSqlConnectionInUse = -1802;
 
+// ---- Statements, values and row buffers ----------------------------------
+
+// Statement ids are this prefix and eight upper-case hexadecimal digits.
+inline constexpr const char *kStatementNamePrefix = "P";
+
+// Status labels of the statement operations; the statement text follows.
+inline constexpr const char *kLabelPrepare = "Prepare: ";
+inline constexpr const char *kLabelDescribe = "Describe Cursor: ";
+inline constexpr const char *kLabelFreePrepare = "Free Prepare: ";
+inline constexpr const char *kLabelExecute = "Execute: ";
+
+// Fixed messages of statements, type mapping and value conversion.
+inline constexpr const char *kMsgInvalidStatementType = "TIfxStatement.Execute: Invalid StatementType";
+inline constexpr const char *kMsgIllegalSqlType = "Illegal SQL-Type: %d";
+inline constexpr const char *kMsgIllegalFieldType = "Illegal FieldType";
+inline constexpr const char *kMsgDateConversion = "Date Conversion Error";
+inline constexpr const char *kMsgDatetimeConversion = "Datetime Conversion Error";
+inline constexpr const char *kMsgIntervalConversion = "Interval Conversion Error";
+inline constexpr const char *kMsgBlobNotAllowed = "SQL-Type SQLBYTES or SQLTEXT not allowed here";
+
+// Statement types from describe that need a cursor: a SELECT returning rows
+// and EXECUTE PROCEDURE.
+inline constexpr int kStatementTypeSelect = 0;
+inline constexpr int kStatementTypeExecProcedure = 56;
+
 }  // namespace zerk2
 
 #endif  // ZERK2_CLIENT_IFXCONST_H
