@@ -65,8 +65,8 @@ void dec_trunc(dec_t &d, int scale);
 // Rounds to `digits` significant digits (1..32).
 void dec_round_significant(dec_t &d, int digits);
 
-// Decimal digits from the first to the last nonzero one, counting the
-// zeros between the point and them: 120 -> 3 ("120"), 0.05 -> 1, 0 -> 0.
+// Digits needed to write the value without leading zeros or trailing
+// fraction zeros: 120 -> 3, 1.05 -> 3, 0.05 -> 1, 0 -> 0.
 int dec_significant_digits(const dec_t &d);
 // Digits before the point (0 for |d| < 1) and after it (0 for integers).
 int dec_integer_digits(const dec_t &d);
