@@ -12,6 +12,10 @@
 // the cache when CatalogReader::generation() changes (any DDL, from any
 // connection) or when the Settings it translated with change.
 //
+// A translation with several SQLite statements (CREATE TABLE: the table, its
+// catalog rows, its serial triggers) must run as one unit: the core runs them
+// inside a savepoint and rolls it back when one fails.
+//
 // Threading: translate() keeps no state of its own.  A CatalogReader belongs
 // to one connection handle and is used by one thread at a time, like the
 // handle.
@@ -186,11 +190,14 @@ struct Session {
   std::string dbcentury = "R";
 };
 
-// Registers the SQL functions and collations that translations use.  The core
-// calls it on every new handle.
+// Registers the SQL functions that translations use.  The core calls it on
+// every new handle.  A function that fails reports the server's code at the
+// head of its message ("-1205"), which the core's error mapping reads.
+// MATCHES and LIKE compare bytes, case-sensitively, as a server does.
 void register_functions(sqlite3 *db, const Session &session);
 
 Translation translate(std::string_view text, CatalogReader &catalog, const Settings &settings);
+
 
 }  // namespace esql::sql
 

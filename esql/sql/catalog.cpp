@@ -1,0 +1,197 @@
+// The column catalog: systables, syscolumns, sysindexes and the serial
+// counters in the database file, the temporary tables' columns in SQLite's
+// temp schema, and the reader translations look tables up with.
+#include <sqlite3.h>
+
+#include "client/ifxApi.h"
+#include "esql/sql/internal/catalog_p.h"
+#include "esql/sql/internal/translate_p.h"
+
+namespace esql::sql {
+
+namespace {
+
+struct Stmt {
+  sqlite3_stmt *s = nullptr;
+  Stmt(sqlite3 *db, const char *sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) s = nullptr;
+  }
+  ~Stmt() { sqlite3_finalize(s); }
+  Stmt(const Stmt &) = delete;
+  Stmt &operator=(const Stmt &) = delete;
+  explicit operator bool() const { return s != nullptr; }
+  std::string text(int i) const {
+    const unsigned char *t = sqlite3_column_text(s, i);
+    return t ? reinterpret_cast<const char *>(t) : "";
+  }
+};
+
+int64_t pragma_int(sqlite3 *db, const char *sql) {
+  Stmt st(db, sql);
+  if (!st || sqlite3_step(st.s) != SQLITE_ROW) return -1;
+  return sqlite3_column_int64(st.s, 0);
+}
+
+// The catalog tables' own columns, as syscolumns lists them.
+struct CatDef {
+  const char *name;
+  int tabid;
+  std::vector<CatalogColumn> cols;
+};
+
+const std::vector<CatDef> &catalog_defs() {
+  static const std::vector<CatDef> defs = [] {
+    const int16_t nn = SQLNONULL;
+    auto vc = [](const char *n, int len) { return CatalogColumn{n, SQLVCHAR, len, false}; };
+    auto in = [](const char *n) { return CatalogColumn{n, SQLINT, 4, false}; };
+    auto sm = [](const char *n) { return CatalogColumn{n, SQLSMINT, 2, false}; };
+    auto ch = [](const char *n, int len) { return CatalogColumn{n, SQLCHAR, len, false}; };
+    std::vector<CatDef> d;
+    d.push_back({"systables", 1,
+                 {{"tabname", static_cast<int16_t>(SQLVCHAR | nn), 128, false},
+                  ch("owner", 32), in("partnum"), {"tabid", static_cast<int16_t>(SQLSERIAL | nn), 4, false},
+                  sm("rowsize"), sm("ncols"), sm("nindexes"), {"nrows", SQLFLOAT, 8, false},
+                  {"created", SQLDATE, 4, false}, in("version"), ch("tabtype", 1), ch("locklevel", 1)}});
+    d.push_back({"syscolumns", 2,
+                 {{"colname", static_cast<int16_t>(SQLVCHAR | nn), 128, false}, in("tabid"), sm("colno"),
+                  sm("coltype"), sm("collength"), in("colmin"), in("colmax"), in("extended_id")}});
+    std::vector<CatalogColumn> idx = {vc("idxname", 128), ch("owner", 32), in("tabid"), ch("idxtype", 1),
+                                      ch("clustered", 1)};
+    for (int i = 1; i <= 16; ++i) idx.push_back(sm(("part" + std::to_string(i)).c_str()));
+    d.push_back({"sysindexes", 3, idx});
+    return d;
+  }();
+  return defs;
+}
+
+}  // namespace
+
+std::string catalog_insert_columns(const std::string &tabid_sql, const std::vector<CatalogColumn> &cols,
+                                   int first_colno) {
+  std::string sql = "INSERT INTO syscolumns (colname, tabid, colno, coltype, collength) VALUES ";
+  int colno = first_colno;
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    if (i) sql += ", ";
+    sql += "(" + quote_string(cols[i].name) + ", " + tabid_sql + ", " + std::to_string(colno++) + ", " +
+           std::to_string(cols[i].coltype) + ", " + std::to_string(cols[i].collength) + ")";
+  }
+  return sql;
+}
+
+void install_catalog(sqlite3 *db) {
+  std::string sql =
+      "CREATE TABLE IF NOT EXISTS systables (tabname TEXT COLLATE RTRIM NOT NULL, owner TEXT COLLATE RTRIM, "
+      "partnum INT, tabid INT NOT NULL, rowsize INT, ncols INT, nindexes INT, nrows REAL, created INT, "
+      "version INT, tabtype TEXT COLLATE RTRIM, locklevel TEXT COLLATE RTRIM);"
+      "CREATE UNIQUE INDEX IF NOT EXISTS zk_tabname ON systables (tabname);"
+      "CREATE UNIQUE INDEX IF NOT EXISTS zk_tabid ON systables (tabid);"
+      "CREATE TABLE IF NOT EXISTS syscolumns (colname TEXT COLLATE RTRIM NOT NULL, tabid INT, colno INT, "
+      "coltype INT, collength INT, colmin INT, colmax INT, extended_id INT);"
+      "CREATE INDEX IF NOT EXISTS zk_colno ON syscolumns (tabid, colno);"
+      "CREATE TABLE IF NOT EXISTS sysindexes (idxname TEXT COLLATE RTRIM, owner TEXT COLLATE RTRIM, tabid INT, "
+      "idxtype TEXT COLLATE RTRIM, clustered TEXT COLLATE RTRIM";
+  for (int i = 1; i <= 16; ++i) sql += ", part" + std::to_string(i) + " INT";
+  sql +=
+      ");"
+      "CREATE TABLE IF NOT EXISTS zk_serial (tabname TEXT PRIMARY KEY, counter INT NOT NULL);";
+  // The catalog describes itself, so that its tables can be queried and
+  // described like any other.
+  sql += "INSERT OR IGNORE INTO systables (tabname, owner, tabid, ncols, nindexes, nrows, tabtype, locklevel) VALUES ";
+  const auto &defs = catalog_defs();
+  for (std::size_t i = 0; i < defs.size(); ++i) {
+    if (i) sql += ", ";
+    sql += "(" + quote_string(defs[i].name) + ", 'informix', " + std::to_string(defs[i].tabid) + ", " +
+           std::to_string(defs[i].cols.size()) + ", 0, 0, 'T', 'P')";
+  }
+  sql += ";";
+  for (const auto &d : defs) {
+    std::string ins = catalog_insert_columns(std::to_string(d.tabid), d.cols, 1);
+    ins.replace(0, 6, "INSERT OR IGNORE");
+    sql += ins + ";";
+  }
+  char *err = nullptr;
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+  const std::string msg = err ? err : "";
+  sqlite3_free(err);
+  if (rc != SQLITE_OK) throw Error(-999, msg);
+}
+
+const CatalogColumn *CatalogTable::find(std::string_view column) const {
+  for (const auto &c : columns)
+    if (c.name == column) return &c;
+  return nullptr;
+}
+
+CatalogReader::CatalogReader(sqlite3 *db) : db_(db) {}
+CatalogReader::~CatalogReader() = default;
+
+void CatalogReader::refresh() {
+  const int64_t m = pragma_int(db_, "PRAGMA main.schema_version");
+  const int64_t t = pragma_int(db_, "PRAGMA temp.schema_version");
+  if (m != main_version_ || t != temp_version_) {
+    main_version_ = m;
+    temp_version_ = t;
+    ++generation_;
+    cache_.clear();
+  }
+}
+
+uint64_t CatalogReader::generation() {
+  refresh();
+  return generation_;
+}
+
+const CatalogTable *CatalogReader::table(std::string_view name) {
+  refresh();
+  auto it = cache_.find(name);
+  if (it != cache_.end()) return it->second ? &*it->second : nullptr;
+  std::optional<CatalogTable> found;
+  {
+    Stmt st(db_, "SELECT colname, coltype, collength FROM temp.zk_tcolumns WHERE tabname = ?1 ORDER BY colno");
+    if (st) {
+      sqlite3_bind_text(st.s, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+      while (sqlite3_step(st.s) == SQLITE_ROW) {
+        if (!found) {
+          found.emplace();
+          found->name = std::string(name);
+          found->temp = true;
+        }
+        found->columns.push_back({st.text(0), static_cast<int16_t>(sqlite3_column_int(st.s, 1)),
+                                  sqlite3_column_int(st.s, 2), false});
+      }
+    }
+  }
+  if (!found) {
+    Stmt st(db_,
+            "SELECT t.tabid, t.owner, t.tabtype, c.colname, c.coltype, c.collength FROM systables t "
+            "LEFT JOIN syscolumns c ON c.tabid = t.tabid WHERE t.tabname = ?1 ORDER BY c.colno");
+    if (st) {
+      sqlite3_bind_text(st.s, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+      while (sqlite3_step(st.s) == SQLITE_ROW) {
+        if (!found) {
+          found.emplace();
+          found->name = std::string(name);
+          found->tabid = sqlite3_column_int(st.s, 0);
+          found->owner = st.text(1);
+          found->view = st.text(2) == "V";
+        }
+        if (sqlite3_column_type(st.s, 3) != SQLITE_NULL)
+          found->columns.push_back({st.text(3), static_cast<int16_t>(sqlite3_column_int(st.s, 4)),
+                                    sqlite3_column_int(st.s, 5), false});
+      }
+    }
+  }
+  auto [pos, inserted] = cache_.emplace(std::string(name), std::move(found));
+  (void)inserted;
+  return pos->second ? &*pos->second : nullptr;
+}
+
+bool CatalogReader::index_exists(std::string_view name) {
+  Stmt st(db_, "SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?1 "
+               "UNION ALL SELECT 1 FROM sqlite_temp_schema WHERE type = 'index' AND name = ?1");
+  if (!st) return false;
+  sqlite3_bind_text(st.s, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  return sqlite3_step(st.s) == SQLITE_ROW;
+}
+
+}  // namespace esql::sql

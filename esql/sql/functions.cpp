@@ -1,0 +1,322 @@
+// SQL functions that carry Informix semantics into SQLite: dates as day
+// numbers, DATETIME as its ANSI text, INTERVAL as a count of its smallest
+// unit (the storage forms of esql/README.md), MATCHES and LIKE, and the
+// arithmetic whose failures a server reports (division by zero).
+#include <sqlite3.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "esql/sql/translator.h"
+#include "esql/value/value.h"
+
+namespace esql::sql {
+
+namespace {
+
+using Ctx = sqlite3_context;
+using Val = sqlite3_value;
+
+void fail(Ctx *c, int code) {
+  const std::string m = std::to_string(code);
+  sqlite3_result_error(c, m.c_str(), -1);
+}
+
+const Session &session(Ctx *c) { return **static_cast<std::shared_ptr<const Session> *>(sqlite3_user_data(c)); }
+
+bool any_null(int n, Val **v) {
+  for (int i = 0; i < n; ++i)
+    if (sqlite3_value_type(v[i]) == SQLITE_NULL) return true;
+  return false;
+}
+
+std::string_view text(Val *v) {
+  const unsigned char *t = sqlite3_value_text(v);
+  return t ? std::string_view(reinterpret_cast<const char *>(t), static_cast<std::size_t>(sqlite3_value_bytes(v)))
+           : std::string_view{};
+}
+
+ClientSettings settings_of(const Session &s) {
+  ClientSettings c;
+  c.dbdate = parse_dbdate(s.dbdate);
+  c.dbcentury = parse_dbcentury(s.dbcentury);
+  return c;
+}
+
+void result_text(Ctx *c, const std::string &s) {
+  sqlite3_result_text(c, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+// A value of the given Informix type as fields of a point in time.
+int to_fields(Ctx *c, Val *v, int code, int qual, DtFields &f) {
+  if (code == SQLDTIME) {
+    dtime_t dt{};
+    dt.dt_qual = static_cast<int16_t>(qual);
+    if (int rc = dt_from_ansi(text(v), dt)) return rc;
+    return dt_to_fields(dt, f);
+  }
+  int32_t day = 0;
+  if (sqlite3_value_type(v) == SQLITE_TEXT) {
+    if (int rc = date_parse(text(v), settings_of(session(c)), date_today(), day)) return rc;
+  } else {
+    day = static_cast<int32_t>(sqlite3_value_int64(v));
+  }
+  Ymd ymd;
+  if (int rc = date_to_ymd(day, ymd)) return rc;
+  f.year = ymd.year;
+  f.month = ymd.month;
+  f.day = ymd.day;
+  return 0;
+}
+
+void f_today(Ctx *c, int, Val **) { sqlite3_result_int64(c, date_today()); }
+
+void f_current(Ctx *c, int, Val **v) {
+  dtime_t dt{};
+  dt.dt_qual = static_cast<int16_t>(sqlite3_value_int(v[0]));
+  dt_current(dt);
+  std::string s;
+  if (int rc = dt_to_ansi(dt, s)) return fail(c, rc);
+  result_text(c, s);
+}
+
+void f_user(Ctx *c, int, Val **) { result_text(c, session(c).user); }
+void f_server(Ctx *c, int, Val **) { result_text(c, session(c).dbservername); }
+
+void f_mdy(Ctx *c, int n, Val **v) {
+  if (any_null(n, v)) return sqlite3_result_null(c);
+  int32_t day = 0;
+  if (int rc = date_from_ymd(sqlite3_value_int(v[2]), sqlite3_value_int(v[0]), sqlite3_value_int(v[1]), day))
+    return fail(c, rc);
+  sqlite3_result_int64(c, day);
+}
+
+template <int Which>
+void f_part(Ctx *c, int, Val **v) {
+  if (sqlite3_value_type(v[0]) == SQLITE_NULL) return sqlite3_result_null(c);
+  DtFields f;
+  if (int rc = to_fields(c, v[0], sqlite3_value_int(v[1]), sqlite3_value_int(v[2]), f)) return fail(c, rc);
+  if (Which == 0) sqlite3_result_int(c, f.day);
+  if (Which == 1) sqlite3_result_int(c, f.month);
+  if (Which == 2) sqlite3_result_int(c, f.year);
+  if (Which == 3) {
+    int32_t day = 0;
+    if (int rc = date_from_ymd(f.year, f.month, f.day, day)) return fail(c, rc);
+    sqlite3_result_int(c, date_weekday(day));
+  }
+}
+
+void f_date(Ctx *c, int, Val **v) {
+  if (sqlite3_value_type(v[0]) == SQLITE_NULL) return sqlite3_result_null(c);
+  const int code = sqlite3_value_int(v[1]);
+  if (code == SQLDATE || (code != SQLDTIME && sqlite3_value_type(v[0]) == SQLITE_INTEGER))
+    return sqlite3_result_int64(c, sqlite3_value_int64(v[0]));
+  DtFields f;
+  if (int rc = to_fields(c, v[0], code, sqlite3_value_int(v[2]), f)) return fail(c, rc);
+  int32_t day = 0;
+  if (int rc = date_from_ymd(f.year, f.month, f.day, day)) return fail(c, rc);
+  sqlite3_result_int64(c, day);
+}
+
+// ifx_extend(value, type code, source qualifier, target qualifier)
+void f_extend(Ctx *c, int, Val **v) {
+  if (sqlite3_value_type(v[0]) == SQLITE_NULL) return sqlite3_result_null(c);
+  const int code = sqlite3_value_int(v[1]);
+  dtime_t in{}, out{};
+  out.dt_qual = static_cast<int16_t>(sqlite3_value_int(v[3]));
+  int rc = 0;
+  if (code == SQLDTIME) {
+    in.dt_qual = static_cast<int16_t>(sqlite3_value_int(v[2]));
+    rc = dt_from_ansi(text(v[0]), in);
+  } else {
+    int32_t day = 0;
+    if (sqlite3_value_type(v[0]) == SQLITE_TEXT) rc = date_parse(text(v[0]), settings_of(session(c)), date_today(), day);
+    else day = static_cast<int32_t>(sqlite3_value_int64(v[0]));
+    if (rc == 0) rc = dt_from_date(day, qual_datetime(TU_YEAR, TU_DAY), in);
+  }
+  if (rc == 0) rc = dt_extend(in, out);
+  std::string s;
+  if (rc == 0) rc = dt_to_ansi(out, s);
+  if (rc) return fail(c, rc);
+  result_text(c, s);
+}
+
+// ifx_dt_sub(a, qa, b, qb, result qualifier) -> interval count
+void f_dt_sub(Ctx *c, int n, Val **v) {
+  if (any_null(n, v)) return sqlite3_result_null(c);
+  dtime_t a{}, b{};
+  a.dt_qual = static_cast<int16_t>(sqlite3_value_int(v[1]));
+  b.dt_qual = static_cast<int16_t>(sqlite3_value_int(v[3]));
+  intrvl_t iv{};
+  iv.in_qual = static_cast<int16_t>(sqlite3_value_int(v[4]));
+  int rc = dt_from_ansi(text(v[0]), a);
+  if (rc == 0) rc = dt_from_ansi(text(v[2]), b);
+  if (rc == 0) rc = dt_subtract(a, b, iv);
+  int64_t count = 0;
+  if (rc == 0) rc = iv_to_count(iv, count);
+  if (rc) return fail(c, rc);
+  sqlite3_result_int64(c, count);
+}
+
+// ifx_dt_add(dt, qual, interval count, interval qual, sign) -> datetime text
+void f_dt_add(Ctx *c, int n, Val **v) {
+  if (any_null(n, v)) return sqlite3_result_null(c);
+  dtime_t dt{}, out{};
+  dt.dt_qual = static_cast<int16_t>(sqlite3_value_int(v[1]));
+  intrvl_t iv{};
+  int rc = dt_from_ansi(text(v[0]), dt);
+  if (rc == 0) rc = iv_from_count(sqlite3_value_int64(v[2]), static_cast<int16_t>(sqlite3_value_int(v[3])), iv);
+  out.dt_qual = dt.dt_qual;
+  if (rc == 0) rc = dt_add_interval(dt, iv, sqlite3_value_int(v[4]), out);
+  std::string s;
+  if (rc == 0) rc = dt_to_ansi(out, s);
+  if (rc) return fail(c, rc);
+  result_text(c, s);
+}
+
+bool is_zero(Val *v) { return sqlite3_value_double(v) == 0.0; }
+
+void f_div(Ctx *c, int n, Val **v) {
+  if (any_null(n, v)) return sqlite3_result_null(c);
+  if (is_zero(v[1])) return fail(c, kDivideByZero);
+  sqlite3_result_double(c, sqlite3_value_double(v[0]) / sqlite3_value_double(v[1]));
+}
+
+void f_mod(Ctx *c, int n, Val **v) {
+  if (any_null(n, v)) return sqlite3_result_null(c);
+  const int64_t b = sqlite3_value_int64(v[1]);
+  if (b == 0) return fail(c, kDivideByZero);
+  const int64_t a = sqlite3_value_int64(v[0]);
+  sqlite3_result_int64(c, (a == INT64_MIN && b == -1) ? 0 : a % b);
+}
+
+template <bool Truncate>
+void f_round(Ctx *c, int n, Val **v) {
+  if (any_null(n, v)) return sqlite3_result_null(c);
+  const int places = sqlite3_value_int(v[1]);
+  if (places < -32 || places > 32) return fail(c, kDecOverflow);
+  const double x = sqlite3_value_double(v[0]);
+  const double scale = std::pow(10.0, places);
+  const double r = Truncate ? std::trunc(x * scale) / scale : std::round(x * scale) / scale;
+  if (sqlite3_value_type(v[0]) == SQLITE_INTEGER && places >= 0) return sqlite3_result_int64(c, sqlite3_value_int64(v[0]));
+  sqlite3_result_double(c, r);
+}
+
+void f_length(Ctx *c, int, Val **v) {
+  const int t = sqlite3_value_type(v[0]);
+  if (t == SQLITE_NULL) return sqlite3_result_null(c);
+  if (t == SQLITE_BLOB) return sqlite3_result_int(c, sqlite3_value_bytes(v[0]));
+  std::string_view s = text(v[0]);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  sqlite3_result_int64(c, static_cast<int64_t>(s.size()));
+}
+
+// Pattern matching over bytes.  MATCHES: * ? [set] [^set], LIKE: % _ ; the
+// escape character (backslash by default) makes the next one literal, but
+// not inside a bracket set.
+bool match(std::string_view s, std::string_view p, char esc, bool matches) {
+  const char many = matches ? '*' : '%';
+  const char one = matches ? '?' : '_';
+  std::size_t si = 0, pi = 0, star_p = std::string_view::npos, star_s = 0;
+  while (si < s.size()) {
+    bool advanced = false;
+    if (pi < p.size()) {
+      const char pc = p[pi];
+      if (pc == esc && pi + 1 < p.size()) {
+        if (p[pi + 1] == s[si]) {
+          pi += 2;
+          ++si;
+          advanced = true;
+        }
+      } else if (pc == many) {
+        star_p = pi++;
+        star_s = si;
+        continue;
+      } else if (pc == one) {
+        ++pi;
+        ++si;
+        advanced = true;
+      } else if (matches && pc == '[') {
+        std::size_t k = pi + 1;
+        bool neg = false;
+        if (k < p.size() && p[k] == '^') {
+          neg = true;
+          ++k;
+        }
+        bool hit = false;
+        const std::size_t first = k;
+        while (k < p.size() && (p[k] != ']' || k == first)) {
+          if (k + 2 < p.size() && p[k + 1] == '-' && p[k + 2] != ']') {
+            if (s[si] >= p[k] && s[si] <= p[k + 2]) hit = true;
+            k += 3;
+          } else {
+            if (s[si] == p[k]) hit = true;
+            ++k;
+          }
+        }
+        if (k < p.size() && hit != neg) {
+          pi = k + 1;
+          ++si;
+          advanced = true;
+        }
+      } else if (pc == s[si]) {
+        ++pi;
+        ++si;
+        advanced = true;
+      }
+    }
+    if (advanced) continue;
+    if (star_p == std::string_view::npos) return false;
+    pi = star_p + 1;
+    si = ++star_s;
+  }
+  while (pi < p.size() && p[pi] == many) ++pi;
+  return pi == p.size();
+}
+
+template <bool Matches>
+void f_match(Ctx *c, int n, Val **v) {
+  if (any_null(n, v)) return sqlite3_result_null(c);
+  char esc = '\\';
+  if (n > 2) {
+    const std::string_view e = text(v[2]);
+    if (e.size() != 1) return fail(c, -1213);
+    esc = e[0];
+  }
+  sqlite3_result_int(c, match(text(v[0]), text(v[1]), esc, Matches) ? 1 : 0);
+}
+
+}  // namespace
+
+void register_functions(sqlite3 *db, const Session &s) {
+  auto shared = std::make_shared<const Session>(s);
+  struct Fn {
+    const char *name;
+    int args;
+    void (*fn)(Ctx *, int, Val **);
+    bool deterministic;
+  };
+  static const Fn fns[] = {
+      {"ifx_today", 0, f_today, false},         {"ifx_current", 1, f_current, false},
+      {"ifx_user", 0, f_user, false},           {"ifx_dbservername", 0, f_server, false},
+      {"ifx_mdy", 3, f_mdy, true},              {"ifx_day", 3, f_part<0>, true},
+      {"ifx_month", 3, f_part<1>, true},        {"ifx_year", 3, f_part<2>, true},
+      {"ifx_weekday", 3, f_part<3>, true},      {"ifx_date", 3, f_date, true},
+      {"ifx_extend", 4, f_extend, false},       {"ifx_dt_sub", 5, f_dt_sub, true},
+      {"ifx_dt_add", 5, f_dt_add, true},        {"ifx_div", 2, f_div, true},
+      {"ifx_mod", 2, f_mod, true},              {"ifx_round", 2, f_round<false>, true},
+      {"ifx_trunc", 2, f_round<true>, true},    {"ifx_length", 1, f_length, true},
+      {"ifx_matches", 2, f_match<true>, true},  {"ifx_matches", 3, f_match<true>, true},
+      {"ifx_like", 2, f_match<false>, true},    {"ifx_like", 3, f_match<false>, true},
+  };
+  for (const Fn &f : fns) {
+    auto *data = new std::shared_ptr<const Session>(shared);
+    const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
+    sqlite3_create_function_v2(db, f.name, f.args, flags, data, f.fn, nullptr, nullptr,
+                               [](void *p) { delete static_cast<std::shared_ptr<const Session> *>(p); });
+  }
+}
+
+}  // namespace esql::sql

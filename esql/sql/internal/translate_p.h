@@ -1,0 +1,173 @@
+// translate_p.h: the translating parser.
+//
+// One recursive-descent pass over the token list that checks names against
+// the catalog, works out the Informix type and DESCRIBE label of every
+// expression and writes the SQLite text at the same time.  A SELECT list is
+// read after its FROM clause (found by skipping balanced tokens) so that its
+// columns resolve; '?' markers are written as ?N with their ordinal in the
+// Informix text, so the order in which clauses are written does not matter.
+#ifndef ZERK2_ESQL_SQL_INTERNAL_TRANSLATE_P_H
+#define ZERK2_ESQL_SQL_INTERNAL_TRANSLATE_P_H
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "esql/sql/internal/tokenizer.h"
+#include "esql/sql/translator.h"
+#include "esql/value/settings.h"
+
+namespace esql::sql {
+
+struct Type {
+  int16_t code = -1;     // 0..16, -1 unknown
+  int32_t len = 0;       // collength form
+  bool operator==(const Type &) const = default;
+};
+
+// The DESCRIBE length of a type (VARCHAR: its maximum).
+int32_t describe_len(Type t);
+// SQLite column declaration (affinity and collation) for a type.
+std::string sqlite_decl(Type t);
+bool is_char(int16_t code);
+bool is_exact(int16_t code);  // SMALLINT, INTEGER, SERIAL, DECIMAL, MONEY
+bool is_numeric(int16_t code);
+// Qualifier from unit codes (TU_*), and the qualifier of a DATETIME or
+// INTERVAL field list.
+int32_t dt_qual(int start, int end);
+int32_t iv_qual(int digits, int start, int end);
+std::string quote_ident(std::string_view name);
+std::string quote_string(std::string_view text);
+
+struct Ex {
+  enum class K { Expr, Column, String, Number, Param, Null, Agg, Const };
+  std::string sql;
+  Type type;
+  std::string label = "(expression)";
+  K kind = K::Expr;
+  std::string str;      // unquoted text of a string literal
+  int param = 0;        // ordinal of a '?'
+  bool nullable = true;
+  bool aggregate = false;
+  std::set<std::string> sources;  // aliases of the tables referenced
+};
+
+struct Source {
+  std::string alias;
+  CatalogTable table;
+  bool outer = false;
+};
+
+struct Scope {
+  std::vector<Source> sources;
+  Scope *parent = nullptr;
+};
+
+class Translator {
+ public:
+  Translator(std::string_view text, CatalogReader &catalog, const Settings &settings);
+  Translation run();
+
+ private:
+  // token access
+  const Token &peek(int ahead = 0) const;
+  const Token &next();
+  bool is_kw(std::string_view kw, int ahead = 0) const;
+  bool accept_kw(std::string_view kw);
+  void expect_kw(std::string_view kw);
+  bool is_punct(std::string_view p, int ahead = 0) const;
+  bool accept_punct(std::string_view p);
+  void expect_punct(std::string_view p);
+  [[noreturn]] void syntax_error() const;
+  [[noreturn]] void syntax_error_at(const Token &t) const;
+  std::string ident();                  // a name (identifier or delimited identifier)
+  std::string table_name();             // [owner.]table, owner dropped
+  std::string last_owner_;              // the owner the last table_name() named
+  const CatalogTable &existing_table(std::string &name);  // -206 when absent
+  std::string assign_value(Ex v, const CatalogColumn &col);
+  std::string where_or_current(Scope &scope, int &type, int plain, int all, int current);
+  long integer();
+  void end_of_statement();
+
+  // statements (translate_*.cpp)
+  void statement();
+  void st_select();
+  void st_insert();
+  void st_update();
+  void st_delete();
+  void st_create();
+  void st_create_table(bool temp);
+  void st_create_index(bool unique);
+  void st_create_view();
+  void st_drop();
+  void st_alter();
+  void st_set();
+  void st_database_actions();
+
+  // queries
+  struct SelectOut {
+    std::string head;   // SELECT [DISTINCT] list
+    std::string tail;   // FROM ... ORDER BY ... LIMIT
+    std::vector<Ex> columns;
+    std::string first_alias;  // the first table of the FROM clause
+    std::string first_table;
+    std::string sql() const { return head + tail; }
+  };
+  struct FromItem {
+    std::string sql;
+    std::string alias;
+    std::string table;
+    bool outer = false;
+  };
+  SelectOut select_core(Scope *parent);
+  SelectOut select_union(Scope *parent, bool top);
+  void from_clause(Scope &scope, std::vector<FromItem> &items);
+  FromItem table_ref(Scope &scope, bool outer);
+  Ex subquery(Scope *parent);
+  static ColumnDesc describe(const Ex &e);
+
+  // expressions (translate_expr.cpp)
+  Ex expr(Scope &s);
+  Ex expr_or(Scope &s);
+  Ex expr_and(Scope &s);
+  Ex expr_not(Scope &s);
+  Ex expr_pred(Scope &s);
+  Ex expr_concat(Scope &s);
+  Ex expr_add(Scope &s);
+  Ex expr_mul(Scope &s);
+  Ex expr_unary(Scope &s);
+  Ex expr_primary(Scope &s);
+  Ex expr_postfix(Scope &s, Ex e);
+  Ex function_call(Scope &s, const std::string &name, const Token &at);
+  Ex column_ref(Scope &s, const std::vector<std::string> &parts, const Token &at);
+  Ex datetime_literal(bool interval, const Token &at);
+  int unit();                     // a qualifier unit keyword, TU_* code
+  int32_t qualifier(bool interval, int *digits = nullptr);
+  Ex compare(Ex a, const std::string &op, Ex b);
+  void coerce(Ex &e, Type target);
+  void type_param(const Ex &e, Type t, const std::string &name = {});
+  Ex arith(Ex a, const std::string &op, Ex b);
+
+  // DDL helpers (translate_ddl.cpp)
+  Type data_type(bool *serial, long *serial_start);
+  void record_table(const std::string &name, bool temp, bool view, const std::vector<CatalogColumn> &cols,
+                    const std::string &serial_col, long serial_start);
+
+  std::string raw_between_parens();  // raw text of a ( ... ) group, consumed
+  std::size_t skip_balanced();        // skips a ( ... ) group, returns the index of its '('
+  ClientSettings client_settings() const;
+
+  std::string text_;
+  std::vector<Token> toks_;
+  std::size_t pos_ = 0;
+  CatalogReader &catalog_;
+  const Settings &settings_;
+  Translation out_;
+  int nparams_ = 0;
+  bool logged_ = false;
+};
+
+}  // namespace esql::sql
+
+#endif

@@ -1,0 +1,842 @@
+// Expressions: types, DESCRIBE labels, implicit conversions of literals to
+// the storage form of the column they meet, and the SQL functions that carry
+// Informix semantics into SQLite.
+#include <cstdint>
+#include <string>
+
+#include "client/ifxApi.h"
+#include "esql/sql/internal/translate_p.h"
+#include "esql/value/value.h"
+
+namespace esql::sql {
+
+namespace {
+
+constexpr Type kInt{SQLINT, 4};
+constexpr Type kSmallint{SQLSMINT, 2};
+constexpr Type kFloat{SQLFLOAT, 8};
+constexpr Type kDate{SQLDATE, 4};
+constexpr Type kFloatingDecimal{SQLDECIMAL, 32 * 256 + 255};
+constexpr Type kCount{SQLDECIMAL, 15 * 256};
+
+bool is_integer_type(int16_t c) { return c == SQLSMINT || c == SQLINT || c == SQLSERIAL; }
+
+Ex make(std::string sql, Type t, std::string label = "(expression)") {
+  Ex e;
+  e.sql = std::move(sql);
+  e.type = t;
+  e.label = std::move(label);
+  return e;
+}
+
+void merge_sources(Ex &into, const Ex &from) {
+  into.sources.insert(from.sources.begin(), from.sources.end());
+  into.aggregate = into.aggregate || from.aggregate;
+}
+
+}  // namespace
+
+ClientSettings Translator::client_settings() const {
+  ClientSettings c;
+  c.dbdate = parse_dbdate(settings_.dbdate);
+  c.dbcentury = parse_dbcentury(settings_.dbcentury);
+  return c;
+}
+
+std::size_t Translator::skip_balanced() {
+  const std::size_t open = pos_;
+  expect_punct("(");
+  int depth = 1;
+  while (depth > 0) {
+    if (peek().kind == Tok::End) syntax_error();
+    if (is_punct("(")) ++depth;
+    if (is_punct(")")) --depth;
+    next();
+  }
+  return open;
+}
+
+std::string Translator::raw_between_parens() {
+  const std::size_t open = skip_balanced();
+  const int from = toks_[open].offset + 1;
+  const int to = toks_[pos_ - 1].offset;
+  return text_.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+}
+
+void Translator::type_param(const Ex &e, Type t, const std::string &name) {
+  if (e.kind != Ex::K::Param || t.code < 0) return;
+  ColumnDesc &d = out_.params[static_cast<std::size_t>(e.param - 1)];
+  if (d.sqltype >= 0) return;
+  d.sqltype = t.code;
+  d.sqllen = describe_len(t);
+  d.name = name;
+}
+
+void Translator::coerce(Ex &e, Type target) {
+  if (e.kind == Ex::K::Param) {
+    type_param(e, target);
+    return;
+  }
+  if (e.kind != Ex::K::String && e.kind != Ex::K::Number) return;
+  const int16_t c = target.code;
+  int rc = 0;
+  if (c == SQLDATE && e.kind == Ex::K::String) {
+    int32_t day = 0;
+    rc = date_parse(e.str, client_settings(), date_today(), day);
+    if (rc == 0) e.sql = std::to_string(day);
+  } else if (c == SQLDTIME && e.kind == Ex::K::String) {
+    dtime_t dt{};
+    dt.dt_qual = static_cast<int16_t>(target.len);
+    rc = dt_from_ansi(e.str, dt);
+    std::string text;
+    if (rc == 0) rc = dt_to_ansi(dt, text);
+    if (rc == 0) e.sql = quote_string(text);
+  } else if (c == SQLINTERVAL && e.kind == Ex::K::String) {
+    intrvl_t iv{};
+    iv.in_qual = static_cast<int16_t>(target.len);
+    rc = iv_from_ansi(e.str, iv);
+    int64_t count = 0;
+    if (rc == 0) rc = iv_to_count(iv, count);
+    if (rc == 0) e.sql = std::to_string(count);
+  } else if ((c == SQLCHAR || c == SQLNCHAR) && e.kind == Ex::K::String) {
+    // CHAR values are stored without their trailing blanks.
+    std::string v = e.str;
+    while (!v.empty() && v.back() == ' ') v.pop_back();
+    e.sql = quote_string(v);
+  } else if (is_numeric(c)) {
+    dec_t d{};
+    rc = dec_from_text(e.str, d);
+    if (rc == 0 && (c == SQLDECIMAL || c == SQLMONEY)) {
+      dec_t fitted{};
+      rc = dec_fit_word(d, target.len, fitted);
+      if (rc == 0) {
+        const std::string text = dec_to_text(fitted);
+        e.sql = dec_significant_digits(fitted) <= 15 ? text : quote_string(text);
+      }
+    } else if (rc == 0 && is_integer_type(c)) {
+      int64_t v = 0;
+      rc = dec_to_int64(d, v);
+      if (rc == 0 && c == SQLSMINT && (v < -32767 || v > 32767)) rc = kSmallintRange;
+      if (rc == 0 && c != SQLSMINT && (v < -2147483647 || v > 2147483647)) rc = kIntegerRange;
+      if (rc != 0) rc = c == SQLSMINT ? kSmallintRange : kIntegerRange;
+      if (rc == 0 && dec_scale(d) == 0) e.sql = std::to_string(v);
+    } else if (rc == 0) {
+      e.sql = dec_to_text(d);
+    }
+  }
+  if (rc != 0) throw Error(rc);
+}
+
+Ex Translator::compare(Ex a, const std::string &op, Ex b) {
+  if (a.kind != Ex::K::String && a.kind != Ex::K::Number && a.kind != Ex::K::Param) coerce(b, a.type);
+  if (b.kind != Ex::K::String && b.kind != Ex::K::Number && b.kind != Ex::K::Param) coerce(a, b.type);
+  if (a.kind == Ex::K::Param) type_param(a, b.type);
+  if (b.kind == Ex::K::Param) type_param(b, a.type);
+  std::string sop = op == "==" ? "=" : op == "!=" ? "<>" : op;
+  Ex r = make(a.sql + " " + sop + " " + b.sql, kInt);
+  merge_sources(r, a);
+  merge_sources(r, b);
+  return r;
+}
+
+Ex Translator::arith(Ex a, const std::string &op, Ex b) {
+  if (a.kind == Ex::K::Param) type_param(a, b.type.code == SQLDATE ? kInt : b.type);
+  if (b.kind == Ex::K::Param) type_param(b, a.type.code == SQLDATE ? kInt : a.type);
+  const int16_t ta = a.type.code, tb = b.type.code;
+  Ex r;
+  const std::string sa = "(" + a.sql + ")", sb = "(" + b.sql + ")";
+  if (ta == SQLDTIME && tb == SQLDTIME && op == "-") {
+    const int16_t q = dt_difference_qualifier(static_cast<int16_t>(a.type.len));
+    r = make("ifx_dt_sub(" + a.sql + ", " + std::to_string(a.type.len) + ", " + b.sql + ", " +
+                 std::to_string(b.type.len) + ", " + std::to_string(q) + ")",
+             Type{SQLINTERVAL, q});
+  } else if ((ta == SQLDTIME || ta == SQLDATE) && tb == SQLINTERVAL && (op == "+" || op == "-")) {
+    std::string dt = a.sql;
+    int32_t q = a.type.len;
+    if (ta == SQLDATE) {
+      const int last = qual_last_field(static_cast<int16_t>(b.type.len));
+      q = dt_qual(TU_YEAR, last < TU_DAY ? TU_DAY : (last == TU_FRAC ? TU_END(static_cast<int16_t>(b.type.len)) : last));
+      dt = "ifx_extend(" + a.sql + ", " + std::to_string(SQLDATE) + ", 0, " + std::to_string(q) + ")";
+    }
+    r = make("ifx_dt_add(" + dt + ", " + std::to_string(q) + ", " + b.sql + ", " + std::to_string(b.type.len) +
+                 ", " + (op == "+" ? "1" : "-1") + ")",
+             Type{SQLDTIME, q});
+  } else if (ta == SQLINTERVAL && tb == SQLDTIME && op == "+") {
+    return arith(std::move(b), op, std::move(a));
+  } else if (ta == SQLINTERVAL && tb == SQLINTERVAL && (op == "+" || op == "-")) {
+    if (qual_class(static_cast<int16_t>(a.type.len)) != qual_class(static_cast<int16_t>(b.type.len)))
+      throw Error(kDtIncompatible);
+    r = make(sa + " " + op + " " + sb, a.type);
+  } else if (ta == SQLINTERVAL && is_numeric(tb) && (op == "*" || op == "/")) {
+    r = make(op == "*" ? "CAST(" + sa + " * " + sb + " AS INTEGER)" : "CAST(ifx_div(" + a.sql + ", " + b.sql + ") AS INTEGER)",
+             a.type);
+  } else if (ta == SQLDATE && tb == SQLDATE && op == "-") {
+    r = make(sa + " - " + sb, kInt);
+  } else if (ta == SQLDATE && (is_numeric(tb) || tb < 0) && (op == "+" || op == "-")) {
+    r = make("CAST(" + sa + " " + op + " " + sb + " AS INTEGER)", kDate);
+  } else if (tb == SQLDATE && (is_numeric(ta) || ta < 0) && op == "+") {
+    r = make("CAST(" + sa + " + " + sb + " AS INTEGER)", kDate);
+  } else {
+    Type t;
+    if (ta == SQLFLOAT || ta == SQLSMFLOAT || tb == SQLFLOAT || tb == SQLSMFLOAT) {
+      t = kFloat;
+    } else if (is_integer_type(ta) && is_integer_type(tb) && op != "/") {
+      t = kInt;
+    } else if (ta == SQLMONEY || tb == SQLMONEY) {
+      t = Type{SQLMONEY, 32 * 256 + 255};
+    } else {
+      t = kFloatingDecimal;
+    }
+    if (op == "/") {
+      r = make("ifx_div(" + a.sql + ", " + b.sql + ")", t);
+    } else {
+      r = make(sa + " " + op + " " + sb, t);
+    }
+  }
+  merge_sources(r, a);
+  merge_sources(r, b);
+  return r;
+}
+
+Ex Translator::expr(Scope &s) { return expr_or(s); }
+
+Ex Translator::expr_or(Scope &s) {
+  Ex a = expr_and(s);
+  while (accept_kw("or")) {
+    Ex b = expr_and(s);
+    Ex r = make("(" + a.sql + " OR " + b.sql + ")", kInt);
+    merge_sources(r, a);
+    merge_sources(r, b);
+    a = std::move(r);
+  }
+  return a;
+}
+
+Ex Translator::expr_and(Scope &s) {
+  Ex a = expr_not(s);
+  while (accept_kw("and")) {
+    Ex b = expr_not(s);
+    Ex r = make(a.sql + " AND " + b.sql, kInt);
+    merge_sources(r, a);
+    merge_sources(r, b);
+    a = std::move(r);
+  }
+  return a;
+}
+
+Ex Translator::expr_not(Scope &s) {
+  if (accept_kw("not")) {
+    Ex a = expr_not(s);
+    a.sql = "NOT (" + a.sql + ")";
+    a.kind = Ex::K::Expr;
+    return a;
+  }
+  return expr_pred(s);
+}
+
+Ex Translator::expr_pred(Scope &s) {
+  if (is_kw("exists")) {
+    next();
+    if (!is_punct("(") || !is_kw("select", 1)) syntax_error();
+    Ex q = subquery(&s);
+    Ex r = make("EXISTS " + q.sql, kInt);
+    merge_sources(r, q);
+    return r;
+  }
+  Ex a = expr_concat(s);
+  for (;;) {
+    const Token &t = peek();
+    bool neg = false;
+    if (is_kw("not") && (is_kw("between", 1) || is_kw("in", 1) || is_kw("like", 1) || is_kw("matches", 1))) {
+      next();
+      neg = true;
+    }
+    if (accept_kw("between")) {
+      Ex lo = expr_concat(s);
+      expect_kw("and");
+      Ex hi = expr_concat(s);
+      coerce(lo, a.type);
+      coerce(hi, a.type);
+      Ex r = make(a.sql + (neg ? " NOT" : "") + " BETWEEN " + lo.sql + " AND " + hi.sql, kInt);
+      merge_sources(r, a);
+      merge_sources(r, lo);
+      merge_sources(r, hi);
+      a = std::move(r);
+    } else if (accept_kw("in")) {
+      std::string list;
+      Ex r = make("", kInt);
+      if (is_punct("(") && is_kw("select", 1)) {
+        Ex q = subquery(&s);
+        list = q.sql;
+        merge_sources(r, q);
+      } else {
+        expect_punct("(");
+        do {
+          Ex item = expr_concat(s);
+          coerce(item, a.type);
+          if (item.kind == Ex::K::Param) type_param(item, a.type);
+          list += list.empty() ? item.sql : ", " + item.sql;
+          merge_sources(r, item);
+        } while (accept_punct(","));
+        expect_punct(")");
+        list = "(" + list + ")";
+      }
+      r.sql = a.sql + (neg ? " NOT IN " : " IN ") + list;
+      merge_sources(r, a);
+      a = std::move(r);
+    } else if (is_kw("like") || is_kw("matches")) {
+      const bool matches = next().text == "matches";
+      Ex pat = expr_concat(s);
+      type_param(pat, Type{SQLCHAR, 256});
+      std::string esc;
+      if (accept_kw("escape")) {
+        Ex e = expr_primary(s);
+        esc = ", " + e.sql;
+      }
+      Ex r = make(std::string(neg ? "NOT " : "") + (matches ? "ifx_matches(" : "ifx_like(") + a.sql + ", " +
+                      pat.sql + esc + ")",
+                  kInt);
+      merge_sources(r, a);
+      merge_sources(r, pat);
+      a = std::move(r);
+    } else if (accept_kw("is")) {
+      const bool is_not = accept_kw("not");
+      expect_kw("null");
+      Ex r = make(a.sql + (is_not ? " IS NOT NULL" : " IS NULL"), kInt);
+      merge_sources(r, a);
+      a = std::move(r);
+    } else if (t.kind == Tok::Punct &&
+               (t.text == "=" || t.text == "==" || t.text == "<>" || t.text == "!=" || t.text == "<" ||
+                t.text == "<=" || t.text == ">" || t.text == ">=")) {
+      const std::string op = next().text;
+      std::string quant;
+      if (is_kw("any") || is_kw("some") || is_kw("all")) {
+        quant = next().text;
+      }
+      if (!quant.empty()) {
+        // SQLite has no quantified comparison: ANY becomes EXISTS with the
+        // comparison inside, ALL the absence of a row for which it fails.
+        if (!is_punct("(") || !is_kw("select", 1)) syntax_error();
+        Ex q = subquery(&s);
+        const std::string sop = op == "==" ? "=" : op == "!=" ? "<>" : op;
+        const std::string inner = q.sql.substr(1, q.sql.size() - 2);
+        const std::string cmp = a.sql + " " + sop + " zk_q.zk_v";
+        Ex r = make(quant == "all" ? "NOT EXISTS (WITH zk_q(zk_v) AS (" + inner + ") SELECT 1 FROM zk_q WHERE NOT coalesce(" +
+                                         cmp + ", 0))"
+                                   : "EXISTS (WITH zk_q(zk_v) AS (" + inner + ") SELECT 1 FROM zk_q WHERE " + cmp + ")",
+                    kInt);
+        merge_sources(r, a);
+        merge_sources(r, q);
+        a = std::move(r);
+      } else {
+        Ex b = expr_concat(s);
+        a = compare(std::move(a), op, std::move(b));
+      }
+    } else {
+      if (neg) syntax_error();
+      return a;
+    }
+  }
+}
+
+Ex Translator::expr_concat(Scope &s) {
+  Ex a = expr_add(s);
+  while (accept_punct("||")) {
+    Ex b = expr_add(s);
+    type_param(a, Type{SQLVCHAR, 255});
+    type_param(b, Type{SQLVCHAR, 255});
+    const int la = describe_len(a.type), lb = describe_len(b.type);
+    Ex r = make(a.sql + " || " + b.sql, Type{SQLVCHAR, std::min(255, la + lb)});
+    merge_sources(r, a);
+    merge_sources(r, b);
+    a = std::move(r);
+  }
+  return a;
+}
+
+Ex Translator::expr_add(Scope &s) {
+  Ex a = expr_mul(s);
+  while (is_punct("+") || is_punct("-")) {
+    const std::string op = next().text;
+    Ex b = expr_mul(s);
+    a = arith(std::move(a), op, std::move(b));
+  }
+  return a;
+}
+
+Ex Translator::expr_mul(Scope &s) {
+  Ex a = expr_unary(s);
+  while (is_punct("*") || is_punct("/")) {
+    const std::string op = next().text;
+    Ex b = expr_unary(s);
+    a = arith(std::move(a), op, std::move(b));
+  }
+  return a;
+}
+
+Ex Translator::expr_unary(Scope &s) {
+  if (is_punct("-") || is_punct("+")) {
+    const std::string op = next().text;
+    Ex a = expr_unary(s);
+    if (a.kind == Ex::K::Number) {
+      if (op == "-") {
+        a.str = a.str[0] == '-' ? a.str.substr(1) : "-" + a.str;
+        a.sql = a.str;
+      }
+      return a;
+    }
+    if (op == "-") a.sql = "-(" + a.sql + ")";
+    a.kind = Ex::K::Expr;
+    a.label = "(expression)";
+    return a;
+  }
+  return expr_postfix(s, expr_primary(s));
+}
+
+Ex Translator::expr_postfix(Scope &s, Ex e) {
+  (void)s;
+  for (;;) {
+    if (is_punct("[")) {
+      next();
+      const long first = integer();
+      long last = first;
+      if (accept_punct(",")) last = integer();
+      expect_punct("]");
+      if (first < 1 || last < first) throw Error(-201, {}, peek().offset);
+      Ex r = make("substr(" + e.sql + ", " + std::to_string(first) + ", " + std::to_string(last - first + 1) + ")",
+                  Type{e.type.code == SQLVCHAR || e.type.code == SQLNVCHAR ? e.type.code : int16_t{SQLCHAR},
+                       static_cast<int32_t>(last - first + 1)});
+      r.label = e.label;
+      merge_sources(r, e);
+      e = std::move(r);
+    } else if (is_kw("units")) {
+      next();
+      const int u = unit();
+      const int field = qual_field(u);
+      Type t{SQLINTERVAL, iv_qual(9, field, field == TU_FRAC ? TU_F5 : field)};
+      const int64_t per = iv_unit_count(field);
+      Ex r = make("CAST((" + e.sql + ") * " + std::to_string(per) + " AS INTEGER)", t);
+      merge_sources(r, e);
+      e = std::move(r);
+    } else {
+      return e;
+    }
+  }
+}
+
+int Translator::unit() {
+  const Token &t = peek();
+  static const std::pair<const char *, int> units[] = {{"year", TU_YEAR},     {"month", TU_MONTH},
+                                                       {"day", TU_DAY},       {"hour", TU_HOUR},
+                                                       {"minute", TU_MINUTE}, {"second", TU_SECOND},
+                                                       {"fraction", TU_F3}};
+  if (t.kind == Tok::Ident)
+    for (const auto &[name, code] : units)
+      if (t.text == name) {
+        next();
+        return code;
+      }
+  syntax_error();
+}
+
+int32_t Translator::qualifier(bool interval, int *digits) {
+  const int start = peek().offset;
+  unit();
+  if (is_punct("(")) skip_balanced();
+  if (accept_kw("to")) {
+    unit();
+    if (is_punct("(")) skip_balanced();
+  }
+  const int end = peek().offset;
+  int16_t q = 0;
+  std::string words = text_.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+  if (qual_from_text(words, interval, q) != 0) throw Error(-201, {}, start);
+  if (digits) *digits = TU_FLEN(q);
+  return q;
+}
+
+Ex Translator::datetime_literal(bool interval, const Token &at) {
+  const std::string body = raw_between_parens();
+  const int32_t q = qualifier(interval);
+  int rc = 0;
+  Ex e;
+  if (interval) {
+    intrvl_t iv{};
+    iv.in_qual = static_cast<int16_t>(q);
+    rc = iv_from_ansi(body, iv);
+    int64_t count = 0;
+    if (rc == 0) rc = iv_to_count(iv, count);
+    e = make(std::to_string(count), Type{SQLINTERVAL, q}, "(constant)");
+  } else {
+    dtime_t dt{};
+    dt.dt_qual = static_cast<int16_t>(q);
+    rc = dt_from_ansi(body, dt);
+    std::string text;
+    if (rc == 0) rc = dt_to_ansi(dt, text);
+    e = make(quote_string(text), Type{SQLDTIME, q}, "(constant)");
+  }
+  if (rc != 0) throw Error(rc, {}, at.offset);
+  e.kind = Ex::K::Const;
+  return e;
+}
+
+Ex Translator::column_ref(Scope &s, const std::vector<std::string> &parts, const Token &at) {
+  const std::string &col = parts.back();
+  const std::string qual = parts.size() >= 2 ? parts[parts.size() - 2] : std::string{};
+  for (Scope *sc = &s; sc; sc = sc->parent) {
+    const Source *hit = nullptr;
+    const CatalogColumn *hitcol = nullptr;
+    for (const auto &src : sc->sources) {
+      if (!qual.empty() && src.alias != qual && src.table.name != qual) continue;
+      if (col == "rowid" && !src.table.view) {
+        if (hit) throw Error(-324, col, at.offset);
+        hit = &src;
+        continue;
+      }
+      if (const CatalogColumn *c = src.table.find(col)) {
+        if (hit) throw Error(-324, col, at.offset);
+        hit = &src;
+        hitcol = c;
+      }
+    }
+    if (!hit) continue;
+    Ex e;
+    e.kind = Ex::K::Column;
+    e.label = col;
+    const std::string prefix = hit->alias.empty() ? std::string{} : quote_ident(hit->alias) + ".";
+    if (!hitcol) {
+      e.sql = prefix + "rowid";
+      e.type = kInt;
+      e.nullable = false;
+    } else {
+      e.sql = prefix + quote_ident(col);
+      e.type = Type{static_cast<int16_t>(hitcol->coltype & SQLTYPE), hitcol->collength};
+      e.nullable = (hitcol->coltype & SQLNONULL) == 0;
+    }
+    e.sources.insert(hit->alias);
+    return e;
+  }
+  throw Error(-217, col, at.offset);
+}
+
+Ex Translator::expr_primary(Scope &s) {
+  const Token &t = peek();
+  switch (t.kind) {
+    case Tok::Number: {
+      next();
+      Ex e;
+      e.kind = Ex::K::Number;
+      e.label = "(constant)";
+      e.str = t.text;
+      e.sql = t.text;
+      if (t.text.find_first_of("eE") != std::string::npos) {
+        e.type = kFloat;
+      } else if (t.text.find('.') != std::string::npos) {
+        const auto dot = t.text.find('.');
+        const int scale = static_cast<int>(t.text.size() - dot - 1);
+        const int prec = std::max(1, static_cast<int>(t.text.size()) - 1);
+        e.type = Type{SQLDECIMAL, prec * 256 + scale};
+      } else if (t.text.size() <= 9 || (t.text.size() == 10 && t.text <= "2147483647")) {
+        e.type = kInt;
+      } else {
+        e.type = Type{SQLDECIMAL, static_cast<int32_t>(std::min<std::size_t>(32, t.text.size())) * 256};
+      }
+      e.nullable = false;
+      return e;
+    }
+    case Tok::String: {
+      next();
+      Ex e;
+      e.kind = Ex::K::String;
+      e.label = "(constant)";
+      e.str = t.text;
+      e.sql = quote_string(t.text);
+      e.type = Type{SQLCHAR, static_cast<int32_t>(std::max<std::size_t>(1, t.text.size()))};
+      e.nullable = false;
+      return e;
+    }
+    case Tok::Param: {
+      next();
+      Ex e;
+      e.kind = Ex::K::Param;
+      e.param = t.param;
+      e.sql = "?" + std::to_string(t.param);
+      return e;
+    }
+    case Tok::Punct: {
+      if (t.text != "(") syntax_error();
+      if (is_kw("select", 1)) return subquery(&s);
+      next();
+      Ex e = expr(s);
+      expect_punct(")");
+      e.sql = "(" + e.sql + ")";
+      if (e.kind == Ex::K::Column) e.kind = Ex::K::Expr;
+      return e;
+    }
+    case Tok::Ident:
+    case Tok::QuotedIdent:
+      break;
+    default:
+      syntax_error();
+  }
+  const Token &start = t;
+  const bool bare = t.kind == Tok::Ident;
+  const std::string name = t.text;
+  if (bare && is_punct("(", 1) && name != "rowid") {
+    next();
+    return function_call(s, name, start);
+  }
+  if (bare) {
+    if (name == "null") {
+      next();
+      Ex e = make("NULL", Type{});
+      e.kind = Ex::K::Null;
+      e.label = "(constant)";
+      return e;
+    }
+    if (name == "today") {
+      next();
+      Ex e = make("ifx_today()", kDate, "(today)");
+      e.nullable = false;
+      return e;
+    }
+    if (name == "current") {
+      next();
+      int32_t q = TU_CURRQUAL();
+      if (is_kw("year") || is_kw("month") || is_kw("day") || is_kw("hour") || is_kw("minute") ||
+          is_kw("second") || is_kw("fraction"))
+        q = qualifier(false);
+      Ex e = make("ifx_current(" + std::to_string(q) + ")", Type{SQLDTIME, q}, "(current)");
+      e.nullable = false;
+      return e;
+    }
+    if (name == "user") {
+      next();
+      return make("ifx_user()", Type{SQLCHAR, 32}, "(user)");
+    }
+    if (name == "dbservername" || name == "sitename") {
+      next();
+      return make("ifx_dbservername()", Type{SQLCHAR, 128}, "(" + name + ")");
+    }
+    if ((name == "datetime" || name == "interval") && is_punct("(", 1)) {
+      next();
+      return datetime_literal(name == "interval", start);
+    }
+    if (name == "case") {
+      next();
+      std::string sql = "CASE";
+      Ex r = make("", Type{});
+      if (!is_kw("when")) {
+        Ex subject = expr(s);
+        sql += " " + subject.sql;
+        merge_sources(r, subject);
+      }
+      while (accept_kw("when")) {
+        Ex w = expr(s);
+        expect_kw("then");
+        Ex v = expr(s);
+        if (r.type.code < 0) r.type = v.type;
+        sql += " WHEN " + w.sql + " THEN " + v.sql;
+        merge_sources(r, w);
+        merge_sources(r, v);
+      }
+      if (accept_kw("else")) {
+        Ex v = expr(s);
+        if (r.type.code < 0) r.type = v.type;
+        sql += " ELSE " + v.sql;
+        merge_sources(r, v);
+      }
+      expect_kw("end");
+      r.sql = sql + " END";
+      return r;
+    }
+  }
+  // A column: [[owner.]table.]column
+  std::vector<std::string> parts;
+  parts.push_back(ident());
+  while (is_punct(".") && (peek(1).kind == Tok::Ident || peek(1).kind == Tok::QuotedIdent)) {
+    next();
+    parts.push_back(ident());
+  }
+  if (parts.size() > 3) syntax_error_at(start);
+  return column_ref(s, parts, start);
+}
+
+Ex Translator::function_call(Scope &s, const std::string &name, const Token &at) {
+  expect_punct("(");
+  auto args_until_close = [&](std::vector<Ex> &args) {
+    if (!is_punct(")")) {
+      do args.push_back(expr(s));
+      while (accept_punct(","));
+    }
+    expect_punct(")");
+  };
+  auto finish = [](Ex r, const std::vector<Ex> &args) {
+    for (const auto &a : args) merge_sources(r, a);
+    return r;
+  };
+  auto join = [](const std::vector<Ex> &args, std::size_t from = 0) {
+    std::string r;
+    for (std::size_t i = from; i < args.size(); ++i) r += (i > from ? ", " : "") + args[i].sql;
+    return r;
+  };
+  auto need = [&](const std::vector<Ex> &args, std::size_t lo, std::size_t hi) {
+    if (args.size() < lo || args.size() > hi) throw Error(-674, name, at.offset);
+  };
+
+  // Aggregates
+  if (name == "count" || name == "sum" || name == "avg" || name == "min" || name == "max") {
+    std::string distinct;
+    if (name == "count" && accept_punct("*")) {
+      expect_punct(")");
+      Ex r = make("count(*)", kCount, "(count(*))");
+      r.aggregate = true;
+      r.kind = Ex::K::Agg;
+      r.nullable = false;
+      return r;
+    }
+    if (accept_kw("distinct") || accept_kw("unique")) distinct = "DISTINCT ";
+    else accept_kw("all");
+    Ex a = expr(s);
+    expect_punct(")");
+    Type t = a.type;
+    if (name == "count") {
+      t = kCount;
+    } else if (name == "sum" || name == "avg") {
+      t = (a.type.code == SQLFLOAT || a.type.code == SQLSMFLOAT) ? kFloat
+          : a.type.code == SQLMONEY                              ? Type{SQLMONEY, 32 * 256 + 255}
+                                                                 : kFloatingDecimal;
+    }
+    Ex r = make(name + "(" + distinct + a.sql + ")", t, "(" + name + ")");
+    merge_sources(r, a);
+    r.aggregate = true;
+    r.kind = Ex::K::Agg;
+    r.nullable = name != "count";
+    return r;
+  }
+  if (name == "trim") {
+    std::string mode = "both";
+    if (is_kw("leading") || is_kw("trailing") || is_kw("both")) mode = next().text;
+    std::vector<Ex> args;
+    Ex first = expr(s);
+    std::string chars = "' '";
+    Ex subject = first;
+    if (accept_kw("from")) {
+      chars = first.sql;
+      subject = expr(s);
+    } else if (mode != "both" || !is_punct(")")) {
+      // TRIM(LEADING FROM s) has no character list
+    }
+    expect_punct(")");
+    const char *fn = mode == "leading" ? "ltrim" : mode == "trailing" ? "rtrim" : "trim";
+    Ex r = make(std::string(fn) + "(" + subject.sql + ", " + chars + ")", Type{SQLVCHAR, describe_len(subject.type)});
+    merge_sources(r, subject);
+    merge_sources(r, first);
+    return r;
+  }
+  if (name == "substring") {
+    Ex str = expr(s);
+    expect_kw("from");
+    Ex from = expr(s);
+    std::string len;
+    if (accept_kw("for")) len = ", " + expr(s).sql;
+    expect_punct(")");
+    Ex r = make("substr(" + str.sql + ", " + from.sql + len + ")", Type{SQLVCHAR, describe_len(str.type)});
+    merge_sources(r, str);
+    return r;
+  }
+  if (name == "extend") {
+    Ex a = expr(s);
+    int32_t q = a.type.code == SQLDTIME ? a.type.len : dt_qual(TU_YEAR, TU_DAY);
+    if (accept_punct(",")) q = qualifier(false);
+    expect_punct(")");
+    Ex r = make("ifx_extend(" + a.sql + ", " + std::to_string(a.type.code) + ", " + std::to_string(a.type.len) +
+                    ", " + std::to_string(q) + ")",
+                Type{SQLDTIME, q});
+    merge_sources(r, a);
+    return r;
+  }
+
+  std::vector<Ex> args;
+  args_until_close(args);
+  if (name == "mdy") {
+    need(args, 3, 3);
+    for (auto &a : args) type_param(a, kSmallint);
+    return finish(make("ifx_mdy(" + join(args) + ")", kDate), args);
+  }
+  if (name == "day" || name == "month" || name == "year" || name == "weekday") {
+    need(args, 1, 1);
+    type_param(args[0], kDate);
+    return finish(make("ifx_" + name + "(" + args[0].sql + ", " + std::to_string(args[0].type.code) + ", " +
+                           std::to_string(args[0].type.len) + ")",
+                       kSmallint),
+                  args);
+  }
+  if (name == "date") {
+    need(args, 1, 1);
+    if (args[0].kind == Ex::K::String) {
+      coerce(args[0], kDate);
+      return finish(make(args[0].sql, kDate), args);
+    }
+    return finish(make("ifx_date(" + args[0].sql + ", " + std::to_string(args[0].type.code) + ", " +
+                           std::to_string(args[0].type.len) + ")",
+                       kDate),
+                  args);
+  }
+  if (name == "nvl") {
+    need(args, 2, 2);
+    coerce(args[1], args[0].type);
+    Type t = args[0].type.code >= 0 ? args[0].type : args[1].type;
+    return finish(make("coalesce(" + join(args) + ")", t), args);
+  }
+  if (name == "decode") {
+    if (args.size() < 3) throw Error(-674, name, at.offset);
+    std::string sql = "CASE";
+    std::size_t i = 1;
+    for (; i + 1 < args.size(); i += 2) {
+      coerce(args[i], args[0].type);
+      sql += " WHEN " + args[0].sql + " = " + args[i].sql + " THEN " + args[i + 1].sql;
+    }
+    if (i < args.size()) sql += " ELSE " + args[i].sql;
+    return finish(make(sql + " END", args[2].type), args);
+  }
+  if (name == "length" || name == "len" || name == "char_length" || name == "octet_length") {
+    need(args, 1, 1);
+    return finish(make("ifx_length(" + args[0].sql + ")", kInt), args);
+  }
+  if (name == "upper" || name == "lower") {
+    need(args, 1, 1);
+    return finish(make(name + "(" + args[0].sql + ")", args[0].type), args);
+  }
+  if (name == "round" || name == "trunc") {
+    need(args, 1, 2);
+    const Type t = args[0].type.code == SQLFLOAT || args[0].type.code == SQLSMFLOAT ? kFloat : kFloatingDecimal;
+    return finish(make("ifx_" + name + "(" + args[0].sql + ", " + (args.size() > 1 ? args[1].sql : "0") + ")", t), args);
+  }
+  if (name == "mod") {
+    need(args, 2, 2);
+    return finish(make("ifx_mod(" + join(args) + ")", kInt), args);
+  }
+  if (name == "abs") {
+    need(args, 1, 1);
+    return finish(make("abs(" + args[0].sql + ")", args[0].type), args);
+  }
+  if (name == "substr") {
+    need(args, 2, 3);
+    return finish(make("substr(" + join(args) + ")", Type{SQLVCHAR, describe_len(args[0].type)}), args);
+  }
+  if (name == "sqrt" || name == "exp" || name == "log10" || name == "logn" || name == "pow" || name == "power") {
+    const std::string fn = name == "logn" ? "ln" : name == "power" ? "pow" : name;
+    need(args, 1, fn == "pow" ? 2 : 1);
+    return finish(make(fn + "(" + join(args) + ")", kFloat), args);
+  }
+  if (name == "replace") {
+    need(args, 2, 3);
+    return finish(make("replace(" + args[0].sql + ", " + args[1].sql + ", " + (args.size() > 2 ? args[2].sql : "''") + ")",
+                       Type{SQLVCHAR, 255}),
+                  args);
+  }
+  throw Error(-674, name, at.offset);
+}
+
+}  // namespace esql::sql

@@ -1,0 +1,386 @@
+// SELECT: projection extras (SKIP, FIRST, UNIQUE), the FROM clause with ANSI
+// and Informix OUTER joins, subqueries, UNION, and the statement-level
+// clauses (INTO TEMP, FOR UPDATE, FOR READ ONLY).
+#include "client/ifxApi.h"
+#include "esql/sql/internal/catalog_p.h"
+#include "esql/sql/internal/translate_p.h"
+
+namespace esql::sql {
+
+ColumnDesc Translator::describe(const Ex &e) {
+  ColumnDesc d;
+  d.sqltype = e.type.code >= 0 ? e.type.code : int16_t{SQLCHAR};
+  d.sqllen = e.type.code >= 0 ? describe_len(e.type) : 1;
+  d.name = e.label;
+  d.nullable = e.nullable;
+  return d;
+}
+
+Ex Translator::subquery(Scope *parent) {
+  expect_punct("(");
+  SelectOut so = select_union(parent, false);
+  expect_punct(")");
+  Ex e;
+  e.sql = "(" + so.sql() + ")";
+  if (!so.columns.empty()) e.type = so.columns.front().type;
+  return e;
+}
+
+Translator::FromItem Translator::table_ref(Scope &scope, bool outer) {
+  FromItem item;
+  item.outer = outer;
+  Source src;
+  src.outer = outer;
+  if (is_punct("(") && is_kw("select", 1)) {
+    expect_punct("(");
+    SelectOut so = select_union(scope.parent, false);
+    expect_punct(")");
+    accept_kw("as");
+    src.alias = ident();
+    src.table.name = src.alias;
+    src.table.view = true;
+    std::string names;
+    for (std::size_t i = 0; i < so.columns.size(); ++i) {
+      const Ex &c = so.columns[i];
+      src.table.columns.push_back({c.label, static_cast<int16_t>(c.type.code < 0 ? 0 : c.type.code), c.type.len, false});
+      names += (i ? ", " : "") + quote_ident(c.label);
+    }
+    item.sql = "(WITH zk_d(" + names + ") AS (" + so.sql() + ") SELECT * FROM zk_d) AS " + quote_ident(src.alias);
+  } else {
+    const Token &at = peek();
+    const std::string name = table_name();
+    const CatalogTable *t = catalog_.table(name);
+    if (!t) throw Error(-206, name, at.offset, -111);
+    src.table = *t;
+    src.alias = name;
+    static const char *const stop[] = {"where", "group", "having", "order", "union", "into", "for", "on", "join",
+                                       "inner", "left", "right", "cross", "full", "outer", "natural"};
+    if (accept_kw("as")) {
+      src.alias = ident();
+    } else if (peek().kind == Tok::Ident) {
+      bool is_stop = false;
+      for (const char *k : stop) is_stop = is_stop || is_kw(k);
+      if (!is_stop) src.alias = ident();
+    }
+    item.sql = quote_ident(name) + (src.alias != name ? " AS " + quote_ident(src.alias) : "");
+  }
+  for (const auto &other : scope.sources)
+    if (other.alias == src.alias) throw Error(-201, {}, peek().offset);
+  item.alias = src.alias;
+  item.table = src.table.name;
+  scope.sources.push_back(std::move(src));
+  // ANSI joins bind to the item they follow.
+  for (;;) {
+    std::string kind;
+    if (accept_kw("inner")) {
+      kind = "JOIN";
+    } else if (accept_kw("left")) {
+      accept_kw("outer");
+      kind = "LEFT JOIN";
+    } else if (accept_kw("cross")) {
+      kind = "CROSS JOIN";
+    } else if (is_kw("join")) {
+      kind = "JOIN";
+    } else {
+      break;
+    }
+    expect_kw("join");
+    FromItem right = table_ref(scope, false);
+    item.sql += " " + kind + " " + right.sql;
+    if (kind != "CROSS JOIN") {
+      expect_kw("on");
+      Ex cond = expr(scope);
+      item.sql += " ON " + cond.sql;
+    }
+  }
+  return item;
+}
+
+void Translator::from_clause(Scope &scope, std::vector<FromItem> &items) {
+  do {
+    if (accept_kw("outer")) {
+      if (accept_punct("(")) {
+        do items.push_back(table_ref(scope, true));
+        while (accept_punct(","));
+        expect_punct(")");
+      } else {
+        items.push_back(table_ref(scope, true));
+      }
+    } else {
+      items.push_back(table_ref(scope, false));
+    }
+  } while (accept_punct(","));
+}
+
+Translator::SelectOut Translator::select_core(Scope *parent) {
+  expect_kw("select");
+  SelectOut out;
+  std::string limit, offset;
+  for (;;) {
+    if (is_kw("skip") && peek(1).kind == Tok::Number) {
+      next();
+      offset = std::to_string(integer());
+    } else if ((is_kw("first") || is_kw("limit")) && peek(1).kind == Tok::Number) {
+      next();
+      limit = std::to_string(integer());
+    } else if ((is_kw("skip") || is_kw("first") || is_kw("limit")) && peek(1).kind == Tok::Param) {
+      next();
+      const Token &p = next();
+      out_.params[static_cast<std::size_t>(p.param - 1)] = ColumnDesc{SQLINT, 4, {}, true};
+      (is_kw("skip") ? offset : limit) = "?" + std::to_string(p.param);
+    } else {
+      break;
+    }
+  }
+  std::string distinct;
+  if (accept_kw("distinct") || accept_kw("unique")) distinct = "DISTINCT ";
+  else accept_kw("all");
+
+  // Read the FROM clause first so that the select list can resolve names.
+  const std::size_t list_start = pos_;
+  int depth = 0;
+  std::size_t from_pos = 0;
+  for (std::size_t i = pos_; i < toks_.size(); ++i) {
+    const Token &t = toks_[i];
+    if (t.kind == Tok::End) break;
+    if (t.kind == Tok::Punct && t.text == "(") ++depth;
+    if (t.kind == Tok::Punct && t.text == ")") {
+      if (depth == 0) break;
+      --depth;
+    }
+    if (depth == 0 && t.kind == Tok::Ident &&
+        (t.text == "union" || t.text == "order" || t.text == "into" || t.text == "for"))
+      break;
+    if (depth == 0 && t.kind == Tok::Ident && t.text == "from") {
+      from_pos = i;
+      break;
+    }
+  }
+  Scope scope;
+  scope.parent = parent;
+  std::vector<FromItem> items;
+  std::string where, group, having;
+  std::size_t after = 0;
+  if (from_pos) {
+    pos_ = from_pos + 1;
+    from_clause(scope, items);
+    std::vector<Ex> conjuncts;
+    if (accept_kw("where")) {
+      // Top-level conjuncts are kept apart: those that name a table of an
+      // Informix OUTER join are that join's condition.
+      do conjuncts.push_back(expr_not(scope));
+      while (accept_kw("and"));
+      if (is_kw("or")) {
+        Ex all = conjuncts.front();
+        for (std::size_t i = 1; i < conjuncts.size(); ++i) all.sql += " AND " + conjuncts[i].sql;
+        while (accept_kw("or")) {
+          Ex b = expr_and(scope);
+          all.sql = "(" + all.sql + " OR " + b.sql + ")";
+          all.sources.insert(b.sources.begin(), b.sources.end());
+        }
+        conjuncts = {all};
+      }
+    }
+    std::vector<std::string> on(items.size());
+    for (const auto &c : conjuncts) {
+      std::size_t target = items.size();
+      for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].outer && c.sources.count(items[i].alias)) target = i;
+      if (target < items.size()) {
+        on[target] += (on[target].empty() ? "" : " AND ") + c.sql;
+      } else {
+        where += (where.empty() ? "" : " AND ") + c.sql;
+      }
+    }
+    std::string from;
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (!items[i].outer) from += (from.empty() ? "" : ", ") + items[i].sql;
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (items[i].outer) {
+        if (from.empty()) throw Error(-201, {}, toks_[from_pos].offset);
+        from += " LEFT JOIN " + items[i].sql + " ON " + (on[i].empty() ? "1" : on[i]);
+      }
+    out.tail = " FROM " + from;
+    if (!where.empty()) out.tail += " WHERE " + where;
+    if (accept_kw("group")) {
+      expect_kw("by");
+      do {
+        Ex g = expr(scope);
+        group += (group.empty() ? "" : ", ") + g.sql;
+      } while (accept_punct(","));
+      out.tail += " GROUP BY " + group;
+    }
+    if (accept_kw("having")) {
+      having = expr(scope).sql;
+      out.tail += " HAVING " + having;
+    }
+    after = pos_;
+    pos_ = list_start;
+  }
+  if (!items.empty()) {
+    out.first_alias = items.front().alias;
+    out.first_table = items.front().table;
+  }
+
+  // The select list.
+  std::string list;
+  do {
+    if (is_punct("*") || (peek().kind == Tok::Ident && is_punct(".", 1) && is_punct("*", 2))) {
+      std::string only;
+      const Token &at = peek();
+      if (!is_punct("*")) {
+        only = next().text;
+        next();
+      }
+      next();
+      bool any = false;
+      for (const auto &src : scope.sources) {
+        if (!only.empty() && src.alias != only && src.table.name != only) continue;
+        any = true;
+        for (const auto &c : src.table.columns) {
+          Ex e = column_ref(scope, {src.alias, c.name}, at);
+          list += (list.empty() ? "" : ", ") + e.sql;
+          out.columns.push_back(std::move(e));
+        }
+      }
+      if (!any) throw Error(only.empty() ? -201 : -206, only, at.offset);
+      continue;
+    }
+    Ex e = expr(scope);
+    if (accept_kw("as")) {
+      e.label = ident();
+      e.sql += " AS " + quote_ident(e.label);
+    } else if ((peek().kind == Tok::Ident && !is_kw("from")) || peek().kind == Tok::QuotedIdent) {
+      if (!(from_pos && pos_ == from_pos)) {
+        e.label = ident();
+        e.sql += " AS " + quote_ident(e.label);
+      }
+    }
+    list += (list.empty() ? "" : ", ") + e.sql;
+    out.columns.push_back(std::move(e));
+  } while (accept_punct(","));
+  if (from_pos) {
+    if (pos_ != from_pos) syntax_error();
+    pos_ = after;
+  }
+  out.head = "SELECT " + distinct + list;
+
+  if (is_kw("order") && is_kw("by", 1)) {
+    next();
+    next();
+    std::string order;
+    do {
+      std::string term;
+      if (peek().kind == Tok::Number) {
+        const Token &at = peek();
+        const long n = integer();
+        if (n < 1 || n > static_cast<long>(out.columns.size())) throw Error(-201, {}, at.offset);
+        term = std::to_string(n);
+      } else {
+        const std::size_t save = pos_;
+        bool alias = false;
+        if (peek().kind == Tok::Ident && (is_punct(",", 1) || is_kw("asc", 1) || is_kw("desc", 1) ||
+                                          peek(1).kind == Tok::End || is_punct(";", 1) || is_kw("for", 1) ||
+                                          is_kw("into", 1) || is_kw("limit", 1))) {
+          for (std::size_t i = 0; i < out.columns.size(); ++i)
+            if (out.columns[i].label == peek().text && out.columns[i].kind != Ex::K::Column) {
+              term = std::to_string(i + 1);
+              alias = true;
+            }
+        }
+        if (alias) {
+          next();
+        } else {
+          pos_ = save;
+          term = expr(scope).sql;
+        }
+      }
+      if (accept_kw("desc")) term += " DESC";
+      else accept_kw("asc");
+      order += (order.empty() ? "" : ", ") + term;
+    } while (accept_punct(","));
+    out.tail += " ORDER BY " + order;
+  }
+  if (is_kw("limit") && peek(1).kind == Tok::Number) {
+    next();
+    limit = std::to_string(integer());
+  }
+  if (!limit.empty() || !offset.empty()) {
+    out.tail += " LIMIT " + (limit.empty() ? std::string("-1") : limit);
+    if (!offset.empty()) out.tail += " OFFSET " + offset;
+  }
+  return out;
+}
+
+Translator::SelectOut Translator::select_union(Scope *parent, bool top) {
+  (void)top;
+  SelectOut first = select_core(parent);
+  while (accept_kw("union")) {
+    const bool all = accept_kw("all");
+    const Token &at = peek();
+    SelectOut more = select_core(parent);
+    if (more.columns.size() != first.columns.size()) throw Error(-201, {}, at.offset);
+    first.tail += std::string(all ? " UNION ALL " : " UNION ") + more.sql();
+  }
+  return first;
+}
+
+void Translator::st_select() {
+  SelectOut so = select_union(nullptr, true);
+  for (const auto &c : so.columns) out_.columns.push_back(describe(c));
+  std::string into;
+  if (is_kw("into") && is_kw("temp", 1)) {
+    next();
+    next();
+    const Token &at = peek();
+    into = ident();
+    if (catalog_.table(into)) throw Error(-310, into, at.offset);
+    if (accept_kw("with")) {
+      expect_kw("no");
+      expect_kw("log");
+    }
+  }
+  if (accept_kw("for")) {
+    if (accept_kw("update")) {
+      out_.for_update = true;
+      if (accept_kw("of")) {
+        do ident();
+        while (accept_punct(","));
+      }
+    } else {
+      expect_kw("read");
+      expect_kw("only");
+      out_.read_only = true;
+    }
+  }
+  if (!into.empty()) {
+    // The temporary table gets the described types of the result.
+    out_.statement_type = SQ_SELINTO;
+    out_.into_temp = into;
+    out_.changes_catalog = true;
+    std::string cols;
+    std::vector<CatalogColumn> cat;
+    for (std::size_t i = 0; i < so.columns.size(); ++i) {
+      const Ex &c = so.columns[i];
+      const Type t = c.type.code >= 0 ? c.type : Type{SQLCHAR, 1};
+      std::string name = c.label;
+      if (name.empty() || name[0] == '(') name = "expr" + std::to_string(i + 1);
+      cols += (i ? ", " : "") + quote_ident(name) + " " + sqlite_decl(t);
+      cat.push_back({name, t.code, t.len, false});
+    }
+    out_.sqlite.push_back("CREATE TEMP TABLE " + quote_ident(into) + " (" + cols + ")");
+    out_.main = 1;
+    out_.sqlite.push_back("INSERT INTO " + quote_ident(into) + " " + so.sql());
+    record_table(into, true, false, cat, {}, 0);
+    out_.columns.clear();
+    return;
+  }
+  if (out_.for_update) {
+    if (so.first_alias.empty()) syntax_error();
+    out_.for_update_table = so.first_table;
+    for (const auto &src : std::vector<std::string>{so.first_alias}) so.head += ", " + quote_ident(src) + ".rowid";
+  }
+  out_.sqlite.push_back(so.sql());
+}
+
+}  // namespace esql::sql
