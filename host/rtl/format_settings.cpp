@@ -1,0 +1,7 @@
+#include "host/rtl/format_settings.h"
+
+namespace host {
+
+TFormatSettings FormatSettings;
+
+}  // namespace host
