@@ -1,0 +1,672 @@
+// Host variables to storage forms and back, converted the server-side way.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "esql/internal/row_p.h"
+#include "esql/internal/status_p.h"
+#include "esql/value/value.h"
+
+namespace esql {
+
+namespace {
+
+bool is_text_type(int t) {
+  switch (t) {
+    case SQLCHAR: case SQLNCHAR: case SQLVCHAR: case SQLNVCHAR:
+    case CCHARTYPE: case CSTRINGTYPE: case CVCHARTYPE: case CFIXCHARTYPE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int plain_type(int16_t sqltype) {
+  int t = sqltype;
+  if (t >= SQLNONULL && t < SQLNONULL + SQLMAXTYPES) t &= SQLTYPE;
+  return t;
+}
+
+void check(int rc) {
+  if (rc < 0) throw Error(rc);
+}
+
+std::string_view trim_blanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// The text form of a value, as a server converts it to a character column.
+std::string_view to_text(const Value& v, std::string& buf) {
+  switch (v.kind) {
+    case Value::Text:
+    case Value::Bytes: return v.text;
+    case Value::Int: buf = std::to_string(v.i); return buf;
+    case Value::Real: {
+      dec_t d;
+      check(dec_from_double(v.d, d));
+      buf = dec_to_text(d);
+      return buf;
+    }
+    case Value::Dec: buf = dec_to_text(v.dec); return buf;
+    case Value::Date: check(date_format(static_cast<int32_t>(v.i), buf)); return buf;
+    case Value::Dtime: check(dt_to_ansi(v.dt, buf)); return buf;
+    case Value::Intrvl: check(iv_to_ansi(v.iv, buf)); return buf;
+    case Value::Null: break;
+  }
+  buf.clear();
+  return buf;
+}
+
+dec_t to_dec(const Value& v) {
+  dec_t d{};
+  switch (v.kind) {
+    case Value::Int: dec_from_int64(v.i, d); return d;
+    case Value::Real: check(dec_from_double(v.d, d)); return d;
+    case Value::Dec: return v.dec;
+    case Value::Date: dec_from_int64(v.i, d); return d;
+    case Value::Text: check(dec_from_text(trim_blanks(v.text), d)); return d;
+    default: throw Error(kDtBadConversion);
+  }
+}
+
+int64_t to_int(const Value& v, int64_t limit, int range_code) {
+  int64_t r = 0;
+  switch (v.kind) {
+    case Value::Int:
+    case Value::Date: r = v.i; break;
+    case Value::Real: {
+      double x = std::round(v.d);
+      if (!std::isfinite(x) || x > 9.2e18 || x < -9.2e18) throw Error(range_code);
+      r = static_cast<int64_t>(x);
+      break;
+    }
+    case Value::Dec:
+    case Value::Text: {
+      dec_t d = to_dec(v);
+      dec_round(d, 0);
+      if (dec_to_int64(d, r) < 0) throw Error(range_code);
+      break;
+    }
+    default: throw Error(kDtBadConversion);
+  }
+  if (r > limit || r < -limit) throw Error(range_code);
+  return r;
+}
+
+double to_double(const Value& v) {
+  switch (v.kind) {
+    case Value::Int:
+    case Value::Date: return static_cast<double>(v.i);
+    case Value::Real: return v.d;
+    case Value::Dec:
+    case Value::Text: {
+      double x = 0;
+      check(dec_to_double(to_dec(v), x));
+      return x;
+    }
+    default: throw Error(kDtBadConversion);
+  }
+}
+
+int32_t to_date(const Value& v) {
+  switch (v.kind) {
+    case Value::Date:
+    case Value::Int:
+      if (v.i < kDateMin || v.i > kDateMax) throw Error(kBadDayNumber);
+      return static_cast<int32_t>(v.i);
+    case Value::Text: {
+      int32_t day = 0;
+      check(date_parse(trim_blanks(v.text), day));
+      return day;
+    }
+    case Value::Dtime: {
+      int32_t day = 0;
+      check(dt_to_date(v.dt, day));
+      return day;
+    }
+    default: throw Error(kDtBadConversion);
+  }
+}
+
+dtime_t to_dtime(const Value& v, int16_t qual) {
+  dtime_t out{};
+  out.dt_qual = qual;
+  switch (v.kind) {
+    case Value::Dtime:
+      if (v.dt.dt_qual == qual) return v.dt;
+      check(dt_extend(v.dt, out));
+      return out;
+    case Value::Text: check(dt_from_ansi(v.text, out)); return out;
+    case Value::Date: check(dt_from_date(static_cast<int32_t>(v.i), qual, out)); return out;
+    default: throw Error(kDtBadConversion);
+  }
+}
+
+intrvl_t to_intrvl(const Value& v, int16_t qual) {
+  intrvl_t out{};
+  out.in_qual = qual;
+  switch (v.kind) {
+    case Value::Intrvl:
+      if (v.iv.in_qual == qual) return v.iv;
+      check(iv_extend(v.iv, out));
+      return out;
+    case Value::Text: check(iv_from_ansi(v.text, out)); return out;
+    default: throw Error(kDtBadConversion);
+  }
+}
+
+void bind_dec(sqlite3_stmt* st, int idx, const dec_t& d) {
+  // Up to 15 significant digits a double holds exactly enough to come back
+  // after rounding to the column's scale; longer values keep every digit.
+  if (dec_significant_digits(d) <= 15) {
+    double x = 0;
+    check(dec_to_double(d, x));
+    sqlite3_bind_double(st, idx, x);
+  } else {
+    std::string t = dec_to_text(d);
+    sqlite3_bind_text(st, idx, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+  }
+}
+
+void bind_text(sqlite3_stmt* st, int idx, std::string_view t) {
+  sqlite3_bind_text(st, idx, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+}
+
+std::size_t varchar_max(int32_t sqllen) {
+  // VARCHAR lengths may arrive as min * 256 + max, as syscolumns keeps them.
+  return static_cast<std::size_t>(sqllen > 255 ? (sqllen & 255) : sqllen);
+}
+
+// A value stored as column storage `type` (SQLite class) read by the
+// declared Informix type.
+template <class Get>
+Value read_stored(int storage, const sql::ColumnDesc& col, Get&& get) {
+  Value v;
+  if (storage == SQLITE_NULL) return v;
+  switch (col.sqltype) {
+    case SQLDATE:
+      if (storage == SQLITE_INTEGER) {
+        v.kind = Value::Date;
+        v.i = get.i();
+        return v;
+      }
+      break;
+    case SQLDTIME:
+      if (storage == SQLITE_TEXT) {
+        v.dt.dt_qual = static_cast<int16_t>(col.sqllen);
+        if (dt_from_ansi(get.text(), v.dt) == 0) {
+          v.kind = Value::Dtime;
+          return v;
+        }
+      }
+      break;
+    case SQLINTERVAL:
+      if (storage == SQLITE_INTEGER) {
+        if (iv_from_count(get.i(), static_cast<int16_t>(col.sqllen), v.iv) == 0) {
+          v.kind = Value::Intrvl;
+          return v;
+        }
+      }
+      break;
+    case SQLDECIMAL:
+    case SQLMONEY: {
+      int scale = col.sqllen & 255;
+      if (storage == SQLITE_FLOAT) {
+        check(dec_from_double(get.d(), v.dec));
+        if (scale != kDecFloating) dec_round(v.dec, scale);
+      } else if (storage == SQLITE_INTEGER) {
+        dec_from_int64(get.i(), v.dec);
+      } else if (storage == SQLITE_TEXT) {
+        if (dec_from_text(get.text(), v.dec) != 0) break;
+      } else {
+        break;
+      }
+      v.kind = Value::Dec;
+      return v;
+    }
+    default:
+      break;
+  }
+  switch (storage) {
+    case SQLITE_INTEGER: v.kind = Value::Int; v.i = get.i(); break;
+    case SQLITE_FLOAT: v.kind = Value::Real; v.d = get.d(); break;
+    case SQLITE_TEXT: v.kind = Value::Text; v.text = get.text(); break;
+    default: v.kind = Value::Bytes; v.text = get.blob(); break;
+  }
+  return v;
+}
+
+struct StmtGet {
+  sqlite3_stmt* st;
+  int i_;
+  int64_t i() const { return sqlite3_column_int64(st, i_); }
+  double d() const { return sqlite3_column_double(st, i_); }
+  std::string_view text() const {
+    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i_));
+    return {t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i_))};
+  }
+  std::string_view blob() const {
+    const char* b = static_cast<const char*>(sqlite3_column_blob(st, i_));
+    return {b ? b : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i_))};
+  }
+};
+
+struct CellGet {
+  const Cell& c;
+  int64_t i() const { return c.i; }
+  double d() const { return c.d; }
+  std::string_view text() const { return c.s; }
+  std::string_view blob() const { return c.s; }
+};
+
+// Writes text into a character host variable of buffer size `size`: CHAR
+// blank-padded to size - 1, VARCHAR as it is; both zero-terminated.
+bool put_text(ifx_sqlvar_t& var, std::string_view t, bool pad) {
+  if (var.sqllen <= 0) return !t.empty();
+  std::size_t cap = static_cast<std::size_t>(var.sqllen) - 1;
+  bool cut = t.size() > cap;
+  std::size_t n = cut ? cap : t.size();
+  std::memcpy(var.sqldata, t.data(), n);
+  if (pad && n < cap) {
+    std::memset(var.sqldata + n, ' ', cap - n);
+    n = cap;
+  }
+  var.sqldata[n] = '\0';
+  if (cut && var.sqlind) *var.sqlind = static_cast<int16_t>(std::min<std::size_t>(t.size(), 32767));
+  return cut;
+}
+
+}  // namespace
+
+// ---- LocatorBuffers ------------------------------------------------------------
+
+LocatorBuffers::~LocatorBuffers() {
+  for (char* b : blocks_) std::free(b);
+}
+
+char* LocatorBuffers::provide(ifx_loc_t& loc, std::size_t n) {
+  auto it = std::find(blocks_.begin(), blocks_.end(), loc.loc_buffer);
+  if (it != blocks_.end()) {
+    char* grown = static_cast<char*>(std::realloc(*it, n));
+    if (grown == nullptr) throw Error(-1211);
+    *it = grown;
+    loc.loc_buffer = grown;
+    return grown;
+  }
+  char* fresh = static_cast<char*>(std::malloc(n));
+  if (fresh == nullptr) throw Error(-1211);
+  blocks_.push_back(fresh);
+  loc.loc_buffer = fresh;
+  return fresh;
+}
+
+// ---- Host -> Value -------------------------------------------------------------
+
+Value read_host(const ifx_sqlvar_t& var) {
+  Value v;
+  int type = plain_type(var.sqltype);
+  const char* data = var.sqldata;
+  if (type == SQLNULL || data == nullptr || (var.sqlind && *var.sqlind < 0)) return v;
+  if (is_text_type(type)) {
+    // The NULL form of character buffers takes two bytes; a one-byte buffer
+    // can only hold the empty text.
+    if (var.sqllen != 1 && data[0] == '\0' && data[1] == 1) return v;
+    std::size_t n = type == CFIXCHARTYPE ? static_cast<std::size_t>(std::max(var.sqllen, 0))
+                    : var.sqllen > 0      ? strnlen(data, static_cast<std::size_t>(var.sqllen))
+                                          : std::strlen(data);
+    v.kind = Value::Text;
+    v.text = std::string_view(data, n);
+    return v;
+  }
+  if (type == SQLBYTES || type == SQLTEXT || type == CLOCATORTYPE) {
+    const auto* loc = reinterpret_cast<const ifx_loc_t*>(data);
+    if (loc->loc_indicator == -1) return v;
+    if (loc->loc_loctype != LOCMEMORY) throw Error(-451, 0, std::to_string(loc->loc_loctype));
+    bool text = type == SQLTEXT || (type == CLOCATORTYPE && loc->loc_type == SQLTEXT);
+    v.kind = text ? Value::Text : Value::Bytes;
+    std::size_t n = loc->loc_size > 0 ? static_cast<std::size_t>(loc->loc_size) : 0;
+    v.text = std::string_view(loc->loc_buffer ? loc->loc_buffer : "", loc->loc_buffer ? n : 0);
+    return v;
+  }
+  if (value_is_null(type, data)) return v;
+  switch (type) {
+    case SQLSMINT: case CSHORTTYPE: {
+      int16_t x;
+      std::memcpy(&x, data, sizeof x);
+      v.kind = Value::Int; v.i = x;
+      return v;
+    }
+    case SQLINT: case SQLSERIAL: case CINTTYPE: {
+      int32_t x;
+      std::memcpy(&x, data, sizeof x);
+      v.kind = Value::Int; v.i = x;
+      return v;
+    }
+    case CLONGTYPE: {
+      long x;
+      std::memcpy(&x, data, sizeof x);
+      v.kind = Value::Int; v.i = x;
+      return v;
+    }
+    case SQLFLOAT: case CDOUBLETYPE: {
+      std::memcpy(&v.d, data, sizeof v.d);
+      v.kind = Value::Real;
+      return v;
+    }
+    case SQLSMFLOAT: case CFLOATTYPE: {
+      float x;
+      std::memcpy(&x, data, sizeof x);
+      v.kind = Value::Real; v.d = x;
+      return v;
+    }
+    case SQLDECIMAL: case SQLMONEY: case CDECIMALTYPE: case CMONEYTYPE:
+      std::memcpy(&v.dec, data, sizeof v.dec);
+      v.kind = Value::Dec;
+      return v;
+    case SQLDATE: case CDATETYPE: {
+      int32_t x;
+      std::memcpy(&x, data, sizeof x);
+      v.kind = Value::Date; v.i = x;
+      return v;
+    }
+    case SQLDTIME: case CDTIMETYPE:
+      std::memcpy(&v.dt, data, sizeof v.dt);
+      if (v.dt.dt_qual == 0) v.dt.dt_qual = static_cast<int16_t>(var.sqllen);
+      v.kind = Value::Dtime;
+      return v;
+    case SQLINTERVAL: case CINVTYPE:
+      std::memcpy(&v.iv, data, sizeof v.iv);
+      if (v.iv.in_qual == 0) v.iv.in_qual = static_cast<int16_t>(var.sqllen);
+      v.kind = Value::Intrvl;
+      return v;
+    default:
+      throw Error(kDtBadConversion);
+  }
+}
+
+// ---- Value -> storage ------------------------------------------------------------
+
+void bind_value(sqlite3_stmt* st, int idx, const Value& v, const sql::ColumnDesc& expected,
+                const ConvertContext& ctx) {
+  if (v.kind == Value::Null) {
+    sqlite3_bind_null(st, idx);
+    return;
+  }
+  std::string buf;
+  switch (expected.sqltype) {
+    case SQLCHAR:
+    case SQLNCHAR: {
+      std::string_view t = to_text(v, buf);
+      while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+      if (expected.sqllen > 0 && t.size() > static_cast<std::size_t>(expected.sqllen)) {
+        if (ctx.ansi) throw Error(-1279);
+        t = t.substr(0, static_cast<std::size_t>(expected.sqllen));
+        while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+      }
+      bind_text(st, idx, t);
+      return;
+    }
+    case SQLVCHAR:
+    case SQLNVCHAR: {
+      std::string_view t = to_text(v, buf);
+      std::size_t max = varchar_max(expected.sqllen);
+      if (max > 0 && t.size() > max) {
+        if (ctx.ansi) throw Error(-1279);
+        t = t.substr(0, max);
+      }
+      bind_text(st, idx, t);
+      return;
+    }
+    case SQLTEXT: {
+      std::string_view t = to_text(v, buf);
+      bind_text(st, idx, t);
+      return;
+    }
+    case SQLBYTES: {
+      std::string_view t = to_text(v, buf);
+      sqlite3_bind_blob(st, idx, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+      return;
+    }
+    case SQLSMINT:
+      sqlite3_bind_int64(st, idx, to_int(v, 32767, kSmallintRange));
+      return;
+    case SQLINT:
+    case SQLSERIAL:
+      sqlite3_bind_int64(st, idx, to_int(v, 2147483647, kIntegerRange));
+      return;
+    case SQLFLOAT:
+      sqlite3_bind_double(st, idx, to_double(v));
+      return;
+    case SQLSMFLOAT:
+      sqlite3_bind_double(st, idx, static_cast<double>(static_cast<float>(to_double(v))));
+      return;
+    case SQLDECIMAL:
+    case SQLMONEY: {
+      dec_t d = to_dec(v);
+      dec_t fitted{};
+      if (expected.sqllen > 0) {
+        check(dec_fit_word(d, expected.sqllen, fitted));
+      } else {
+        fitted = d;
+      }
+      bind_dec(st, idx, fitted);
+      return;
+    }
+    case SQLDATE:
+      sqlite3_bind_int64(st, idx, to_date(v));
+      return;
+    case SQLDTIME: {
+      int16_t qual = static_cast<int16_t>(expected.sqllen);
+      if (qual == 0) qual = v.kind == Value::Dtime ? v.dt.dt_qual : TU_DTENCODE(TU_YEAR, TU_F5);
+      dtime_t dt = to_dtime(v, qual);
+      check(dt_to_ansi(dt, buf));
+      bind_text(st, idx, buf);
+      return;
+    }
+    case SQLINTERVAL: {
+      int16_t qual = static_cast<int16_t>(expected.sqllen);
+      if (qual == 0 && v.kind == Value::Intrvl) qual = v.iv.in_qual;
+      intrvl_t iv = to_intrvl(v, qual);
+      int64_t count = 0;
+      check(iv_to_count(iv, count));
+      sqlite3_bind_int64(st, idx, count);
+      return;
+    }
+    case SQLNULL:
+      sqlite3_bind_null(st, idx);
+      return;
+    default:
+      break;
+  }
+  // No type known for the marker: the value's own storage form.
+  switch (v.kind) {
+    case Value::Int:
+    case Value::Date: sqlite3_bind_int64(st, idx, v.i); return;
+    case Value::Real: sqlite3_bind_double(st, idx, v.d); return;
+    case Value::Dec: bind_dec(st, idx, v.dec); return;
+    case Value::Dtime: check(dt_to_ansi(v.dt, buf)); bind_text(st, idx, buf); return;
+    case Value::Intrvl: {
+      int64_t count = 0;
+      check(iv_to_count(v.iv, count));
+      sqlite3_bind_int64(st, idx, count);
+      return;
+    }
+    case Value::Text: bind_text(st, idx, v.text); return;
+    case Value::Bytes:
+      sqlite3_bind_blob(st, idx, v.text.data(), static_cast<int>(v.text.size()), SQLITE_TRANSIENT);
+      return;
+    case Value::Null: sqlite3_bind_null(st, idx); return;
+  }
+}
+
+// ---- Storage -> Value -> host ------------------------------------------------------
+
+Value read_column(sqlite3_stmt* st, int i, const sql::ColumnDesc& col) {
+  return read_stored(sqlite3_column_type(st, i), col, StmtGet{st, i});
+}
+
+Value read_cell(const Cell& c, const sql::ColumnDesc& col) { return read_stored(c.type, col, CellGet{c}); }
+
+Cell keep_column(sqlite3_stmt* st, int i) {
+  Cell c;
+  c.type = sqlite3_column_type(st, i);
+  switch (c.type) {
+    case SQLITE_INTEGER: c.i = sqlite3_column_int64(st, i); break;
+    case SQLITE_FLOAT: c.d = sqlite3_column_double(st, i); break;
+    case SQLITE_TEXT: {
+      const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      c.s.assign(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+      break;
+    }
+    case SQLITE_BLOB: {
+      const char* b = static_cast<const char*>(sqlite3_column_blob(st, i));
+      c.s.assign(b ? b : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+      break;
+    }
+    default: break;
+  }
+  return c;
+}
+
+bool write_host(ifx_sqlvar_t& var, const Value& v, const sql::ColumnDesc& col, LocatorBuffers& locs) {
+  int type = plain_type(var.sqltype);
+  char* data = var.sqldata;
+  if (data == nullptr) throw Error(kDtBadConversion);
+  bool locator = type == SQLBYTES || type == SQLTEXT || type == CLOCATORTYPE;
+  if (v.kind == Value::Null) {
+    if (var.sqlind) *var.sqlind = -1;
+    if (locator) {
+      auto* loc = reinterpret_cast<ifx_loc_t*>(data);
+      loc->loc_indicator = -1;
+      loc->loc_size = 0;
+    } else if (is_text_type(type) && var.sqllen < 2) {
+      if (var.sqllen == 1) data[0] = '\0';
+    } else if (value_set_null(type, data) < 0) {
+      throw Error(kDtBadConversion);
+    }
+    return false;
+  }
+  if (var.sqlind) *var.sqlind = 0;
+  std::string buf;
+  switch (type) {
+    case SQLCHAR:
+    case SQLNCHAR:
+    case CCHARTYPE:
+      return put_text(var, to_text(v, buf), true);
+    case SQLVCHAR:
+    case SQLNVCHAR:
+    case CVCHARTYPE:
+      return put_text(var, to_text(v, buf), false);
+    case CSTRINGTYPE: {
+      std::string_view t = to_text(v, buf);
+      while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+      return put_text(var, t, false);
+    }
+    case CFIXCHARTYPE: {
+      std::string_view t = to_text(v, buf);
+      std::size_t cap = static_cast<std::size_t>(std::max(var.sqllen, 0));
+      std::size_t n = std::min(cap, t.size());
+      std::memcpy(data, t.data(), n);
+      std::memset(data + n, ' ', cap - n);
+      return t.size() > cap;
+    }
+    case SQLSMINT:
+    case CSHORTTYPE: {
+      auto x = static_cast<int16_t>(to_int(v, 32767, kSmallintRange));
+      std::memcpy(data, &x, sizeof x);
+      return false;
+    }
+    case SQLINT:
+    case SQLSERIAL:
+    case CINTTYPE: {
+      auto x = static_cast<int32_t>(to_int(v, 2147483647, kIntegerRange));
+      std::memcpy(data, &x, sizeof x);
+      return false;
+    }
+    case CLONGTYPE: {
+      auto x = static_cast<long>(to_int(v, INT64_MAX, kIntegerRange));
+      std::memcpy(data, &x, sizeof x);
+      return false;
+    }
+    case SQLFLOAT:
+    case CDOUBLETYPE: {
+      double x = to_double(v);
+      std::memcpy(data, &x, sizeof x);
+      return false;
+    }
+    case SQLSMFLOAT:
+    case CFLOATTYPE: {
+      auto x = static_cast<float>(to_double(v));
+      std::memcpy(data, &x, sizeof x);
+      return false;
+    }
+    case SQLDECIMAL:
+    case SQLMONEY:
+    case CDECIMALTYPE:
+    case CMONEYTYPE: {
+      dec_t d = to_dec(v);
+      std::memcpy(data, &d, sizeof d);
+      return false;
+    }
+    case SQLDATE:
+    case CDATETYPE: {
+      int32_t x = to_date(v);
+      std::memcpy(data, &x, sizeof x);
+      return false;
+    }
+    case SQLDTIME:
+    case CDTIMETYPE: {
+      dtime_t host;
+      std::memcpy(&host, data, sizeof host);
+      int16_t qual = host.dt_qual != 0 ? host.dt_qual : static_cast<int16_t>(var.sqllen);
+      if (qual == 0 && col.sqltype == SQLDTIME) qual = static_cast<int16_t>(col.sqllen);
+      dtime_t dt = to_dtime(v, qual);
+      std::memcpy(data, &dt, sizeof dt);
+      return false;
+    }
+    case SQLINTERVAL:
+    case CINVTYPE: {
+      intrvl_t host;
+      std::memcpy(&host, data, sizeof host);
+      int16_t qual = host.in_qual != 0 ? host.in_qual : static_cast<int16_t>(var.sqllen);
+      if (qual == 0 && col.sqltype == SQLINTERVAL) qual = static_cast<int16_t>(col.sqllen);
+      intrvl_t iv = to_intrvl(v, qual);
+      std::memcpy(data, &iv, sizeof iv);
+      return false;
+    }
+    case SQLBYTES:
+    case SQLTEXT:
+    case CLOCATORTYPE: {
+      auto* loc = reinterpret_cast<ifx_loc_t*>(data);
+      if (loc->loc_loctype != LOCMEMORY) throw Error(-451, 0, std::to_string(loc->loc_loctype));
+      std::string_view t = to_text(v, buf);
+      bool cut = false;
+      std::size_t n = t.size();
+      if (loc->loc_bufsize < 0 || (loc->loc_buffer == nullptr && loc->loc_bufsize == 0)) {
+        char* b = locs.provide(*loc, n + 1);
+        std::memcpy(b, t.data(), n);
+        b[n] = '\0';
+        loc->loc_bufsize = -1;
+      } else {
+        std::size_t cap = static_cast<std::size_t>(loc->loc_bufsize);
+        cut = n > cap;
+        n = std::min(n, cap);
+        if (n > 0) std::memcpy(loc->loc_buffer, t.data(), n);
+      }
+      loc->loc_size = static_cast<int32_t>(n);
+      loc->loc_indicator = 0;
+      loc->loc_status = 0;
+      if (type != CLOCATORTYPE) loc->loc_type = static_cast<int16_t>(type);
+      return cut;
+    }
+    default:
+      throw Error(kDtBadConversion);
+  }
+}
+
+}  // namespace esql

@@ -1,0 +1,239 @@
+// Databases: opening and creating files, the stored logging mode,
+// transactions, lock waits and the per-database translation cache.
+#include "esql/internal/database_p.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdio>
+
+#include "esql/internal/status_p.h"
+
+namespace esql {
+
+namespace {
+
+// Marks a file as a database of this runtime ('Zrk2'); the logging mode is
+// the user version: 0 none, 1 buffered, 2 logged, 3 ANSI.
+constexpr int kApplicationId = 0x5A726B32;
+
+int pragma_int(sqlite3* db, const char* pragma) {
+  sqlite3_stmt* st = nullptr;
+  int value = -1;
+  if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    value = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+  return value;
+}
+
+bool file_exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+}  // namespace
+
+// ---- Prepared --------------------------------------------------------------
+
+Prepared::~Prepared() {
+  for (sqlite3_stmt* s : stmts) sqlite3_finalize(s);
+}
+
+sqlite3_stmt* Prepared::stmt(std::size_t i) {
+  if (dead) throw Error(-410);
+  if (stmts.size() < t.sqlite.size()) stmts.resize(t.sqlite.size(), nullptr);
+  if (stmts[i] == nullptr) {
+    int rc = sqlite3_prepare_v3(db, t.sqlite[i].c_str(), static_cast<int>(t.sqlite[i].size()),
+                                SQLITE_PREPARE_PERSISTENT, &stmts[i], nullptr);
+    if (rc != SQLITE_OK) {
+      stmts[i] = nullptr;
+      throw_sqlite(db, rc, Op::Other, nullptr);
+    }
+  }
+  return stmts[i];
+}
+
+sqlite3_stmt* Prepared::compile_main() const {
+  if (dead) throw Error(-410);
+  sqlite3_stmt* s = nullptr;
+  const std::string& text_ = t.sqlite[t.main];
+  int rc = sqlite3_prepare_v3(db, text_.c_str(), static_cast<int>(text_.size()), 0, &s, nullptr);
+  if (rc != SQLITE_OK) throw_sqlite(db, rc, Op::Other, nullptr);
+  return s;
+}
+
+// ---- Database --------------------------------------------------------------
+
+uint64_t Database::next_epoch() {
+  static std::atomic<uint64_t> counter{0};
+  return ++counter;
+}
+
+Database::Database(std::string name, std::string path, sqlite3* handle, LogMode mode, bool)
+    : name_(std::move(name)), path_(std::move(path)), db_(handle), mode_(mode),
+      epoch_(next_epoch()), catalog_(handle) {
+  generation_ = catalog_.generation();
+  sqlite3_busy_timeout(db_, 0);
+}
+
+Database::~Database() {
+  drop_cache();
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(db_);
+}
+
+void Database::drop_cache() {
+  for (auto& [text, p] : cache_) {
+    for (sqlite3_stmt*& s : p->stmts) {
+      sqlite3_finalize(s);
+      s = nullptr;
+    }
+    p->dead = true;
+  }
+  cache_.clear();
+}
+
+std::shared_ptr<Prepared> Database::prepare(std::string_view text, const sql::Settings& settings) {
+  uint64_t gen = catalog_.generation();
+  if (gen != generation_ || !(settings == settings_)) {
+    // Statements already handed out keep their compiled form (SQLite
+    // recompiles them on a schema change); only new prepares translate anew.
+    cache_.clear();
+    generation_ = gen;
+    settings_ = settings;
+  }
+  std::string key(text);
+  if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+  auto p = std::make_shared<Prepared>();
+  p->text = key;
+  p->db = db_;
+  p->t = sql::translate(text, catalog_, settings);
+  // A text that changes the catalog is translated again at its next
+  // prepare: its translation depended on the catalog it changed.
+  if (!p->t.changes_catalog) cache_.emplace(std::move(key), p);
+  return p;
+}
+
+void Database::exec(const char* sqlite_text) {
+  char* msg = nullptr;
+  int rc = sqlite3_exec(db_, sqlite_text, nullptr, nullptr, &msg);
+  sqlite3_free(msg);
+  if (rc != SQLITE_OK) throw_sqlite(db_, rc, Op::Other, this);
+}
+
+void Database::begin_work() {
+  if (sqlite3_get_autocommit(db_)) tx_open_ = false;
+  if (!logged()) throw Error(-256);
+  if (tx_open_ && (!ansi() || tx_used_)) throw Error(-535);
+  if (!tx_open_) exec("BEGIN");
+  tx_open_ = true;
+  tx_used_ = false;
+}
+
+void Database::commit_work() {
+  if (sqlite3_get_autocommit(db_)) tx_open_ = false;
+  if (!logged()) throw Error(-256);
+  if (!tx_open_) {
+    if (ansi()) return;  // an ANSI database is always in a transaction
+    throw Error(-255);
+  }
+  exec("COMMIT");
+  tx_open_ = false;
+  tx_used_ = false;
+}
+
+void Database::rollback_work() {
+  if (sqlite3_get_autocommit(db_)) tx_open_ = false;
+  if (!logged()) throw Error(-256);
+  if (!tx_open_) {
+    if (ansi()) return;
+    throw Error(-255);
+  }
+  exec("ROLLBACK");
+  tx_open_ = false;
+  tx_used_ = false;
+}
+
+void Database::statement_starts() {
+  if (!ansi()) return;
+  if (sqlite3_get_autocommit(db_)) tx_open_ = false;
+  if (!tx_open_) {
+    exec("BEGIN");
+    tx_open_ = true;
+  }
+  tx_used_ = true;
+}
+
+void Database::set_lock_wait(int seconds) {
+  lock_wait_ = seconds;
+  if (seconds < 0)
+    sqlite3_busy_timeout(db_, INT_MAX);
+  else
+    sqlite3_busy_timeout(db_, seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000);
+}
+
+// ---- Opening ---------------------------------------------------------------
+
+std::unique_ptr<Database> open_database(const std::string& name, const std::string& path, bool create,
+                                        LogMode mode, bool exclusive, const sql::Session& session) {
+  bool exists = file_exists(path);
+  if (create && exists) throw Error(-330, -100, name);
+  if (!create && !exists) throw Error(-329, -111, name);
+  sqlite3* db = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    throw Error(create ? -330 : -329, -2, name);
+  }
+  struct Closer {
+    sqlite3*& db;
+    ~Closer() {
+      if (db) sqlite3_close_v2(db);
+    }
+  } closer{db};
+  sqlite3_extended_result_codes(db, 1);
+  if (create) {
+    char sql_text[160];
+    std::snprintf(sql_text, sizeof sql_text, "PRAGMA application_id=%d; PRAGMA user_version=%d;",
+                  kApplicationId, static_cast<int>(mode));
+    if (sqlite3_exec(db, sql_text, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw Error(-330, -5, name);
+    try {
+      sql::install_catalog(db);
+    } catch (...) {
+      sqlite3_close_v2(db);
+      db = nullptr;
+      drop_database_file(path);
+      throw;
+    }
+  } else {
+    if (pragma_int(db, "PRAGMA application_id") != kApplicationId) throw Error(-329, -111, name);
+    int stored = pragma_int(db, "PRAGMA user_version");
+    if (stored < 0 || stored > 3) throw Error(-329, -111, name);
+    mode = static_cast<LogMode>(stored);
+  }
+  sqlite3_exec(db, "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+  if (exclusive) {
+    // Other connections, of this process or another, cannot open the
+    // database while this one holds it.
+    sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (sqlite3_exec(db, "BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw Error(-329, -113, name);
+  } else if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    throw Error(-329, -113, name);  // held exclusively elsewhere
+  }
+  sql::register_functions(db, session);
+  auto result = std::make_unique<Database>(name, path, db, mode, exclusive);
+  db = nullptr;  // owned by result now
+  return result;
+}
+
+void drop_database_file(const std::string& path) {
+  if (!file_exists(path)) throw Error(-329, -111);
+  ::unlink(path.c_str());
+  ::unlink((path + "-wal").c_str());
+  ::unlink((path + "-shm").c_str());
+  ::unlink((path + "-journal").c_str());
+}
+
+}  // namespace esql

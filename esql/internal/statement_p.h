@@ -1,0 +1,125 @@
+// statement_p.h: internal to the runtime, not installed.
+//
+// Prepared statements and cursors behind the ifx_cursor_t handles that
+// sqli_prep and sqli_curs_locate hand out.  Each object embeds its handle
+// record; the record's address is registered in a process-wide table of live
+// handles, so a handle used after it was freed is recognised (-404) without
+// ever being dereferenced.
+//
+// Lifetime: owned by their Connection (unique_ptr by name); a cursor holds a
+// shared_ptr to the translation it was declared for, so freeing the
+// statement leaves a declared cursor usable, as on a server.
+// Threading: used by the thread holding the connection; the handle table is
+// guarded by its own mutex.
+#ifndef ZERK2_ESQL_INTERNAL_STATEMENT_P_H
+#define ZERK2_ESQL_INTERNAL_STATEMENT_P_H
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/ifxApi.h"
+#include "esql/internal/database_p.h"
+#include "esql/internal/row_p.h"
+
+namespace esql {
+
+class Connection;
+
+inline constexpr uint32_t kHandleMagic = 0x5A524B32;  // "ZRK2"
+inline constexpr int32_t kKindStatement = 1;
+inline constexpr int32_t kKindCursor = 2;
+
+class Statement {
+ public:
+  Statement(Connection& conn, std::string name);
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  ifx_cursor_t* handle() { return &rec_; }
+  Connection& connection() { return conn_; }
+  const std::string& name() const { return name_; }
+
+  // The translation; -410 when the database it was prepared on has closed.
+  Prepared& prepared();
+  std::shared_ptr<Prepared> shared_prepared() { prepared(); return prep_; }
+  void set_prepared(std::shared_ptr<Prepared> p, uint64_t epoch);
+  // Locator buffers given to application descriptors of sqli_exec.
+  LocatorBuffers& locators() { return locators_; }
+
+ private:
+  ifx_cursor_t rec_{};
+  Connection& conn_;
+  std::string name_;
+  std::shared_ptr<Prepared> prep_;
+  uint64_t epoch_ = 0;
+  LocatorBuffers locators_;
+};
+
+class Cursor {
+ public:
+  Cursor(Connection& conn, std::string name);
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+  ~Cursor();
+
+  ifx_cursor_t* handle() { return &rec_; }
+  Connection& connection() { return conn_; }
+  const std::string& name() const { return name_; }
+
+  void declare(Statement& stmt, int flags);
+  void open(const ifx_sqlda_t* in);
+  // 0, or 100 when no row is there.
+  int fetch(ifx_sqlda_t* out, const ifx_fetch_spec_t* spec);
+  void close();
+  bool is_open() const { return open_; }
+  bool hold() const { return (flags_ & CURSOR_HOLD) != 0; }
+  bool scroll() const { return (flags_ & CURSOR_SCROLL) != 0; }
+  // The rowid of the row the cursor stands on (WHERE CURRENT OF).
+  int64_t current_rowid() const { return current_rowid_; }
+
+ private:
+  void release_statement();
+  int fetch_forward(ifx_sqlda_t* out);
+  int fetch_scroll(ifx_sqlda_t* out, int dir, int32_t value);
+  bool step_one(Row* keep);  // advances the SQLite statement by one row
+  void deliver_stmt_row(ifx_sqlda_t* out);
+  void deliver_row(const Row& row, ifx_sqlda_t* out);
+
+  ifx_cursor_t rec_{};
+  Connection& conn_;
+  std::string name_;
+  std::shared_ptr<Prepared> prep_;
+  uint64_t epoch_ = 0;
+  int flags_ = 0;
+  bool declared_ = false;
+  bool open_ = false;
+  sqlite3_stmt* stmt_ = nullptr;  // the running main statement
+  bool own_stmt_ = false;         // compiled for this cursor alone
+  bool exhausted_ = false;
+  bool for_update_locked_ = false;
+  int32_t rowno_ = 0;             // 1-based, as the handle shows it
+  int64_t current_rowid_ = 0;
+  // Scroll cursors and procedures keep the rows they have read.
+  std::vector<Row> rows_;
+  bool materialized_ = false;
+  LocatorBuffers locators_;  // locator buffers given to descriptors not from describe
+};
+
+// ---- Handle table ------------------------------------------------------------
+
+void register_handle(ifx_cursor_t* h);
+void unregister_handle(ifx_cursor_t* h);
+// The statement or cursor behind a live handle; -404 for anything else.
+Statement& statement_of(ifx_cursor_t* h);
+Cursor& cursor_of(ifx_cursor_t* h);
+// Kind of a live handle (kKindStatement / kKindCursor); -404 otherwise.
+int32_t handle_kind(ifx_cursor_t* h);
+
+}  // namespace esql
+
+#endif

@@ -1,0 +1,70 @@
+// status_p.h: internal to the runtime, not installed.
+//
+// The per-thread status record and the one exception type the runtime's
+// internals throw.  Every entry point clears the record on entry and, when a
+// runtime call fails, converts the exception into sqlcode / sqlerrd[1] /
+// sqlerrm / sqlerrd[4] in one place (guard()), so no failure can leave a
+// stale or half-written status behind.
+#ifndef ZERK2_ESQL_INTERNAL_STATUS_P_H
+#define ZERK2_ESQL_INTERNAL_STATUS_P_H
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "client/ifxApi.h"
+
+namespace esql {
+
+// A failure as a server reports it: the SQL code, the ISAM code (0 when the
+// server gives none), the text that replaces %s in the message, and the
+// offset of the error in the statement text.
+class Error : public std::exception {
+ public:
+  explicit Error(int sqlcode, int isam = 0, std::string errm = {}, int offset = 0)
+      : sqlcode_(sqlcode), isam_(isam), errm_(std::move(errm)), offset_(offset) {}
+  const char* what() const noexcept override { return errm_.c_str(); }
+  int sqlcode() const noexcept { return sqlcode_; }
+  int isam() const noexcept { return isam_; }
+  const std::string& errm() const noexcept { return errm_; }
+  int offset() const noexcept { return offset_; }
+
+ private:
+  int sqlcode_;
+  int isam_;
+  std::string errm_;
+  int offset_;
+};
+
+// The calling thread's record.
+ifx_sqlca_t& sqlca();
+
+// Clears the record as a successful call leaves it (sqlwarn blank, not 0).
+void clear_status();
+
+// Writes an error into the record and returns its code.
+int set_error(int sqlcode, int isam = 0, std::string_view errm = {}, int offset = 0);
+int set_error(const Error& e);
+
+// Marks sqlwarn flag n (1..7) and sqlwarn0.
+void set_warning(int n);
+
+// Runs body with the record cleared first; an Error or any other exception
+// becomes the record's status.  Returns body's result, or the error code.
+template <class F>
+int guard(F&& body) noexcept {
+  clear_status();
+  try {
+    return body();
+  } catch (const Error& e) {
+    return set_error(e);
+  } catch (const std::bad_alloc&) {
+    return set_error(-1211);  // out of memory
+  } catch (...) {
+    return set_error(-1211);
+  }
+}
+
+}  // namespace esql
+
+#endif

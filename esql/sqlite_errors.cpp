@@ -1,0 +1,108 @@
+// Every SQLite failure mapped to the code an Informix server gives for it,
+// with the ISAM code in sqlerrd[1]; SQLite's own codes never reach a caller.
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+#include "esql/internal/database_p.h"
+#include "esql/internal/status_p.h"
+
+namespace esql {
+
+namespace {
+
+// The text after "...: " in messages like "UNIQUE constraint failed: t.a".
+std::string subject(const char* msg) {
+  std::string m = msg ? msg : "";
+  auto colon = m.find(": ");
+  return colon == std::string::npos ? std::string() : m.substr(colon + 2);
+}
+
+// SQL functions and triggers of the dialect report the server's code at the
+// head of their message: "-1205", "-1205: text" or "-271/-100: text".
+bool coded_message(const char* msg, Error& out) {
+  if (msg == nullptr || msg[0] != '-' || !std::isdigit(static_cast<unsigned char>(msg[1]))) return false;
+  char* end = nullptr;
+  long code = std::strtol(msg, &end, 10);
+  long isam = 0;
+  if (*end == '/' && end[1] == '-') isam = std::strtol(end + 1, &end, 10);
+  std::string errm;
+  if (*end == ':') {
+    ++end;
+    while (*end == ' ') ++end;
+    errm = end;
+  } else if (*end != '\0') {
+    return false;
+  }
+  out = Error(static_cast<int>(code), static_cast<int>(isam), errm);
+  return true;
+}
+
+int lock_code(Op op) {
+  switch (op) {
+    case Op::Read: return -244;
+    case Op::Insert: return -271;
+    case Op::Update: return -346;
+    case Op::Delete: return -240;
+    case Op::Other: break;
+  }
+  return -243;
+}
+
+}  // namespace
+
+void throw_sqlite(sqlite3* db, int rc, Op op, const Database* database, std::string_view table) {
+  bool logged = database && database->logged();
+  const char* msg = db ? sqlite3_errmsg(db) : "";
+  int ext = rc;
+  if (db && (rc & 0xff) == (sqlite3_extended_errcode(db) & 0xff)) ext = sqlite3_extended_errcode(db);
+  Error coded(0);
+  if (coded_message(msg, coded)) throw coded;
+  std::string tab(table);
+  switch (ext) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+      throw Error(logged ? -268 : -239, -100, subject(msg));
+    case SQLITE_CONSTRAINT_NOTNULL:
+      throw Error(-391, 0, subject(msg));
+    case SQLITE_CONSTRAINT_CHECK:
+      throw Error(-530, 0, subject(msg));
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+      throw Error(op == Op::Delete ? -692 : -691, 0, tab);
+    default:
+      break;
+  }
+  switch (ext & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      // A connection that waited and still met the lock reports the
+      // timeout; one that does not wait reports the lock itself.
+      throw Error(lock_code(op), database && database->lock_wait() != 0 ? -154 : -107, tab);
+    case SQLITE_INTERRUPT: throw Error(-213);
+    case SQLITE_NOMEM: throw Error(-1211);
+    case SQLITE_FULL: throw Error(lock_code(op) == -244 ? -244 : -271, -131, tab);
+    case SQLITE_CANTOPEN: throw Error(-329, -2);
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: throw Error(-329, -111);
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: throw Error(lock_code(op), -13, tab);
+    case SQLITE_IOERR: throw Error(lock_code(op), -5, tab);
+    case SQLITE_TOOBIG: throw Error(-1279);
+    case SQLITE_MISMATCH: throw Error(-1213);
+    case SQLITE_RANGE:
+    case SQLITE_MISUSE: throw Error(-254);
+    case SQLITE_CONSTRAINT: throw Error(-530, 0, subject(msg));
+    default: break;
+  }
+  std::string m = msg ? msg : "";
+  if (m.rfind("no such table: ", 0) == 0) throw Error(-206, -111, m.substr(15));
+  if (m.rfind("no such column: ", 0) == 0) throw Error(-217, 0, m.substr(16));
+  if (m.find("more than one row") != std::string::npos) throw Error(-284);
+  if (m.find("integer overflow") != std::string::npos) throw Error(-1215);
+  throw Error(-201, 0, m);
+}
+
+}  // namespace esql

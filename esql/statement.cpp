@@ -1,0 +1,296 @@
+// Prepared statements, cursors and the table of live handles.
+#include "esql/internal/statement_p.h"
+
+#include <atomic>
+#include <mutex>
+#include <unordered_set>
+
+#include "esql/internal/connection_p.h"
+#include "esql/internal/exec_p.h"
+#include "esql/internal/procedure_p.h"
+#include "esql/internal/status_p.h"
+
+namespace esql {
+
+// ---- Handle table ------------------------------------------------------------
+
+namespace {
+
+struct HandleTable {
+  std::mutex mu;
+  std::unordered_set<ifx_cursor_t*> live;
+};
+
+HandleTable& handles() {
+  static HandleTable* t = new HandleTable;
+  return *t;
+}
+
+int64_t next_handle_id() {
+  static std::atomic<int64_t> id{0};
+  return ++id;
+}
+
+void init_record(ifx_cursor_t& rec, int32_t kind, void* impl) {
+  rec.cur_magic = kHandleMagic;
+  rec.cur_kind = kind;
+  rec.cur_id = next_handle_id();
+  rec.cur_impl = impl;
+  rec.cur_flags = 0;
+  rec.cur_rowno = 0;
+}
+
+bool needs_database(const Prepared& p) {
+  return p.t.action == sql::Action::Run || p.t.action == sql::Action::ExecuteProcedure;
+}
+
+}  // namespace
+
+void register_handle(ifx_cursor_t* h) {
+  HandleTable& t = handles();
+  std::lock_guard<std::mutex> lock(t.mu);
+  t.live.insert(h);
+}
+
+void unregister_handle(ifx_cursor_t* h) {
+  HandleTable& t = handles();
+  std::lock_guard<std::mutex> lock(t.mu);
+  t.live.erase(h);
+  h->cur_magic = 0;
+}
+
+int32_t handle_kind(ifx_cursor_t* h) {
+  HandleTable& t = handles();
+  std::lock_guard<std::mutex> lock(t.mu);
+  if (h == nullptr || !t.live.count(h) || h->cur_magic != kHandleMagic) throw Error(-404);
+  return h->cur_kind;
+}
+
+Statement& statement_of(ifx_cursor_t* h) {
+  if (handle_kind(h) != kKindStatement) throw Error(-481);
+  return *static_cast<Statement*>(h->cur_impl);
+}
+
+Cursor& cursor_of(ifx_cursor_t* h) {
+  if (handle_kind(h) != kKindCursor) throw Error(-404);
+  return *static_cast<Cursor*>(h->cur_impl);
+}
+
+// ---- Statement -----------------------------------------------------------------
+
+Statement::Statement(Connection& conn, std::string name) : conn_(conn), name_(std::move(name)) {
+  init_record(rec_, kKindStatement, this);
+  register_handle(&rec_);
+}
+
+Statement::~Statement() { unregister_handle(&rec_); }
+
+void Statement::set_prepared(std::shared_ptr<Prepared> p, uint64_t epoch) {
+  prep_ = std::move(p);
+  epoch_ = epoch;
+}
+
+Prepared& Statement::prepared() {
+  if (!prep_) throw Error(-481, 0, name_);
+  if (needs_database(*prep_)) {
+    Database* db = conn_.database_or_null();
+    if (db == nullptr || db->epoch() != epoch_) throw Error(-410, 0, name_);
+  }
+  return *prep_;
+}
+
+// ---- Cursor --------------------------------------------------------------------
+
+Cursor::Cursor(Connection& conn, std::string name) : conn_(conn), name_(std::move(name)) {
+  init_record(rec_, kKindCursor, this);
+  register_handle(&rec_);
+}
+
+Cursor::~Cursor() {
+  close();
+  unregister_handle(&rec_);
+}
+
+void Cursor::declare(Statement& stmt, int flags) {
+  close();
+  Prepared& p = stmt.prepared();
+  if (p.t.statement_type != SQ_SELECT && p.t.statement_type != SQ_EXECPROC) throw Error(-481, 0, name_);
+  prep_ = stmt.shared_prepared();
+  Database* db = conn_.database_or_null();
+  epoch_ = db ? db->epoch() : 0;
+  flags_ = flags;
+  rec_.cur_flags = flags;
+  declared_ = true;
+}
+
+void Cursor::release_statement() {
+  if (stmt_ == nullptr) return;
+  if (own_stmt_) {
+    sqlite3_finalize(stmt_);
+  } else {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    if (prep_) prep_->main_busy = false;
+  }
+  stmt_ = nullptr;
+  own_stmt_ = false;
+}
+
+void Cursor::close() {
+  release_statement();
+  rows_.clear();
+  rows_.shrink_to_fit();
+  materialized_ = false;
+  open_ = false;
+  exhausted_ = false;
+  current_rowid_ = 0;
+}
+
+void Cursor::open(const ifx_sqlda_t* in) {
+  if (!declared_ || !prep_) throw Error(-481, 0, name_);
+  Database& db = conn_.database();
+  if (db.epoch() != epoch_ || prep_->dead) throw Error(-410, 0, name_);
+  close();
+  rowno_ = 0;
+  rec_.cur_rowno = 0;
+  const sql::Translation& t = prep_->t;
+  if (t.action == sql::Action::ExecuteProcedure) {
+    describe_procedure(*prep_);
+    rows_ = run_procedure(conn_, *prep_, in);
+    materialized_ = true;
+    exhausted_ = true;
+    open_ = true;
+    return;
+  }
+  db.statement_starts();
+  for (std::size_t i = 0; i < t.main; ++i) {
+    sqlite3_stmt* pre = prep_->stmt(i);
+    int rc;
+    while ((rc = sqlite3_step(pre)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(pre);
+    if (rc != SQLITE_DONE) throw_sqlite(db.handle(), rc, Op::Other, &db, t.table);
+  }
+  if (prep_->main_busy) {
+    stmt_ = prep_->compile_main();
+    own_stmt_ = true;
+  } else {
+    stmt_ = prep_->stmt(t.main);
+    prep_->main_busy = true;
+    own_stmt_ = false;
+  }
+  try {
+    bind_inputs(conn_, *prep_, stmt_, in);
+    if (t.for_update && db.in_transaction() && !t.for_update_table.empty()) {
+      // Rows fetched for update stay locked until the transaction ends: the
+      // write lock is taken now, and another connection that writes meets it.
+      std::string q = "DELETE FROM \"" + t.for_update_table + "\" WHERE 0";
+      sqlite3_stmt* lk = nullptr;
+      int rc = sqlite3_prepare_v2(db.handle(), q.c_str(), -1, &lk, nullptr);
+      if (rc == SQLITE_OK) rc = sqlite3_step(lk);
+      sqlite3_finalize(lk);
+      if (rc != SQLITE_DONE) {
+        try {
+          throw_sqlite(db.handle(), rc, Op::Read, &db, t.for_update_table);
+        } catch (const Error& e) {
+          throw Error(-263, e.isam(), t.for_update_table);
+        }
+      }
+    }
+  } catch (...) {
+    release_statement();
+    throw;
+  }
+  open_ = true;
+}
+
+bool Cursor::step_one(Row* keep) {
+  Database& db = conn_.database();
+  RequestScope running(conn_);
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_DONE) {
+    exhausted_ = true;
+    return false;
+  }
+  if (rc != SQLITE_ROW) {
+    exhausted_ = true;
+    throw_sqlite(db.handle(), rc, Op::Read, &db, prep_->t.table);
+  }
+  std::size_t ncols = prep_->t.columns.size();
+  if (prep_->t.for_update) current_rowid_ = sqlite3_column_int64(stmt_, static_cast<int>(ncols));
+  if (keep) {
+    keep->cells.clear();
+    keep->cells.reserve(ncols);
+    for (std::size_t i = 0; i < ncols; ++i) keep->cells.push_back(keep_column(stmt_, static_cast<int>(i)));
+    keep->rowid = current_rowid_;
+  }
+  return true;
+}
+
+int Cursor::fetch(ifx_sqlda_t* out, const ifx_fetch_spec_t* spec) {
+  if (!open_) throw Error(-400, 0, name_);
+  int dir = spec ? spec->fdir : fdNext;
+  int32_t value = spec ? spec->fval : 0;
+  if (dir == fdNone) dir = fdNext;
+  if (dir < fdNext || dir > fdCurrent) throw Error(-482, 0, name_);
+  int rc;
+  if (!scroll()) {
+    if (dir != fdNext) throw Error(-482, 0, name_);
+    rc = fetch_forward(out);
+  } else {
+    rc = fetch_scroll(out, dir, value);
+  }
+  rec_.cur_rowno = rowno_;
+  if (rc == 0) sqlca().sqlerrd[2] = 1;
+  return rc;
+}
+
+int Cursor::fetch_forward(ifx_sqlda_t* out) {
+  if (materialized_) {
+    if (static_cast<std::size_t>(rowno_) >= rows_.size()) return SQLNOTFOUND;
+    deliver_row(rows_[static_cast<std::size_t>(rowno_)], out);
+    ++rowno_;
+    return 0;
+  }
+  if (exhausted_ || !step_one(nullptr)) return SQLNOTFOUND;
+  ++rowno_;
+  deliver_stmt_row(out);
+  return 0;
+}
+
+int Cursor::fetch_scroll(ifx_sqlda_t* out, int dir, int32_t value) {
+  int64_t target = 0;
+  switch (dir) {
+    case fdNext: target = int64_t{rowno_} + 1; break;
+    case fdPrevious: target = int64_t{rowno_} - 1; break;
+    case fdFirst: target = 1; break;
+    case fdLast: target = INT32_MAX; break;
+    case fdRelative: target = int64_t{rowno_} + value; break;
+    case fdAbsolute: target = value; break;
+    case fdCurrent: target = rowno_; break;
+    default: break;
+  }
+  if (target < 1) return SQLNOTFOUND;
+  while (!exhausted_ && static_cast<int64_t>(rows_.size()) < target) {
+    Row row;
+    if (!step_one(&row)) break;
+    rows_.push_back(std::move(row));
+  }
+  if (dir == fdLast) target = static_cast<int64_t>(rows_.size());
+  if (target < 1 || target > static_cast<int64_t>(rows_.size())) return SQLNOTFOUND;
+  const Row& row = rows_[static_cast<std::size_t>(target - 1)];
+  current_rowid_ = row.rowid;
+  rowno_ = static_cast<int32_t>(target);
+  deliver_row(row, out);
+  return 0;
+}
+
+void Cursor::deliver_stmt_row(ifx_sqlda_t* out) {
+  if (out) deliver(stmt_, *prep_, out, locators_);
+}
+
+void Cursor::deliver_row(const Row& row, ifx_sqlda_t* out) {
+  if (out) deliver(row, *prep_, out, locators_);
+}
+
+}  // namespace esql
