@@ -95,7 +95,7 @@ TEST_F(ClientSettingsTest, MaskFunctions) {
 
 TEST_F(ClientSettingsTest, DecimalEntryPoints) {
   dec_t a, b, r;
-  ASSERT_EQ(deccvasc("  -12345.6789xyz", 11, &a), 0);  // only len characters count
+  ASSERT_EQ(deccvasc("  -12345.6789xyz", 13, &a), 0);  // only len characters count
   ASSERT_EQ(deccvasc("0.0011", -1, &b), 0);
   char buf[16];
   ASSERT_EQ(dectoasc(&a, buf, 15, -1), 0);
@@ -104,10 +104,12 @@ TEST_F(ClientSettingsTest, DecimalEntryPoints) {
   EXPECT_EQ(std::string(buf, 15), "-12345.68      ");
   ASSERT_EQ(dectoasc(&a, buf, 8, -1), 0);
   EXPECT_EQ(std::string(buf, 8), "-12345.7");  // places cut to fit
-  ASSERT_EQ(dectoasc(&a, buf, 5, 4), 0);  // fixed form does not fit: exponent
-  EXPECT_EQ(std::string(buf, 5), "-1e+0");
-  EXPECT_EQ(dectoasc(&a, buf, 3, 4), -1);
-  EXPECT_EQ(std::string(buf, 3), "***");
+  ASSERT_EQ(dectoasc(&a, buf, 6, 4), 0);  // fixed form does not fit: exponent
+  EXPECT_EQ(std::string(buf, 6), "-1e+04");
+  ASSERT_EQ(dectoasc(&a, buf, 9, 4), 0);
+  EXPECT_EQ(std::string(buf, 9), "-1.23e+04");
+  EXPECT_EQ(dectoasc(&a, buf, 5, 4), -1);
+  EXPECT_EQ(std::string(buf, 5), "*****");
   ASSERT_EQ(decmul(&a, &b, &r), 0);
   double d = 0;
   ASSERT_EQ(dectodbl(&r, &d), 0);

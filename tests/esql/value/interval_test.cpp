@@ -36,7 +36,7 @@ TEST(IntervalText, FixedWidthWithBlanksAndSign) {
       {"-123 00:00:01", kDay3ToSecond, "-123 00:00:01", "-123000001", -(123 * 8640000000LL + 100000)},
       {"7623-11", kYearToMonth, "7623-11", "762311", 7623 * 12 + 11},
       {"1-0", kYearToMonth, "   1-00", "100", 12},
-      {"99999 23:59:59.99999", kDay5ToF5, "99999 23:59:59.99999", "9999923595999.99999",
+      {"99999 23:59:59.99999", kDay5ToF5, "99999 23:59:59.99999", "99999235959.99999",
        99999 * 8640000000LL + 86399 * 100000LL + 99999},
       {"0 00:00:00.5", kDay5ToF5, "    0 00:00:00.50000", "0.5", 50000},
       {"100:05", kHour3ToMinute, "100:05", "10005", 100 * 360000000LL + 5 * 6000000LL},
@@ -84,7 +84,7 @@ TEST(IntervalCount, LeadingFieldTakesWhatIsAbove) {
       {30 * 360000000LL, kHour3ToMinute, 0, " 30:00"},
       {1000 * 360000000LL, kHour3ToMinute, esql::kDtOverflow, ""},
       {59 * 100000LL + 99999, TU_IENCODE(2, TU_MINUTE, TU_SECOND), 0, " 0:59"},  // fraction dropped
-      {-(26 * 12 + 3), kYearToMonth, 0, "  -26-03"},
+      {-(26 * 12 + 3), kYearToMonth, 0, " -26-03"},
       {0, kDay3ToSecond, 0, "  0 00:00:00"},
   };
   for (const Case &c : cases) {
