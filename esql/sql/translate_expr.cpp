@@ -582,6 +582,10 @@ Ex Translator::expr_primary(Scope &s) {
   const Token &start = t;
   const bool bare = t.kind == Tok::Ident;
   const std::string name = t.text;
+  if (bare && (name == "datetime" || name == "interval") && is_punct("(", 1)) {
+    next();
+    return datetime_literal(name == "interval", start);
+  }
   if (bare && is_punct("(", 1) && name != "rowid") {
     next();
     return function_call(s, name, start);

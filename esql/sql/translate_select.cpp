@@ -243,7 +243,8 @@ Translator::SelectOut Translator::select_core(Scope *parent) {
           out.columns.push_back(std::move(e));
         }
       }
-      if (!any) throw Error(only.empty() ? -201 : -206, only, at.offset);
+      if (!any && only.empty()) syntax_error();  // '*' without a FROM clause
+      if (!any) throw Error(-206, only, at.offset);
       continue;
     }
     Ex e = expr(scope);
