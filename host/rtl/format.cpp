@@ -14,11 +14,15 @@ namespace host {
 
 namespace {
 
+// Stands for the thousand separator until the text is localised.
+constexpr char kThousandMark = '\x01';
+
 std::string localize(std::string s) {
-  const char sep = FormatSettings.DecimalSeparator;
-  if (sep != '.') {
-    for (char& c : s) {
-      if (c == '.') c = sep;
+  for (char& c : s) {
+    if (c == '.') {
+      c = FormatSettings.DecimalSeparator;
+    } else if (c == kThousandMark) {
+      c = FormatSettings.ThousandSeparator;
     }
   }
   return s;
@@ -51,7 +55,7 @@ std::string group_thousands(const std::string& fixed) {
   std::string grouped;
   int n = 0;
   for (auto it = intpart.rbegin(); it != intpart.rend(); ++it) {
-    if (n > 0 && n % 3 == 0) grouped.insert(grouped.begin(), FormatSettings.ThousandSeparator);
+    if (n > 0 && n % 3 == 0) grouped.insert(grouped.begin(), kThousandMark);
     grouped.insert(grouped.begin(), *it);
     ++n;
   }
@@ -140,12 +144,15 @@ std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args) {
 
     int width = -1, precision = -1, number = 0;
     bool left = false;
-    std::size_t save = i;
-    if (read_number(number) && i < Fmt.size() && Fmt[i] == ':') {
-      ++i;
-      argIndex = static_cast<std::size_t>(number);
-    } else {
-      i = save;
+    {
+      // "%2:s": digits then a colon pick the argument; anything else is width.
+      std::size_t j = i;
+      int index = 0;
+      while (j < Fmt.size() && Fmt[j] >= '0' && Fmt[j] <= '9' && index < 100000) index = index * 10 + (Fmt[j++] - '0');
+      if (j > i && j < Fmt.size() && Fmt[j] == ':') {
+        argIndex = static_cast<std::size_t>(index);
+        i = j + 1;
+      }
     }
     if (i < Fmt.size() && Fmt[i] == '-') {
       left = true;
