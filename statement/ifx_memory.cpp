@@ -2,11 +2,14 @@
 // heap for large ones.  See ifx_memory.h for why.
 #include "statement/ifx_memory.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <unordered_set>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZERK2_POOL_DISABLED 1
@@ -21,6 +24,11 @@ namespace {
 
 constexpr std::size_t kPageSize = 64 * 1024;
 constexpr std::uintptr_t kPageMask = ~static_cast<std::uintptr_t>(kPageSize - 1);
+// Pages are cut from chunks mapped straight from the system, aligned to their
+// size, so that a block's chunk is found by masking its address and pages
+// cost no allocator overhead of their own.
+constexpr std::size_t kChunkSize = 4 * 1024 * 1024;
+constexpr std::uintptr_t kChunkMask = ~static_cast<std::uintptr_t>(kChunkSize - 1);
 // Blocks up to this size come from pages; classes are 8 bytes apart up to 512
 // and 64 bytes apart above, so rounding never wastes more than an eighth.
 constexpr std::size_t kSmallLimit = 4096;
@@ -96,9 +104,10 @@ class Pool {
 #if defined(ZERK2_POOL_DISABLED)
     release_large(block);
 #else
-    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(block) & kPageMask;
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t base = address & kPageMask;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (pages_.find(base) == pages_.end()) {
+    if (chunks_.find(address & kChunkMask) == chunks_.end()) {
       release_large_locked(block);
       return;
     }
@@ -113,9 +122,7 @@ class Pool {
       // The last page with room stays, so that a class that oscillates
       // around one block does not map and unmap a page each time.
       if (page->listed) unlist(page);
-      pages_.erase(base);
-      pool_bytes_ -= static_cast<std::int64_t>(kPageSize);
-      std::free(page);
+      retire(page);
       return;
     }
     if (!page->listed) enlist(page);
@@ -153,15 +160,50 @@ class Pool {
     std::free(header);
   }
 
-  Page *new_page(std::size_t cls) {
-    void *raw = std::aligned_alloc(kPageSize, kPageSize);
-    if (raw == nullptr) throw std::bad_alloc();
+  // An empty page's memory goes back to the system; its address range stays
+  // with the pool for the next page of any class.
+  void retire(Page *page) noexcept {
+    pool_bytes_ -= static_cast<std::int64_t>(kPageSize);
+    madvise(page, kPageSize, MADV_DONTNEED);
     try {
-      pages_.insert(reinterpret_cast<std::uintptr_t>(raw));
+      spare_pages_.push_back(page);
     } catch (...) {
-      std::free(raw);
-      throw;
+      // Without room to remember it the page's range is simply not reused.
     }
+  }
+
+  void *take_page() {
+    if (!spare_pages_.empty()) {
+      void *page = spare_pages_.back();
+      spare_pages_.pop_back();
+      return page;
+    }
+    if (chunk_next_ == chunk_end_) {
+      // Map twice the size and trim, to get a chunk aligned to its size.
+      void *raw = mmap(nullptr, 2 * kChunkSize, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (raw == MAP_FAILED) throw std::bad_alloc();
+      const auto start = reinterpret_cast<std::uintptr_t>(raw);
+      const std::uintptr_t aligned = (start + kChunkSize - 1) & kChunkMask;
+      if (aligned > start) munmap(raw, aligned - start);
+      const std::uintptr_t tail = start + 2 * kChunkSize - (aligned + kChunkSize);
+      if (tail > 0) munmap(reinterpret_cast<void *>(aligned + kChunkSize), tail);
+      try {
+        chunks_.insert(aligned);
+      } catch (...) {
+        munmap(reinterpret_cast<void *>(aligned), kChunkSize);
+        throw;
+      }
+      chunk_next_ = reinterpret_cast<char *>(aligned);
+      chunk_end_ = chunk_next_ + kChunkSize;
+    }
+    void *page = chunk_next_;
+    chunk_next_ += kPageSize;
+    return page;
+  }
+
+  Page *new_page(std::size_t cls) {
+    void *raw = take_page();
     auto *page = static_cast<Page *>(raw);
     page->prev = page->next = nullptr;
     page->free = nullptr;
@@ -196,7 +238,10 @@ class Pool {
 
   std::mutex mutex_;
   Page *with_room_[kClassCount] = {};
-  std::unordered_set<std::uintptr_t> pages_;
+  std::unordered_set<std::uintptr_t> chunks_;
+  std::vector<void *> spare_pages_;
+  char *chunk_next_ = nullptr;
+  char *chunk_end_ = nullptr;
   std::int64_t live_blocks_ = 0;
   std::int64_t pool_bytes_ = 0;
   std::int64_t large_bytes_ = 0;

@@ -10,6 +10,28 @@ namespace {
 
 bool is_locator_type(int sqltype) { return sqltype == SQLBYTES || sqltype == SQLTEXT; }
 
+// Types whose value is a record of fixed size.  Their copies need no spare
+// byte; the character types keep one for the terminating zero.
+bool is_record_type(int sqltype) {
+  switch (sqltype) {
+    case SQLSMINT:
+    case SQLINT:
+    case SQLSERIAL:
+    case SQLDATE:
+    case SQLFLOAT:
+    case SQLSMFLOAT:
+    case SQLDECIMAL:
+    case SQLMONEY:
+    case SQLDTIME:
+    case SQLINTERVAL:
+    case SQLBYTES:
+    case SQLTEXT:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool named_rowid(const ifx_sqlvar_t &var) {
   return var.sqlname != nullptr && std::strcmp(var.sqlname, "rowid") == 0;
 }
@@ -43,7 +65,7 @@ void deepen(const ifx_sqlvar_t &source, ifx_sqlvar_t &dest) {
   if (source.sqldata != nullptr) {
     const std::size_t size = ifx_value_size(source);
     const bool locator = is_locator_type(source.sqltype);
-    char *block = static_cast<char *>(ifx_alloc_block(size + 1));
+    char *block = static_cast<char *>(ifx_alloc_block(size + (is_record_type(source.sqltype) ? 0 : 1)));
     std::memcpy(block, source.sqldata, size);
     dest.sqldata = block;
     if (locator) {

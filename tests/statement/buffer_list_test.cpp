@@ -1,0 +1,268 @@
+// The row cache: status transitions, saved old values, moving items between
+// lists without copying, index errors that change nothing, and no block left
+// behind when a list dies.
+#include "statement/buffer_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "host/rtl/exception.h"
+#include "statement/ifx_memory.h"
+#include "statement/sqlvar_buffer.h"
+
+namespace zerk2 {
+namespace {
+
+using host::TUpdateStatus;
+using host::usDeleted;
+using host::usInserted;
+using host::usModified;
+using host::usUnmodified;
+
+constexpr int kFields = 2;
+
+// A two-column row (INTEGER id, CHAR(10) name) owned by the test.
+class Row {
+ public:
+  Row(int32_t id, const std::string &name) : vars_(ifx_alloc_buffer(kFields)) {
+    vars_[0].sqltype = SQLINT;
+    vars_[0].sqllen = 4;
+    vars_[0].sqldata = static_cast<char *>(ifx_alloc_block(4));
+    std::memcpy(vars_[0].sqldata, &id, 4);
+    SetBufferFieldName(vars_, "id", 0);
+    vars_[1].sqltype = SQLCHAR;
+    vars_[1].sqllen = 11;
+    vars_[1].sqldata = static_cast<char *>(ifx_alloc_block(11));
+    std::memcpy(vars_[1].sqldata, name.data(), std::min<std::size_t>(name.size(), 10));
+    SetBufferFieldName(vars_, "name", 1);
+  }
+  ~Row() { ifx_dealloc_buffer(vars_, kFields, false); }
+  Row(const Row &) = delete;
+  Row &operator=(const Row &) = delete;
+  const ifx_sqlvar_t *get() const { return vars_; }
+
+ private:
+  ifx_sqlvar_t *vars_;
+};
+
+int32_t id_of(const ifx_sqlvar_t *row) {
+  int32_t id;
+  std::memcpy(&id, row[0].sqldata, 4);
+  return id;
+}
+std::string name_of(const ifx_sqlvar_t *row) { return row[1].sqldata; }
+
+class BufferListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    live_before_ = ifx_memory_stats().LiveBlocks;
+    list_ = std::make_unique<TIfxBufferList>(kFields);
+  }
+  void TearDown() override {
+    list_.reset();
+    EXPECT_EQ(ifx_memory_stats().LiveBlocks, live_before_) << "blocks leaked";
+  }
+  int add(int32_t id, const std::string &name) {
+    Row r(id, name);
+    return list_->Add(r.get());
+  }
+  void update(int index, int32_t id, const std::string &name, bool save_old,
+              TUpdateStatus status) {
+    Row r(id, name);
+    list_->Update(index, r.get(), save_old, status);
+  }
+
+  std::unique_ptr<TIfxBufferList> list_;
+
+ private:
+  std::int64_t live_before_ = 0;
+};
+
+TEST_F(BufferListTest, AddKeepsAnIndependentUnmodifiedCopy) {
+  const ifx_sqlvar_t *source_data;
+  {
+    Row r(7, "seven");
+    source_data = r.get();
+    EXPECT_EQ(list_->Add(r.get()), 0);
+    EXPECT_NE(list_->Get(0)->Buffer, source_data);
+    EXPECT_NE(list_->Get(0)->Buffer[1].sqldata, source_data[1].sqldata);
+  }
+  TIfxBufferListItem *item = list_->Get(0);
+  EXPECT_EQ(item->Status, usUnmodified);
+  EXPECT_FALSE(item->Applied);
+  EXPECT_EQ(item->OldBuffer, nullptr);
+  EXPECT_EQ(id_of(item->Buffer), 7);
+  EXPECT_EQ(name_of(item->Buffer), "seven");
+  EXPECT_STREQ(item->Buffer[1].sqlname, "name");
+  EXPECT_EQ(list_->FieldCount(), kFields);
+}
+
+TEST_F(BufferListTest, InsertPlacesAnInsertedRowAndShiftsTheRest) {
+  add(1, "a");
+  add(3, "c");
+  {
+    Row r(2, "b");
+    list_->Insert(1, r.get());
+  }
+  {
+    Row r(4, "d");
+    list_->Insert(3, r.get());  // at Count: appends
+  }
+  ASSERT_EQ(list_->GetCount(), 4);
+  const int32_t ids[] = {1, 2, 3, 4};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(id_of(list_->Get(i)->Buffer), ids[i]);
+  EXPECT_EQ(list_->Get(1)->Status, usInserted);
+  EXPECT_EQ(list_->Get(3)->Status, usInserted);
+  EXPECT_EQ(list_->Get(0)->Status, usUnmodified);
+}
+
+TEST_F(BufferListTest, UpdateStatusTransitions) {
+  struct Case {
+    TUpdateStatus from;
+    TUpdateStatus given;
+    TUpdateStatus to;
+  };
+  const Case cases[] = {
+      {usUnmodified, usModified, usModified}, {usUnmodified, usDeleted, usDeleted},
+      {usModified, usDeleted, usModified},    {usInserted, usModified, usInserted},
+      {usDeleted, usModified, usDeleted},     {usUnmodified, usUnmodified, usUnmodified},
+  };
+  for (const Case &c : cases) {
+    const int index = add(1, "x");
+    list_->Get(index)->Status = c.from;
+    update(index, 2, "y", false, c.given);
+    EXPECT_EQ(list_->Get(index)->Status, c.to) << int(c.from) << " with " << int(c.given);
+    EXPECT_EQ(id_of(list_->Get(index)->Buffer), 2);
+  }
+}
+
+TEST_F(BufferListTest, RevertAfterTwoUpdatesRestoresTheFirstValues) {
+  add(1, "before");
+  update(0, 2, "middle", true, usModified);
+  update(0, 3, "after", true, usModified);
+  TIfxBufferListItem *item = list_->Get(0);
+  ASSERT_NE(item->OldBuffer, nullptr);
+  EXPECT_EQ(name_of(item->OldBuffer), "before");
+  list_->Revert(0);
+  EXPECT_EQ(item->Status, usUnmodified);
+  EXPECT_EQ(id_of(item->Buffer), 1);
+  EXPECT_EQ(name_of(item->Buffer), "before");
+  // The saved values stay, independent of the restored ones.
+  ASSERT_NE(item->OldBuffer, nullptr);
+  EXPECT_NE(item->OldBuffer[1].sqldata, item->Buffer[1].sqldata);
+}
+
+TEST_F(BufferListTest, SaveOldOnAnInsertedRowKeepsTheValuesJustBefore) {
+  {
+    Row r(1, "new");
+    list_->Insert(0, r.get());
+  }
+  update(0, 2, "edited", true, usModified);
+  update(0, 3, "again", true, usModified);
+  TIfxBufferListItem *item = list_->Get(0);
+  EXPECT_EQ(item->Status, usInserted);
+  ASSERT_NE(item->OldBuffer, nullptr);
+  EXPECT_EQ(name_of(item->OldBuffer), "edited");
+}
+
+TEST_F(BufferListTest, UpdateWithoutSaveOldLeavesNothingToRevertTo) {
+  add(1, "old");
+  update(0, 2, "new", false, usModified);
+  TIfxBufferListItem *item = list_->Get(0);
+  EXPECT_EQ(item->Status, usModified);
+  EXPECT_EQ(item->OldBuffer, nullptr);
+  list_->Revert(0);
+  EXPECT_EQ(item->Status, usUnmodified);
+  EXPECT_EQ(name_of(item->Buffer), "new");
+}
+
+TEST_F(BufferListTest, SetDeletedMarksOnlyUnmodifiedAndModifiedRows) {
+  struct Case {
+    TUpdateStatus from;
+    TUpdateStatus to;
+  };
+  const Case cases[] = {{usUnmodified, usDeleted},
+                        {usModified, usDeleted},
+                        {usInserted, usInserted},
+                        {usDeleted, usDeleted}};
+  for (const Case &c : cases) {
+    const int index = add(1, "x");
+    TIfxBufferListItem *item = list_->Get(index);
+    item->Status = c.from;
+    list_->Delete(index, dmSetDeleted);
+    EXPECT_EQ(list_->Get(index), item);
+    EXPECT_EQ(item->Status, c.to) << int(c.from);
+  }
+  EXPECT_EQ(list_->GetCount(), 4);
+}
+
+TEST_F(BufferListTest, MovedItemKeepsItsAddressAndSurvivesTheSourceList) {
+  add(1, "a");
+  add(2, "b");
+  TIfxBufferList other(kFields);
+  TIfxBufferListItem *item = list_->Get(0);
+  EXPECT_EQ(other.Add(item), 0);
+  list_->Delete(0, dmDeleteItem);
+  EXPECT_EQ(list_->GetCount(), 1);
+  list_.reset();  // must not touch the moved item
+  EXPECT_EQ(other.Get(0), item);
+  EXPECT_EQ(name_of(item->Buffer), "a");
+  list_ = std::make_unique<TIfxBufferList>(kFields);
+}
+
+TEST_F(BufferListTest, DeleteAndFreeRemovesTheSlot) {
+  add(1, "a");
+  add(2, "b");
+  const auto live = ifx_memory_stats().LiveBlocks;
+  list_->Delete(0, dmDeleteAndFreeItem);
+  EXPECT_EQ(list_->GetCount(), 1);
+  EXPECT_EQ(id_of(list_->Get(0)->Buffer), 2);
+  EXPECT_LT(ifx_memory_stats().LiveBlocks, live);
+}
+
+TEST_F(BufferListTest, DeleteOldCacheReleasesTheSavedValues) {
+  add(1, "a");
+  update(0, 2, "b", true, usModified);
+  list_->DeleteOldCache(0);
+  EXPECT_EQ(list_->Get(0)->OldBuffer, nullptr);
+  list_->DeleteOldCache(0);  // nothing left to release
+  EXPECT_EQ(name_of(list_->Get(0)->Buffer), "b");
+}
+
+TEST_F(BufferListTest, AllocAndFreeBufferMakeDetachedItems) {
+  TIfxBufferListItem *item = list_->AllocBuffer();
+  EXPECT_EQ(item->Status, usUnmodified);
+  EXPECT_FALSE(item->Applied);
+  EXPECT_EQ(item->OldBuffer, nullptr);
+  ASSERT_NE(item->Buffer, nullptr);
+  for (int i = 0; i < kFields; ++i) EXPECT_EQ(item->Buffer[i].sqldata, nullptr);
+  EXPECT_EQ(list_->GetCount(), 0);
+  list_->FreeBuffer(item);
+}
+
+TEST_F(BufferListTest, BadIndexRaisesAndChangesNothing) {
+  add(1, "a");
+  Row r(9, "z");
+  TIfxBufferListItem *item = list_->Get(0);
+  const auto live = ifx_memory_stats().LiveBlocks;
+  EXPECT_THROW(list_->Get(1), host::EListError);
+  EXPECT_THROW(list_->Get(-1), host::EListError);
+  EXPECT_THROW(list_->Put(1, item), host::EListError);
+  EXPECT_THROW(list_->Insert(2, r.get()), host::EListError);
+  EXPECT_THROW(list_->Insert(-1, r.get()), host::EListError);
+  EXPECT_THROW(list_->Update(1, r.get(), true, usModified), host::EListError);
+  EXPECT_THROW(list_->Revert(1), host::EListError);
+  EXPECT_THROW(list_->DeleteOldCache(1), host::EListError);
+  for (TIfxBufferDeleteMode mode : {dmSetDeleted, dmDeleteItem, dmDeleteAndFreeItem})
+    EXPECT_THROW(list_->Delete(1, mode), host::EListError);
+  EXPECT_EQ(list_->GetCount(), 1);
+  EXPECT_EQ(list_->Get(0), item);
+  EXPECT_EQ(item->Status, usUnmodified);
+  EXPECT_EQ(ifx_memory_stats().LiveBlocks, live);
+}
+
+}  // namespace
+}  // namespace zerk2
