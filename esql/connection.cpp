@@ -192,7 +192,8 @@ void Connection::drop_database(const std::string& dbname) {
 }
 
 Statement& Connection::add_statement(const std::string& name) {
-  statements_.erase(name);
+  // A second PREPARE of an id keeps the id (and its handle) for the new text.
+  if (auto it = statements_.find(name); it != statements_.end()) return *it->second;
   auto s = std::make_unique<Statement>(*this, name);
   Statement& ref = *s;
   statements_.emplace(name, std::move(s));

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <deque>
 #include <unordered_set>
 
 #include "esql/internal/connection_p.h"
@@ -19,7 +20,9 @@ namespace {
 struct HandleTable {
   std::mutex mu;
   std::unordered_set<ifx_cursor_t*> live;
+  std::deque<ifx_cursor_t*> freed;  // oldest first
 };
+constexpr std::size_t kQuarantine = 4096;
 
 HandleTable& handles() {
   static HandleTable* t = new HandleTable;
@@ -46,17 +49,29 @@ bool needs_database(const Prepared& p) {
 
 }  // namespace
 
-void register_handle(ifx_cursor_t* h) {
+ifx_cursor_t* acquire_handle(int32_t kind, void* impl) {
   HandleTable& t = handles();
   std::lock_guard<std::mutex> lock(t.mu);
+  ifx_cursor_t* h;
+  if (t.freed.size() > kQuarantine) {
+    h = t.freed.front();
+    t.freed.pop_front();
+  } else {
+    h = new ifx_cursor_t;  // pooled for the life of the process
+  }
+  *h = ifx_cursor_t{};
+  init_record(*h, kind, impl);
   t.live.insert(h);
+  return h;
 }
 
-void unregister_handle(ifx_cursor_t* h) {
+void release_handle(ifx_cursor_t* h) {
   HandleTable& t = handles();
   std::lock_guard<std::mutex> lock(t.mu);
   t.live.erase(h);
   h->cur_magic = 0;
+  h->cur_impl = nullptr;
+  t.freed.push_back(h);
 }
 
 int32_t handle_kind(ifx_cursor_t* h) {
@@ -78,12 +93,10 @@ Cursor& cursor_of(ifx_cursor_t* h) {
 
 // ---- Statement -----------------------------------------------------------------
 
-Statement::Statement(Connection& conn, std::string name) : conn_(conn), name_(std::move(name)) {
-  init_record(rec_, kKindStatement, this);
-  register_handle(&rec_);
-}
+Statement::Statement(Connection& conn, std::string name)
+    : rec_(acquire_handle(kKindStatement, this)), conn_(conn), name_(std::move(name)) {}
 
-Statement::~Statement() { unregister_handle(&rec_); }
+Statement::~Statement() { release_handle(rec_); }
 
 void Statement::set_prepared(std::shared_ptr<Prepared> p, uint64_t epoch) {
   prep_ = std::move(p);
@@ -101,14 +114,12 @@ Prepared& Statement::prepared() {
 
 // ---- Cursor --------------------------------------------------------------------
 
-Cursor::Cursor(Connection& conn, std::string name) : conn_(conn), name_(std::move(name)) {
-  init_record(rec_, kKindCursor, this);
-  register_handle(&rec_);
-}
+Cursor::Cursor(Connection& conn, std::string name)
+    : rec_(acquire_handle(kKindCursor, this)), conn_(conn), name_(std::move(name)) {}
 
 Cursor::~Cursor() {
   close();
-  unregister_handle(&rec_);
+  release_handle(rec_);
 }
 
 void Cursor::declare(Statement& stmt, int flags) {
@@ -119,7 +130,7 @@ void Cursor::declare(Statement& stmt, int flags) {
   Database* db = conn_.database_or_null();
   epoch_ = db ? db->epoch() : 0;
   flags_ = flags;
-  rec_.cur_flags = flags;
+  rec_->cur_flags = flags;
   declared_ = true;
 }
 
@@ -152,7 +163,7 @@ void Cursor::open(const ifx_sqlda_t* in) {
   if (db.epoch() != epoch_ || prep_->dead) throw Error(-410, 0, name_);
   close();
   rowno_ = 0;
-  rec_.cur_rowno = 0;
+  rec_->cur_rowno = 0;
   const sql::Translation& t = prep_->t;
   if (t.action == sql::Action::ExecuteProcedure) {
     describe_procedure(*prep_);
@@ -240,7 +251,7 @@ int Cursor::fetch(ifx_sqlda_t* out, const ifx_fetch_spec_t* spec) {
   } else {
     rc = fetch_scroll(out, dir, value);
   }
-  rec_.cur_rowno = rowno_;
+  rec_->cur_rowno = rowno_;
   if (rc == 0) sqlca().sqlerrd[2] = 1;
   return rc;
 }

@@ -64,8 +64,8 @@ class Connection {
   sql::Settings settings() const;
   sql::Session session() const;
 
-  // Statements and cursors by name.  Creating a statement whose name exists
-  // frees the old one first, as a second PREPARE of an id does.
+  // Statements and cursors by name.  Adding a statement whose name exists
+  // returns that one, to be prepared anew, as a second PREPARE of an id does.
   Statement& add_statement(const std::string& name);
   Statement* find_statement(const std::string& name);
   Cursor& locate_cursor(const std::string& name);

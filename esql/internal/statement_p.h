@@ -40,7 +40,7 @@ class Statement {
   Statement& operator=(const Statement&) = delete;
   ~Statement();
 
-  ifx_cursor_t* handle() { return &rec_; }
+  ifx_cursor_t* handle() { return rec_; }
   Connection& connection() { return conn_; }
   const std::string& name() const { return name_; }
 
@@ -52,7 +52,7 @@ class Statement {
   LocatorBuffers& locators() { return locators_; }
 
  private:
-  ifx_cursor_t rec_{};
+  ifx_cursor_t* rec_;  // from the handle pool
   Connection& conn_;
   std::string name_;
   std::shared_ptr<Prepared> prep_;
@@ -67,7 +67,7 @@ class Cursor {
   Cursor& operator=(const Cursor&) = delete;
   ~Cursor();
 
-  ifx_cursor_t* handle() { return &rec_; }
+  ifx_cursor_t* handle() { return rec_; }
   Connection& connection() { return conn_; }
   const std::string& name() const { return name_; }
 
@@ -90,7 +90,7 @@ class Cursor {
   void deliver_stmt_row(ifx_sqlda_t* out);
   void deliver_row(const Row& row, ifx_sqlda_t* out);
 
-  ifx_cursor_t rec_{};
+  ifx_cursor_t* rec_;  // from the handle pool
   Connection& conn_;
   std::string name_;
   std::shared_ptr<Prepared> prep_;
@@ -112,8 +112,10 @@ class Cursor {
 
 // ---- Handle table ------------------------------------------------------------
 
-void register_handle(ifx_cursor_t* h);
-void unregister_handle(ifx_cursor_t* h);
+// Handle records come from a pool that reuses a freed record only after
+// thousands of others, so a stale handle is not mistaken for a new object.
+ifx_cursor_t* acquire_handle(int32_t kind, void* impl);
+void release_handle(ifx_cursor_t* h);
 // The statement or cursor behind a live handle; -404 for anything else.
 Statement& statement_of(ifx_cursor_t* h);
 Cursor& cursor_of(ifx_cursor_t* h);

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "client/ifxApi.h"
+#include "esql/sql/translator.h"
 
 namespace esql {
 
@@ -58,6 +59,8 @@ int guard(F&& body) noexcept {
     return body();
   } catch (const Error& e) {
     return set_error(e);
+  } catch (const sql::Error& e) {
+    return set_error(e.sqlcode, e.isam, e.sqlerrm, e.offset);
   } catch (const std::bad_alloc&) {
     return set_error(-1211);  // out of memory
   } catch (...) {
