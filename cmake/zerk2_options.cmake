@@ -2,7 +2,10 @@
 add_library(zerk2_warnings INTERFACE)
 target_compile_options(zerk2_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
-  $<$<BOOL:${ZERK2_WERROR}>:-Werror>)
+  $<$<BOOL:${ZERK2_WERROR}>:-Werror>
+  # GCC 12 reports std::string's own inlined copies as overlapping at -O2 and
+  # above (a known false positive of its -Wrestrict); nothing of ours.
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 
 if(ZERK2_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
