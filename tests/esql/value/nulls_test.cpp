@@ -29,7 +29,8 @@ TEST(NullForms, EverySqlAndCTypeRoundTrips) {
 
 TEST(NullForms, CharacterNullIsNotAnyText) {
   char buf[4] = {0, 0, 0, 0};
-  EXPECT_EQ(risnull(SQLCHAR, ""), 0);  // the empty string is a value
+  const char empty[2] = {0, 0};  // character buffers are at least two bytes
+  EXPECT_EQ(risnull(SQLCHAR, empty), 0);  // the empty string is a value
   EXPECT_EQ(risnull(CSTRINGTYPE, "a"), 0);
   ASSERT_EQ(rsetnull(SQLVCHAR, buf), 0);
   EXPECT_EQ(buf[0], 0);
