@@ -1,0 +1,492 @@
+#include "host/rtl/form.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "host/rtl/classes.h"
+#include "host/rtl/component.h"
+#include "host/rtl/exception.h"
+#include "host/rtl/format.h"
+#include "host/rtl/stream.h"
+#include "host/rtl/strings.h"
+#include "host/rtl/sysutils.h"
+#include "host/rtl/typinfo.h"
+
+namespace host {
+
+namespace {
+
+// 'text' with quotes doubled; control characters as #nn between quoted runs.
+std::string quote_form_string(const std::string& s) {
+  if (s.empty()) return "''";
+  std::string out;
+  bool inQuote = false;
+  for (char c : s) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < ' ') {
+      if (inQuote) {
+        out += '\'';
+        inQuote = false;
+      }
+      out += '#' + std::to_string(u);
+    } else {
+      if (!inQuote) {
+        out += '\'';
+        inQuote = true;
+      }
+      out += c;
+      if (c == '\'') out += '\'';
+    }
+  }
+  if (inQuote) out += '\'';
+  return out;
+}
+
+// Locale-independent, and exact: the shortest text that reads back the same.
+std::string float_text(double v) {
+  char buf[64];
+  for (int prec = 15; prec <= 17; ++prec) {
+    std::snprintf(buf, sizeof buf, "%.*g", prec, v);
+    if (std::strtod(buf, nullptr) == v) break;
+  }
+  return buf;
+}
+
+std::string value_text(const TObject& obj, const TPropInfo& p) {
+  Variant v = p.Get(obj);
+  switch (p.Kind) {
+    case tkString: return quote_form_string(v.AsString());
+    case tkBool: return v.AsBool() ? "True" : "False";
+    case tkEnumeration: {
+      int ord = v.AsInteger();
+      if (ord >= 0 && ord < static_cast<int>(p.EnumNames.size())) return p.EnumNames[static_cast<std::size_t>(ord)];
+      return std::to_string(ord);
+    }
+    case tkFloat: return float_text(v.AsDouble());
+    default: return std::to_string(v.AsInt64());
+  }
+}
+
+}  // namespace
+
+std::string GetPropText(const TObject& Instance, const TPropInfo& Prop) {
+  if (Prop.Kind == tkStrings) {
+    TStrings* s = Prop.GetStrings(const_cast<TObject&>(Instance));
+    return s == nullptr ? std::string() : s->GetCommaText();
+  }
+  return value_text(Instance, Prop);
+}
+
+namespace form_detail {
+
+class Writer {
+ public:
+  explicit Writer(TComponent* root) : root_(root) {}
+
+  std::string run() {
+    write(root_, 0);
+    return out_;
+  }
+
+ private:
+  void line(int indent, const std::string& text) {
+    out_.append(static_cast<std::size_t>(indent) * 2, ' ');
+    out_ += text;
+    out_ += '\n';
+  }
+
+  void write(TComponent* c, int indent) {
+    c->SetComponentStateItem(csWriting, true);
+    try {
+      const std::string header = c->FName.empty() ? c->ClassName() : c->FName + ": " + c->ClassName();
+      line(indent, "object " + header);
+      write_properties(c, indent + 1);
+      if (c == root_) {
+        for (TComponent* child : std::vector<TComponent*>(c->FComponents)) write(child, indent + 1);
+      }
+      line(indent, "end");
+    } catch (...) {
+      c->SetComponentStateItem(csWriting, false);
+      throw;
+    }
+    c->SetComponentStateItem(csWriting, false);
+  }
+
+  void write_properties(TComponent* c, int indent) {
+    const TClassInfo* info = c->ClassInfo();
+    if (info == nullptr) return;
+    for (const TPropInfo* p : info->Properties()) {
+      if (!p->IsWritable() || !p->IsStored(*c)) continue;
+      if (p->Kind == tkStrings) {
+        TStrings* s = p->GetStrings(*c);
+        if (s == nullptr || s->GetCount() == 0) continue;
+        line(indent, p->Name + ".Strings = (");
+        for (int i = 0; i < s->GetCount(); ++i) {
+          line(indent + 1, quote_form_string(s->Get(i)) + (i + 1 == s->GetCount() ? ")" : ""));
+        }
+        continue;
+      }
+      if (p->Default && VarSameValue(p->Get(*c), *p->Default)) continue;
+      line(indent, p->Name + " = " + value_text(*c, *p));
+    }
+  }
+
+  TComponent* root_;
+  std::string out_;
+};
+
+// ---- reading ----------------------------------------------------------------
+
+enum class Tok { End, Ident, String, Integer, Float, Symbol };
+
+struct Token {
+  Tok kind = Tok::End;
+  std::string text;  // identifier, decoded string, number text, or the symbol
+  int line = 1;
+};
+
+class Lexer {
+ public:
+  explicit Lexer(const std::string& text) : s_(text) { advance(); }
+
+  const Token& peek() const { return tok_; }
+  Token next() {
+    Token t = tok_;
+    advance();
+    return t;
+  }
+
+  [[noreturn]] void fail(const std::string& what) const {
+    throw EParserError(Format("Line %d: %s", {tok_.line, what}));
+  }
+
+ private:
+  void advance() {
+    skip_blanks();
+    tok_ = Token{};
+    tok_.line = line_;
+    if (pos_ >= s_.size()) return;
+    char c = s_[pos_];
+    if (is_alpha(c)) {
+      std::size_t start = pos_;
+      while (pos_ < s_.size() && (is_alpha(s_[pos_]) || is_digit(s_[pos_]) || s_[pos_] == '.')) ++pos_;
+      tok_.kind = Tok::Ident;
+      tok_.text = s_.substr(start, pos_ - start);
+      return;
+    }
+    if (c == '\'' || c == '#') {
+      tok_.kind = Tok::String;
+      tok_.text = read_string();
+      // 'a' + 'b' continues a long string over lines.
+      for (;;) {
+        std::size_t save = pos_;
+        int saveLine = line_;
+        skip_blanks();
+        if (pos_ < s_.size() && s_[pos_] == '+') {
+          ++pos_;
+          skip_blanks();
+          if (pos_ < s_.size() && (s_[pos_] == '\'' || s_[pos_] == '#')) {
+            tok_.text += read_string();
+            continue;
+          }
+          fail("String expected after '+'");
+        }
+        pos_ = save;
+        line_ = saveLine;
+        break;
+      }
+      return;
+    }
+    if (is_digit(c) || ((c == '-' || c == '+') && pos_ + 1 < s_.size() && is_digit(s_[pos_ + 1]))) {
+      std::size_t start = pos_++;
+      bool isFloat = false;
+      while (pos_ < s_.size()) {
+        char d = s_[pos_];
+        if (is_digit(d)) {
+          ++pos_;
+        } else if (d == '.' || d == 'e' || d == 'E' ||
+                   ((d == '-' || d == '+') && (s_[pos_ - 1] == 'e' || s_[pos_ - 1] == 'E'))) {
+          isFloat = true;
+          ++pos_;
+        } else {
+          break;
+        }
+      }
+      tok_.kind = isFloat ? Tok::Float : Tok::Integer;
+      tok_.text = s_.substr(start, pos_ - start);
+      return;
+    }
+    tok_.kind = Tok::Symbol;
+    tok_.text = std::string(1, c);
+    ++pos_;
+  }
+
+  std::string read_string() {
+    std::string out;
+    while (pos_ < s_.size()) {
+      if (s_[pos_] == '\'') {
+        ++pos_;
+        for (;;) {
+          if (pos_ >= s_.size() || s_[pos_] == '\n') fail("Unterminated string");
+          if (s_[pos_] == '\'') {
+            if (pos_ + 1 < s_.size() && s_[pos_ + 1] == '\'') {
+              out += '\'';
+              pos_ += 2;
+              continue;
+            }
+            ++pos_;
+            break;
+          }
+          out += s_[pos_++];
+        }
+      } else if (s_[pos_] == '#') {
+        ++pos_;
+        int code = 0, digits = 0;
+        while (pos_ < s_.size() && is_digit(s_[pos_]) && digits < 4) {
+          code = code * 10 + (s_[pos_++] - '0');
+          ++digits;
+        }
+        if (digits == 0 || code > 255) fail("Invalid character code");
+        out += static_cast<char>(code);
+      } else {
+        break;
+      }
+    }
+    return out;
+  }
+
+  void skip_blanks() {
+    while (pos_ < s_.size() && static_cast<unsigned char>(s_[pos_]) <= ' ') {
+      if (s_[pos_] == '\n') ++line_;
+      ++pos_;
+    }
+  }
+  static bool is_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+  const std::string& s_;
+  std::size_t pos_ = 0;
+  int line_ = 1;
+  Token tok_;
+};
+
+class Reader {
+ public:
+  Reader(const std::string& text, TComponent* root, TComponent* owner)
+      : lex_(text), givenRoot_(root), owner_(owner) {}
+
+  TComponent* run() {
+    TComponent* root = nullptr;
+    try {
+      root = read_object(nullptr);
+      if (lex_.peek().kind != Tok::End) lex_.fail("End of file expected");
+      for (TComponent* c : loaded_) c->SetComponentStateItem(csReading, false);
+      for (TComponent* c : loaded_) c->Loaded();
+      for (TComponent* c : loaded_) c->SetComponentStateItem(csLoading, false);
+    } catch (...) {
+      cleanup();
+      throw;
+    }
+    return root;
+  }
+
+ private:
+  void cleanup() {
+    // Free what this read created, newest first; a root we created takes its
+    // children with it.
+    if (createdRoot_ != nullptr) {
+      Free(createdRoot_);
+      return;
+    }
+    for (auto it = created_.rbegin(); it != created_.rend(); ++it) Free(*it);
+    if (givenRoot_ != nullptr) {
+      givenRoot_->SetComponentStateItem(csReading, false);
+      givenRoot_->SetComponentStateItem(csLoading, false);
+    }
+  }
+
+  std::string expect_ident(const char* what) {
+    if (lex_.peek().kind != Tok::Ident) lex_.fail(std::string(what) + " expected");
+    return lex_.next().text;
+  }
+
+  void expect_symbol(char c) {
+    if (lex_.peek().kind != Tok::Symbol || lex_.peek().text[0] != c) {
+      lex_.fail(Format("'%s' expected", {std::string(1, c)}));
+    }
+    lex_.next();
+  }
+
+  TComponent* read_object(TComponent* root) {
+    std::string keyword = expect_ident("'object'");
+    if (!SameText(keyword, "object") && !SameText(keyword, "inherited") && !SameText(keyword, "inline")) {
+      lex_.fail("'object' expected");
+    }
+    const int line = lex_.peek().line;
+    std::string name = expect_ident("Name");
+    std::string className;
+    if (lex_.peek().kind == Tok::Symbol && lex_.peek().text == ":") {
+      lex_.next();
+      className = expect_ident("Class name");
+    } else {
+      className = name;
+      name.clear();
+    }
+
+    TComponent* c = nullptr;
+    if (root == nullptr && givenRoot_ != nullptr) {
+      c = givenRoot_;
+      if (!SameText(c->ClassName(), className)) {
+        throw EReadError(Format("Line %d: Root class %s does not match %s", {line, className, c->ClassName()}));
+      }
+    } else {
+      const TClassInfo* info = GetClass(className);
+      if (info == nullptr) throw EClassNotFound(Format("Line %d: Class %s not found", {line, className}));
+      if (!info->Create) throw EReadError(Format("Line %d: Cannot create an instance of %s", {line, className}));
+      c = info->Create(root == nullptr ? owner_ : root);
+      if (root == nullptr) {
+        createdRoot_ = c;
+      } else {
+        created_.push_back(c);
+      }
+    }
+    c->SetComponentStateItem(csLoading, true);
+    c->SetComponentStateItem(csReading, true);
+    loaded_.push_back(c);
+    if (!name.empty()) c->SetName(name);
+    if (root == nullptr) root = c;
+
+    for (;;) {
+      const Token& t = lex_.peek();
+      if (t.kind == Tok::End) lex_.fail("'end' expected");
+      if (t.kind != Tok::Ident) lex_.fail("Property name expected");
+      if (SameText(t.text, "end")) {
+        lex_.next();
+        break;
+      }
+      if (SameText(t.text, "object") || SameText(t.text, "inherited") || SameText(t.text, "inline")) {
+        read_object(root);
+        continue;
+      }
+      read_property(c);
+    }
+    c->SetComponentStateItem(csReading, false);
+    return c;
+  }
+
+  void read_property(TComponent* c) {
+    const int line = lex_.peek().line;
+    std::string name = lex_.next().text;
+    expect_symbol('=');
+    const TClassInfo* info = c->ClassInfo();
+    const std::string who = c->FName.empty() ? c->ClassName() : c->FName;
+    auto error = [&](const std::string& what) {
+      return EReadError(Format("Line %d: Error reading %s.%s: %s", {line, who, name, what}));
+    };
+
+    std::string propName = name;
+    bool stringsForm = false;
+    if (auto dot = name.rfind('.'); dot != std::string::npos && SameText(name.substr(dot + 1), "Strings")) {
+      propName = name.substr(0, dot);
+      stringsForm = true;
+    }
+    const TPropInfo* p = info == nullptr ? nullptr : info->FindProperty(propName);
+    if (p == nullptr || (stringsForm && p->Kind != tkStrings)) {
+      throw error(Format("Property %s does not exist", {name}));
+    }
+    if (!p->IsWritable()) throw error(Format("Property %s is read-only", {name}));
+
+    if (p->Kind == tkStrings) {
+      expect_symbol('(');
+      std::vector<std::string> lines;
+      while (!(lex_.peek().kind == Tok::Symbol && lex_.peek().text == ")")) {
+        if (lex_.peek().kind != Tok::String) lex_.fail("String expected");
+        lines.push_back(lex_.next().text);
+      }
+      lex_.next();
+      TStrings* list = p->GetStrings(*c);
+      if (list == nullptr) throw error("Invalid property value");
+      list->BeginUpdate();
+      try {
+        list->Clear();
+        for (const std::string& s : lines) list->Add(s);
+      } catch (...) {
+        list->EndUpdate();
+        throw;
+      }
+      list->EndUpdate();
+      return;
+    }
+
+    Token v = lex_.next();
+    Variant value;
+    switch (p->Kind) {
+      case tkString:
+        if (v.kind != Tok::String) throw error("Invalid property value");
+        value = Variant(v.text);
+        break;
+      case tkBool:
+        if (v.kind != Tok::Ident || (!SameText(v.text, "True") && !SameText(v.text, "False"))) {
+          throw error("Invalid property value");
+        }
+        value = Variant(SameText(v.text, "True"));
+        break;
+      case tkEnumeration: {
+        int ord = v.kind == Tok::Ident ? p->EnumValue(v.text) : -1;
+        if (ord < 0) throw error("Invalid property value");
+        value = Variant(ord);
+        break;
+      }
+      case tkFloat: {
+        if (v.kind != Tok::Integer && v.kind != Tok::Float) throw error("Invalid property value");
+        char* end = nullptr;
+        double d = std::strtod(v.text.c_str(), &end);
+        if (end != v.text.c_str() + v.text.size()) throw error("Invalid property value");
+        value = Variant(d);
+        break;
+      }
+      default: {
+        std::int64_t i = 0;
+        if (v.kind != Tok::Integer || !TryStrToInt64(v.text, i)) throw error("Invalid property value");
+        if (p->Kind == tkInteger && (i < INT32_MIN || i > INT32_MAX)) throw error("Invalid property value");
+        value = Variant(i);
+        break;
+      }
+    }
+    p->Set(*c, value);
+  }
+
+  Lexer lex_;
+  TComponent* givenRoot_;
+  TComponent* owner_;
+  TComponent* createdRoot_ = nullptr;
+  std::vector<TComponent*> created_;
+  std::vector<TComponent*> loaded_;
+};
+
+}  // namespace form_detail
+
+std::string WriteComponentToText(TComponent* Root) {
+  if (Root == nullptr) throw EWriteError("Stream write error");
+  return form_detail::Writer(Root).run();
+}
+
+void WriteComponent(TStream& Stream, TComponent* Root) {
+  std::string text = WriteComponentToText(Root);
+  Stream.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
+}
+
+TComponent* ReadComponentFromText(const std::string& Text, TComponent* Root, TComponent* Owner) {
+  return form_detail::Reader(Text, Root, Owner).run();
+}
+
+TComponent* ReadComponent(TStream& Stream, TComponent* Root, TComponent* Owner) {
+  std::int64_t n = Stream.GetSize() - Stream.GetPosition();
+  std::string text(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (!text.empty()) Stream.ReadBuffer(text.data(), static_cast<std::int64_t>(text.size()));
+  return ReadComponentFromText(text, Root, Owner);
+}
+
+}  // namespace host
