@@ -1,7 +1,8 @@
 # Compiler settings shared by every target of the project.
 add_library(zerk2_warnings INTERFACE)
 target_compile_options(zerk2_warnings INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+  -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
+  $<IF:$<CXX_COMPILER_ID:GNU>,-Wshadow=local,-Wshadow-uncaptured-local>
   $<$<BOOL:${ZERK2_WERROR}>:-Werror>
   # GCC 12 reports std::string's own inlined copies as overlapping at -O2 and
   # above (a known false positive of its -Wrestrict); nothing of ours.
