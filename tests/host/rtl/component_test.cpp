@@ -21,12 +21,14 @@ class Probe : public TComponent {
     log_->push_back("destroy " + tag_ + (ComponentState->contains(host::csDestroying) ? " [destroying]" : ""));
   }
   TComponent* watched = nullptr;
+  std::string watchedTag;
 
  protected:
   void Notification(TComponent* c, host::TOperation op) override {
     TComponent::Notification(c, op);
     if (op == host::opRemove && c == watched) {
-      log_->push_back(tag_ + " lost " + static_cast<Probe*>(c)->tag_);
+      // c is already past its own destructor body: use what we knew of it.
+      log_->push_back(tag_ + " lost " + watchedTag);
       watched = nullptr;
     }
   }
@@ -68,6 +70,7 @@ TEST(Component, FreeNotificationReachesComponentsOfOtherOwners) {
   auto* db = new Probe(&form1, "db", &log);
   auto* query = new Probe(&form2, "query", &log);
   query->watched = db;
+  query->watchedTag = "db";
   query->FreeNotification(db);
   EXPECT_TRUE(query->ComponentState->contains(host::csFreeNotification));
   delete db;
