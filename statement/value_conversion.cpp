@@ -1,0 +1,343 @@
+// Value conversion between row-buffer entries and the framework's field
+// buffers, variants and parameters.
+//
+// Dates never pass through the framework's locale: DATE values are read with
+// a fixed-order mask and written in the form the runtime's DBDATE reads,
+// DATETIME values both ways through one fixed YEAR TO SECOND format, so a
+// value arrives as the same day and time to the second in every locale.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "client/IfxConst.h"
+#include "client/ifxApi.h"
+#include "connection/ifx_exception.h"
+#include "host/db/field.h"
+#include "host/db/params.h"
+#include "host/rtl/datetime.h"
+#include "host/rtl/variant.h"
+#include "statement/ifx_memory.h"
+#include "statement/internal/date_text_p.h"
+#include "statement/sqlvar_buffer.h"
+#include "statement/statement.h"
+#include "statement/type_mapping.h"
+
+namespace zerk2 {
+namespace {
+
+constexpr int kTextBufferSize = 256;
+
+bool is_blank_or_control(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// Copies text into a field buffer of data_size bytes (0: size unknown, trust
+// the caller), always zero-terminated.
+void copy_text(void *data, const char *text, std::size_t len, int data_size) {
+  if (data_size > 0) len = std::min(len, static_cast<std::size_t>(data_size - 1));
+  std::memcpy(data, text, len);
+  static_cast<char *>(data)[len] = '\0';
+}
+
+void copy_fixed(void *data, const void *value, std::size_t natural, int data_size) {
+  const std::size_t n = data_size > 0 ? std::min(natural, static_cast<std::size_t>(data_size)) : natural;
+  std::memcpy(data, value, n);
+}
+
+host::TDateTime compose(host::TDateTime date, host::TDateTime time) {
+  // Before 30 December 1899 the fraction still counts forwards in time.
+  return date >= 0 ? date + time : date - time;
+}
+
+char *new_block(std::size_t size) { return static_cast<char *>(ifx_alloc_block(size)); }
+
+// The size of a value block of the given SQL type: at least the record the
+// type's value lives in, whatever rtypmsize reports.
+std::size_t block_size(int sqltype, int sqllen) {
+  ifx_sqlvar_t probe{};
+  probe.sqltype = static_cast<int16_t>(sqltype);
+  probe.sqllen = sqllen;
+  return std::max<std::size_t>(ifx_value_size(probe), sqllen > 0 ? static_cast<std::size_t>(sqllen) : 1);
+}
+
+int32_t date_to_day_number(host::TDateTime value) {
+  int year, month, day;
+  host::DecodeDate(value, year, month, day);
+  const std::string text = internal::DbdateText(year, month, day, ifx_getenv("DBDATE"));
+  int32_t jdate = 0;
+  if (rstrdate(text.c_str(), &jdate) < 0) throw EIfxException(kMsgDateConversion);
+  // A runtime that reads dates by another setting than DBDATE would give a
+  // different day; refuse rather than store it.
+  int16_t mdy[3];
+  if (rjulmdy(jdate, mdy) < 0 || mdy[0] != month || mdy[1] != day || mdy[2] != year)
+    throw EIfxException(kMsgDateConversion);
+  return jdate;
+}
+
+}  // namespace
+
+bool TIfxStatement::GetData(host::TField *Field, const ifx_sqlvar_t *Buffer, void *Data) {
+  if (Buffer == nullptr) return false;
+  const ifx_sqlvar_t &var = Buffer[Field->GetFieldNo() - 1];
+  if (var.sqldata == nullptr || risnull(var.sqltype, var.sqldata) == 1) return false;
+  if (Data == nullptr) return true;
+  const int data_size = Field->GetDataSize();
+  switch (var.sqltype) {
+    case SQLCHAR:
+    case SQLVCHAR:
+    case SQLNCHAR:
+    case SQLNVCHAR: {
+      const char *text = var.sqldata;
+      std::size_t len = std::strlen(text);
+      while (len > 0 && is_blank_or_control(text[len - 1])) --len;
+      copy_text(Data, text, len, data_size);
+      break;
+    }
+    case SQLSMINT:
+      copy_fixed(Data, var.sqldata, sizeof(int16_t), data_size);
+      break;
+    case SQLINT:
+    case SQLSERIAL:
+      copy_fixed(Data, var.sqldata, sizeof(int32_t), data_size);
+      break;
+    case SQLFLOAT:
+      copy_fixed(Data, var.sqldata, sizeof(double), data_size);
+      break;
+    case SQLSMFLOAT: {
+      float f;
+      std::memcpy(&f, var.sqldata, sizeof f);
+      const double d = f;
+      copy_fixed(Data, &d, sizeof d, data_size);
+      break;
+    }
+    case SQLDECIMAL:
+    case SQLMONEY: {
+      double d = 0;
+      dectodbl(reinterpret_cast<const dec_t *>(var.sqldata), &d);
+      copy_fixed(Data, &d, sizeof d, data_size);
+      break;
+    }
+    case SQLDATE: {
+      int32_t jdate;
+      std::memcpy(&jdate, var.sqldata, sizeof jdate);
+      char text[kTextBufferSize] = {};
+      if (rfmtdate(jdate, internal::kReadDateMask, text) < 0)
+        throw EIfxException(kMsgDateConversion);
+      int year, month, day;
+      host::TDateTime date;
+      if (!internal::ParseIsoDate(text, year, month, day) ||
+          !host::TryEncodeDate(year, month, day, date))
+        throw EIfxException(kMsgDateConversion);
+      const int32_t stamp = host::DateTimeToTimeStamp(date).Date;
+      copy_fixed(Data, &stamp, sizeof stamp, data_size);
+      break;
+    }
+    case SQLDTIME: {
+      char text[kTextBufferSize] = {};
+      if (dttofmtasc(reinterpret_cast<const dtime_t *>(var.sqldata), text, kTextBufferSize,
+                     internal::kDateTimeMask) < 0)
+        throw EIfxException(kMsgDatetimeConversion);
+      int year, month, day, hour, minute, second;
+      host::TDateTime date, time;
+      if (!internal::ParseIsoDateTime(text, year, month, day, hour, minute, second) ||
+          !host::TryEncodeDate(year, month, day, date) ||
+          !host::TryEncodeTime(hour, minute, second, 0, time))
+        throw EIfxException(kMsgDatetimeConversion);
+      const double value = compose(date, time);
+      copy_fixed(Data, &value, sizeof value, data_size);
+      break;
+    }
+    case SQLINTERVAL: {
+      char text[kTextBufferSize] = {};
+      if (intoasc(reinterpret_cast<const intrvl_t *>(var.sqldata), text) < 0)
+        throw EIfxException(kMsgIntervalConversion);
+      std::size_t len = std::strlen(text);
+      while (len > 0 && is_blank_or_control(text[len - 1])) --len;
+      std::size_t start = 0;
+      while (start < len && is_blank_or_control(text[start])) ++start;
+      copy_text(Data, text + start, len - start, data_size);
+      break;
+    }
+    case SQLBYTES:
+    case SQLTEXT:
+      throw EIfxException(kMsgBlobNotAllowed);
+    default:
+      throw EIfxException("Illegal SQL-Type: " + std::to_string(var.sqltype));
+  }
+  return true;
+}
+
+void TIfxStatement::SetData(host::TFieldType DataType, const host::Variant &Value, int Index,
+                            ifx_sqlvar_t *Entries) {
+  const host::Variant value = Value;
+  ifx_sqlvar_t &var = Entries[Index - 1];
+  ifx_free_value(var);
+
+  // Unassigned counts as NULL too: binding a parameter that was never given
+  // a value as 0 or "" would store a value nobody chose.
+  if (host::VarIsClear(value)) {
+    const int sqltype = FieldTypeToSQLType(DataType);
+    const int sqllen = rtypmsize(sqltype, 1);
+    var.sqltype = static_cast<int16_t>(sqltype);
+    var.sqllen = sqllen;
+    var.sqldata = new_block(block_size(sqltype, sqllen));
+    rsetnull(sqltype, var.sqldata);
+    return;
+  }
+
+  switch (DataType) {
+    case host::ftString: {
+      const std::string text = value.AsString();
+      const std::string_view c_text(text.c_str());  // up to an embedded zero
+      char *block = new_block(c_text.size() + 1);
+      std::memcpy(block, c_text.data(), c_text.size());
+      var.sqltype = SQLCHAR;
+      var.sqllen = static_cast<int32_t>(c_text.size() + 1);
+      var.sqldata = block;
+      break;
+    }
+    case host::ftSmallint:
+    case host::ftInteger:
+    case host::ftAutoInc: {
+      const int n = value.AsInteger();
+      if (DataType == host::ftSmallint) {
+        const auto small = static_cast<int16_t>(n);
+        var.sqldata = new_block(sizeof small);
+        std::memcpy(var.sqldata, &small, sizeof small);
+        var.sqltype = SQLSMINT;
+        var.sqllen = sizeof small;
+      } else {
+        const auto whole = static_cast<int32_t>(n);
+        var.sqldata = new_block(sizeof whole);
+        std::memcpy(var.sqldata, &whole, sizeof whole);
+        var.sqltype = DataType == host::ftAutoInc ? SQLSERIAL : SQLINT;
+        var.sqllen = sizeof whole;
+      }
+      break;
+    }
+    case host::ftFloat: {
+      const double d = value.AsDouble();
+      var.sqldata = new_block(sizeof d);
+      std::memcpy(var.sqldata, &d, sizeof d);
+      var.sqltype = SQLFLOAT;
+      var.sqllen = sizeof d;
+      break;
+    }
+    case host::ftDate: {
+      // A date variant, or a text the framework reads as a date, is a date;
+      // any other value is a day number in the framework's time-stamp form.
+      const host::TVarType vt = value.VarType() & host::varTypeMask;
+      host::TDateTime date;
+      if (vt == host::varDate || vt == host::varString)
+        date = value.AsDateTime();
+      else
+        date = host::TimeStampToDateTime(host::TTimeStamp{0, value.AsInteger()});
+      const int32_t jdate = date_to_day_number(date);
+      var.sqldata = new_block(sizeof jdate);
+      std::memcpy(var.sqldata, &jdate, sizeof jdate);
+      var.sqltype = SQLDATE;
+      var.sqllen = sizeof jdate;
+      break;
+    }
+    case host::ftDateTime: {
+      const host::TDateTime when = value.AsDateTime();
+      int year, month, day, hour, minute, second, msec;
+      host::DecodeDate(when, year, month, day);
+      host::DecodeTime(when, hour, minute, second, msec);
+      char text[64];
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour,
+                    minute, second);
+      const int16_t qual = TU_DTENCODE(TU_YEAR, TU_SECOND);
+      char *block = new_block(sizeof(dtime_t));
+      reinterpret_cast<dtime_t *>(block)->dt_qual = qual;
+      if (dtcvfmtasc(text, internal::kDateTimeMask, reinterpret_cast<dtime_t *>(block)) < 0) {
+        ifx_free_block(block);
+        throw EIfxException(kMsgDatetimeConversion);
+      }
+      var.sqltype = SQLDTIME;
+      var.sqllen = qual;
+      var.sqldata = block;
+      break;
+    }
+    case host::ftBlob:
+    case host::ftMemo: {
+      const int sqltype = DataType == host::ftBlob ? SQLBYTES : SQLTEXT;
+      const std::string bytes = value.AsString();
+      if (bytes.empty()) {
+        const int sqllen = rtypmsize(sqltype, 1);
+        var.sqltype = static_cast<int16_t>(sqltype);
+        var.sqllen = sqllen;
+        var.sqldata = new_block(block_size(sqltype, sqllen));
+        rsetnull(sqltype, var.sqldata);
+        break;
+      }
+      const int sqllen = rtypmsize(sqltype, 0);
+      char *block = new_block(block_size(sqltype, sqllen));
+      auto *loc = reinterpret_cast<ifx_loc_t *>(block);
+      try {
+        loc->loc_buffer = new_block(bytes.size());
+      } catch (...) {
+        ifx_free_block(block);
+        throw;
+      }
+      std::memcpy(loc->loc_buffer, bytes.data(), bytes.size());
+      loc->loc_loctype = LOCMEMORY;
+      loc->loc_type = static_cast<int16_t>(sqltype);
+      loc->loc_size = static_cast<int32_t>(bytes.size());
+      loc->loc_bufsize = static_cast<int32_t>(bytes.size());
+      var.sqltype = static_cast<int16_t>(sqltype);
+      var.sqllen = sqllen;
+      var.sqldata = block;
+      break;
+    }
+    default:
+      throw EIfxException(kMsgIllegalFieldType);
+  }
+}
+
+void TIfxStatement::SetFieldData(host::TField *Field, ifx_sqlvar_t *Buffer, const void *Data) {
+  host::Variant value = host::Null();
+  if (Data != nullptr) {
+    switch (Field->GetDataType()) {
+      case host::ftString:
+      case host::ftBlob:
+      case host::ftMemo:
+        value = host::Variant(static_cast<const char *>(Data));
+        break;
+      case host::ftSmallint: {
+        int16_t n;
+        std::memcpy(&n, Data, sizeof n);
+        value = host::Variant(static_cast<int>(n));
+        break;
+      }
+      case host::ftInteger:
+      case host::ftAutoInc:
+      case host::ftDate: {
+        int32_t n;
+        std::memcpy(&n, Data, sizeof n);
+        value = host::Variant(n);
+        break;
+      }
+      case host::ftFloat: {
+        double d;
+        std::memcpy(&d, Data, sizeof d);
+        value = host::Variant(d);
+        break;
+      }
+      case host::ftDateTime: {
+        double d;
+        std::memcpy(&d, Data, sizeof d);
+        value = host::VarFromDateTime(d);
+        break;
+      }
+      default:
+        throw EIfxException(kMsgIllegalFieldType);
+    }
+  }
+  SetData(Field->GetDataType(), value, Field->GetFieldNo(), Buffer);
+}
+
+void TIfxStatement::SetParamData(host::TParams *Params, int Index) {
+  host::TParam *param = Params->GetItem(Index - 1);
+  SetData(param->GetDataType(), param->GetValue(), Index, FInSqlda->sqlvar);
+}
+
+}  // namespace zerk2
