@@ -1,6 +1,8 @@
 // TField: the base of the field classes.
 #include "host/db/field.h"
 
+#include <cstring>
+
 #include "host/db/data_link.h"
 #include "host/db/dataset.h"
 #include "host/db/db_consts.h"
@@ -18,6 +20,18 @@ TField::~TField() {
 
 bool TField::GetData(void* Buffer, bool NativeFormat) const {
   if (FDataSet == nullptr) DatabaseErrorFmt(dbconsts::SDataSetMissing, GetDisplayName(), this);
+  if (FValidating && !IsBlob()) {
+    // While OnValidate runs, the field shows the value being stored.
+    if (FValueBuffer != nullptr && Buffer != nullptr) {
+      const bool convert = !NativeFormat && (FDataType == ftDate || FDataType == ftTime || FDataType == ftDateTime);
+      if (convert) {
+        FDataSet->DataConvert(const_cast<TField*>(this), FValueBuffer, Buffer, false);
+      } else {
+        std::memcpy(Buffer, FValueBuffer, static_cast<std::size_t>(GetDataSize()));
+      }
+    }
+    return FValueBuffer != nullptr;
+  }
   return FDataSet->GetFieldData(const_cast<TField*>(this), Buffer, NativeFormat);
 }
 
@@ -119,19 +133,22 @@ Variant TField::GetCurValue() const {
   return FDataSet->GetStateFieldValue(dsCurValue, const_cast<TField*>(this));
 }
 
-// OnValidate sees the value being stored as the field's value: the dataset
-// has already written it (see SetFieldData), and a handler that raises
+// OnValidate sees the value about to be stored as the field's value (Buffer
+// in the record's native form, nullptr for Null); a handler that raises
 // makes the write fail.
-void TField::Validate(const void*) {
+void TField::Validate(const void* Buffer) {
   if (!OnValidate || FValidating) return;
   FValidating = true;
+  FValueBuffer = Buffer;
   try {
     OnValidate(this);
   } catch (...) {
     FValidating = false;
+    FValueBuffer = nullptr;
     throw;
   }
   FValidating = false;
+  FValueBuffer = nullptr;
 }
 
 void TField::Change() {

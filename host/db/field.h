@@ -81,7 +81,8 @@ class TField : public TComponent {
   void SetNewValue(const Variant& Value);
   Variant GetCurValue() const;
 
-  // Runs OnValidate for a value about to be stored (Buffer as for SetData).
+  // Runs OnValidate for a value about to be stored (Buffer as for SetData);
+  // the field reads as that value while the handler runs.
   virtual void Validate(const void* Buffer);
   // Runs OnChange after a value was stored.
   virtual void Change();
@@ -174,6 +175,7 @@ class TField : public TComponent {
   int FFieldNo = 0;
   int FOffset = 0;
   bool FValidating = false;
+  const void* FValueBuffer = nullptr;  // the value being validated; not owned
 };
 
 }  // namespace host
