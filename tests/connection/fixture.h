@@ -1,0 +1,66 @@
+// Test fixture: every test gets a fresh server directory, an sqlhosts file
+// naming it, and a registry file of its own, all inside one temporary
+// directory removed afterwards.
+#ifndef ZERK2_TESTS_CONNECTION_FIXTURE_H
+#define ZERK2_TESTS_CONNECTION_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "client/ifxApi.h"
+#include "host/rtl/registry.h"
+
+namespace zerk2::test_support {
+
+inline constexpr const char *kServer = "zsrv";
+// A server of a network kind, which the embedded runtime cannot reach.
+inline constexpr const char *kNetworkServer = "tcpsrv";
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zerk2-conn-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    server_dir_ = root_ / "server";
+    std::filesystem::create_directories(server_dir_);
+    const auto hosts = root_ / "sqlhosts";
+    std::ofstream(hosts) << kServer << " onsqlite localhost " << server_dir_.string() << "\n"
+                         << kNetworkServer << " onsoctcp localhost 9088\n";
+    putenv_line("INFORMIXSQLHOSTS=" + hosts.string());
+    putenv_line(std::string("INFORMIXSERVER=") + kServer);
+    host::TRegistry::SetDefaultFileName((root_ / "registry").string());
+  }
+
+  void TearDown() override {
+    host::TRegistry::SetDefaultFileName("");
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+
+  static void putenv_line(const std::string &line) { ASSERT_EQ(ifx_putenv(line.c_str()), 0) << line; }
+
+  // Creates a database through the entry points alone, on a connection of
+  // its own that is gone again afterwards.  Mode: "", "with log",
+  // "with buffered log" or "with log mode ansi".
+  void create_database(const std::string &name, const std::string &mode = "with log") {
+    const std::string target = std::string("@") + kServer;
+    ASSERT_EQ(sqli_connect_open(1, 0, target.c_str(), "setup", nullptr, 0), 0)
+        << fnsqlca()->sqlcode;
+    const std::string sql = "create database " + name + " " + mode;
+    EXPECT_EQ(sqli_exec_immed(sql.c_str()), 0) << sql << ": " << fnsqlca()->sqlcode;
+    sqli_db_close();
+    EXPECT_EQ(sqli_connect_close(0, "setup", 0, 0), 0) << fnsqlca()->sqlcode;
+  }
+
+  std::filesystem::path root_;
+  std::filesystem::path server_dir_;
+};
+
+}  // namespace zerk2::test_support
+
+#endif  // ZERK2_TESTS_CONNECTION_FIXTURE_H

@@ -1,0 +1,83 @@
+// A small dataset for the connection tests: no records, but it opens and
+// closes through the framework and, like the package's datasets, registers
+// with a database, asks it whether to stay connected when it closes, and
+// drops its reference when the database goes.
+#ifndef ZERK2_TESTS_CONNECTION_TEST_DATASET_H
+#define ZERK2_TESTS_CONNECTION_TEST_DATASET_H
+
+#include <string>
+#include <vector>
+
+#include "connection/database.h"
+#include "host/db/dataset.h"
+
+namespace zerk2::test_support {
+
+class TestDataSet : public host::TDataSet, public DatabaseClient {
+ public:
+  explicit TestDataSet(host::TComponent *AOwner, std::vector<std::string> *Log = nullptr)
+      : host::TDataSet(AOwner), log_(Log) {}
+  ~TestDataSet() override {
+    Destroying();
+    Close();
+    SetDatabase(nullptr);
+  }
+
+  void SetDatabase(TIDatabase *Database) {
+    if (Database == database_) return;
+    if (database_) database_->UnRegisterClient(this);
+    database_ = Database;
+    if (database_) database_->RegisterClient(this);
+  }
+  TIDatabase *Database() const { return database_; }
+
+  void DetachDatabase(TIDatabase *Database) override {
+    if (log_) log_->push_back("detach " + Name.get());
+    if (Database == database_) SetDatabase(nullptr);
+  }
+
+  // Whether the database was still open when this dataset closed.
+  bool database_open_at_close = false;
+
+ protected:
+  host::TRecordBuffer AllocRecordBuffer() override { return new char[1](); }
+  void FreeRecordBuffer(host::TRecordBuffer &Buffer) override {
+    delete[] Buffer;
+    Buffer = nullptr;
+  }
+  host::TGetResult GetRecord(host::TRecordBuffer, host::TGetMode, bool) override {
+    return host::grEOF;
+  }
+  void InternalOpen() override {
+    if (database_ && !database_->Connected) database_->Open();
+    open_ = true;
+  }
+  void InternalClose() override {
+    open_ = false;
+    if (log_) log_->push_back("close " + Name.get());
+    if (database_) {
+      database_open_at_close = database_->Connected;
+      database_->CheckIfKeepConnected();
+    }
+  }
+  bool IsCursorOpen() const override { return open_; }
+  void InternalInitFieldDefs() override {}
+  void InternalFirst() override {}
+  void InternalLast() override {}
+  void InternalSetToRecord(host::TRecordBuffer) override {}
+  void InternalGotoBookmark(host::TBookmark) override {}
+  void InternalInitRecord(host::TRecordBuffer) override {}
+  void GetBookmarkData(host::TRecordBuffer, void *) override {}
+  void SetBookmarkData(host::TRecordBuffer, void *) override {}
+  host::TBookmarkFlag GetBookmarkFlag(host::TRecordBuffer) override { return host::bfCurrent; }
+  void SetBookmarkFlag(host::TRecordBuffer, host::TBookmarkFlag) override {}
+
+ private:
+  TIDatabase *database_ = nullptr;
+  std::vector<std::string> *log_;
+  bool open_ = false;
+};
+
+}  // namespace zerk2::test_support
+
+#endif  // ZERK2_TESTS_CONNECTION_TEST_DATASET_H
