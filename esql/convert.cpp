@@ -182,6 +182,96 @@ std::size_t varchar_max(int32_t sqllen) {
   return static_cast<std::size_t>(sqllen > 255 ? (sqllen & 255) : sqllen);
 }
 
+// The fast way back from a REAL written for DECIMAL(p, scale): the stored
+// double is the nearest one to a value with `scale` places, so value *
+// 10^scale lies within rounding noise of an integer, whose digits are the
+// decimal's.  Anything else (a value not written by the runtime) goes the
+// exact way through its shortest text.  Returns false then.
+bool scaled_from_double(double x, int scale, dec_t& out) {
+  static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (scale < 0 || scale > 15) return false;
+  double scaled = x * kPow10[scale];
+  if (!(std::fabs(scaled) < 1e15)) return false;
+  double whole = std::nearbyint(scaled);
+  if (std::fabs(scaled - whole) > 1e-7 * std::max(1.0, std::fabs(whole))) return false;
+  auto n = static_cast<int64_t>(whole);
+  bool negative = n < 0;
+  uint64_t u = negative ? static_cast<uint64_t>(-n) : static_cast<uint64_t>(n);
+  int places = scale;
+  if (places % 2) {  // base-100 digits: align the point to a digit pair
+    u *= 10;
+    ++places;
+  }
+  out = dec_t{};
+  if (u == 0) {
+    out.dec_pos = 1;
+    return true;
+  }
+  char digits[12];
+  int count = 0;
+  while (u > 0) {
+    digits[count++] = static_cast<char>(u % 100);
+    u /= 100;
+  }
+  int frac_pairs = places / 2;
+  int lead = 0;  // least significant zero pairs are dropped
+  while (lead < count && digits[lead] == 0) ++lead;
+  out.dec_pos = negative ? 0 : 1;
+  out.dec_exp = static_cast<int16_t>(count - frac_pairs);
+  out.dec_ndgts = static_cast<int16_t>(count - lead);
+  for (int k = 0; k < out.dec_ndgts; ++k) out.dec_dgts[k] = digits[count - 1 - k];
+  return true;
+}
+
+// The fast way from a stored DATETIME text, which the runtime wrote in the
+// fixed-width ANSI form of the column's qualifier: the digits, joined, are
+// the dtime_t's decimal (fraction after the point).  Any text that does not
+// have exactly that shape goes through the full parser.
+bool dtime_from_stored(std::string_view text, int16_t qual, dtime_t& out) {
+  int first = TU_START(qual), last = TU_END(qual);
+  if (first > TU_SECOND || last < first || (first % 2) || (last <= TU_SECOND && (last % 2))) return false;
+  char digits[24];
+  int n = 0;        // integral digits
+  std::size_t pos = 0;
+  static constexpr char kSep[] = {0, 0, '-', 0, '-', 0, ' ', 0, ':', 0, ':'};
+  for (int f = first; f <= std::min(last, int{TU_SECOND}); f += 2) {
+    if (f != first) {
+      if (pos >= text.size() || text[pos] != kSep[f]) return false;
+      ++pos;
+    }
+    int width = f == TU_YEAR ? 4 : 2;
+    for (int k = 0; k < width; ++k, ++pos) {
+      if (pos >= text.size() || text[pos] < '0' || text[pos] > '9') return false;
+      digits[n++] = static_cast<char>(text[pos] - '0');
+    }
+  }
+  int frac = last > TU_SECOND ? last - TU_SECOND : 0;
+  if (frac) {
+    if (pos >= text.size() || text[pos] != '.') return false;
+    ++pos;
+    for (int k = 0; k < frac; ++k, ++pos) {
+      if (pos >= text.size() || text[pos] < '0' || text[pos] > '9') return false;
+      digits[n + k] = static_cast<char>(text[pos] - '0');
+    }
+  }
+  if (pos != text.size()) return false;
+  int total = n + frac + (frac % 2);
+  if (frac % 2) digits[n + frac] = 0;
+  out = dtime_t{};
+  out.dt_qual = qual;
+  dec_t& d = out.dt_dec;
+  d.dec_pos = 1;
+  int pairs = total / 2, int_pairs = n / 2;
+  int lo = 0, hi = pairs;
+  while (lo < hi && digits[2 * lo] == 0 && digits[2 * lo + 1] == 0) ++lo;
+  while (hi > lo && digits[2 * hi - 2] == 0 && digits[2 * hi - 1] == 0) --hi;
+  if (lo == hi) return true;  // zero
+  d.dec_exp = static_cast<int16_t>(int_pairs - lo);
+  d.dec_ndgts = static_cast<int16_t>(hi - lo);
+  for (int k = lo; k < hi; ++k) d.dec_dgts[k - lo] = static_cast<char>(digits[2 * k] * 10 + digits[2 * k + 1]);
+  return true;
+}
+
 // A value stored as column storage `type` (SQLite class) read by the
 // declared Informix type.
 template <class Get>
@@ -199,7 +289,7 @@ Value read_stored(int storage, const sql::ColumnDesc& col, Get&& get) {
     case SQLDTIME:
       if (storage == SQLITE_TEXT) {
         v.dt.dt_qual = static_cast<int16_t>(col.sqllen);
-        if (dt_from_ansi(get.text(), v.dt) == 0) {
+        if (dtime_from_stored(get.text(), v.dt.dt_qual, v.dt) || dt_from_ansi(get.text(), v.dt) == 0) {
           v.kind = Value::Dtime;
           return v;
         }
@@ -217,8 +307,10 @@ Value read_stored(int storage, const sql::ColumnDesc& col, Get&& get) {
     case SQLMONEY: {
       int scale = col.sqllen & 255;
       if (storage == SQLITE_FLOAT) {
-        check(dec_from_double(get.d(), v.dec));
-        if (scale != kDecFloating) dec_round(v.dec, scale);
+        if (scale == kDecFloating || !scaled_from_double(get.d(), scale, v.dec)) {
+          check(dec_from_double(get.d(), v.dec));
+          if (scale != kDecFloating) dec_round(v.dec, scale);
+        }
       } else if (storage == SQLITE_INTEGER) {
         dec_from_int64(get.i(), v.dec);
       } else if (storage == SQLITE_TEXT) {

@@ -496,3 +496,79 @@ TEST_F(StatementTest, MessagesExistForTheCodesTheRuntimeGives) {
 
 }  // namespace
 }  // namespace esql_test
+
+namespace esql_test {
+namespace {
+
+TEST_F(StatementTest, DecimalsComeBackWithTheirDigits) {
+  exec("create table d (v decimal(12,2), w decimal(5,1), x decimal(30,10), y decimal)");
+  const char* rows[][4] = {
+      {"0", "0", "0", "0"},
+      {"-1.5", "-0.5", "12345678901234567890.0123456789", "1e-5"},
+      {"1234567890.12", "9999.9", "-0.0000000001", "-123.456"},
+      {"0.01", "0.1", "1", "3.14159265358979"},
+  };
+  ifx_cursor_t* ins = prep("ins", "insert into d values (?, ?, ?, ?)");
+  for (auto& r : rows) {
+    Vars in;
+    for (const char* t : r) in.add<dec_t>(SQLDECIMAL, 0, dec(t));
+    ASSERT_EQ(run(ins, in.da()), 0) << r[0] << " " << sqlcode();
+  }
+  ifx_cursor_t* sel = prep("sel", "select v, w, x, y from d order by rowid");
+  Vars out;
+  for (int i = 0; i < 4; ++i) out.add<dec_t>(SQLDECIMAL, 0, dec_t{});
+  ifx_cursor_t* cur = open_cursor("dc", sel, 0);
+  for (auto& r : rows) {
+    ASSERT_EQ(fetch(cur, out.da()), 0);
+    for (int i = 0; i < 4; ++i) {
+      dec_t want = dec(r[i]);
+      EXPECT_EQ(deccmp(reinterpret_cast<dec_t*>(out.data(i)), &want), 0) << r[i] << " came back as "
+                                                                        << dec_text(reinterpret_cast<dec_t*>(out.data(i)));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace esql_test
+
+namespace esql_test {
+namespace {
+
+TEST_F(StatementTest, DatetimesOfEveryShapeComeBackAsWritten) {
+  struct Case {
+    const char* column;
+    int16_t qual;
+    const char* text;
+  } cases[] = {
+      {"datetime year to second", TU_DTENCODE(TU_YEAR, TU_SECOND), "2024-03-05 10:20:30"},
+      {"datetime year to fraction(3)", TU_DTENCODE(TU_YEAR, TU_F3), "1999-12-31 23:59:59.125"},
+      {"datetime hour to minute", TU_DTENCODE(TU_HOUR, TU_MINUTE), "00:00"},
+      {"datetime month to day", TU_DTENCODE(TU_MONTH, TU_DAY), "02-29"},
+      {"datetime year to day", TU_DTENCODE(TU_YEAR, TU_DAY), "0001-01-01"},
+      {"datetime second to fraction(5)", TU_DTENCODE(TU_SECOND, TU_F5), "07.00001"},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    std::string table = "dt" + std::to_string(k++);
+    exec("create table " + table + " (v " + c.column + ")");
+    dtime_t in{};
+    in.dt_qual = c.qual;
+    ASSERT_EQ(dtcvasc(c.text, &in), 0) << c.text;
+    ifx_cursor_t* ins = prep("ins", "insert into " + table + " values (?)");
+    Vars vin;
+    vin.add<dtime_t>(SQLDTIME, c.qual, in);
+    ASSERT_EQ(run(ins, vin.da()), 0) << c.text << " " << sqlcode();
+    ifx_cursor_t* sel = prep("sel", "select v from " + table);
+    Vars out;
+    out.add<dtime_t>(SQLDTIME, c.qual, dtime_t{});
+    ASSERT_EQ(run(sel, nullptr, out.da()), 0) << c.text;
+    auto* got = reinterpret_cast<dtime_t*>(out.data(0));
+    char text[64] = {};
+    ASSERT_EQ(dttoasc(got, text), 0);
+    EXPECT_STREQ(text, c.text);
+    EXPECT_EQ(std::memcmp(&got->dt_dec, &in.dt_dec, sizeof(dec_t)), 0) << c.text << ": same digits as parsed";
+  }
+}
+
+}  // namespace
+}  // namespace esql_test
