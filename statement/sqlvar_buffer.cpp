@@ -1,6 +1,7 @@
 // Row buffers: initialising, deep-copying, releasing and naming entries.
 #include "statement/sqlvar_buffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "statement/ifx_memory.h"
@@ -65,7 +66,11 @@ void deepen(const ifx_sqlvar_t &source, ifx_sqlvar_t &dest) {
   if (source.sqldata != nullptr) {
     const std::size_t size = ifx_value_size(source);
     const bool locator = is_locator_type(source.sqltype);
-    char *block = static_cast<char *>(ifx_alloc_block(size + (is_record_type(source.sqltype) ? 0 : 1)));
+    // Text keeps a spare byte for its terminator, and at least two bytes in
+    // all, where the runtime tells a NULL text from an empty one.
+    const std::size_t block_size =
+        is_record_type(source.sqltype) ? size : std::max<std::size_t>(size + 1, 2);
+    char *block = static_cast<char *>(ifx_alloc_block(block_size));
     std::memcpy(block, source.sqldata, size);
     dest.sqldata = block;
     if (locator) {

@@ -187,7 +187,9 @@ void TIfxStatement::SetData(host::TFieldType DataType, const host::Variant &Valu
     case host::ftString: {
       const std::string text = value.AsString();
       const std::string_view c_text(text.c_str());  // up to an embedded zero
-      char *block = new_block(c_text.size() + 1);
+      // One byte beyond the terminator: the runtime tells a NULL text from
+      // an empty one by the byte after the first, so even "" needs two.
+      char *block = new_block(c_text.size() + 2);
       std::memcpy(block, c_text.data(), c_text.size());
       var.sqltype = SQLCHAR;
       var.sqllen = static_cast<int32_t>(c_text.size() + 1);
