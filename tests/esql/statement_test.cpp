@@ -572,3 +572,38 @@ TEST_F(StatementTest, DatetimesOfEveryShapeComeBackAsWritten) {
 
 }  // namespace
 }  // namespace esql_test
+
+#include "esql/procedure.h"
+
+namespace esql_test {
+namespace {
+
+TEST_F(StatementTest, RegisteredProcedureReturnsRowsThroughACursor) {
+  esql::register_procedure("count_up", {{SQLINT, 4, "n"}, {SQLCHAR, 8, "label"}},
+                           [](const std::vector<esql::ProcedureValue>& args) {
+                             std::vector<esql::ProcedureRow> rows;
+                             for (int64_t i = 1; i <= args.at(0).integer; ++i)
+                               rows.push_back({esql::ProcedureValue::of(i), esql::ProcedureValue::of("row" + std::to_string(i))});
+                             return rows;
+                           });
+  ifx_cursor_t* st = prep("proc", "execute procedure count_up(?)");
+  Described out;
+  ASSERT_EQ(sqli_describe_stmt(1, st, &out.da, 0), SQ_EXECPROC);
+  ASSERT_EQ(out.da->sqld, 2);
+  EXPECT_STREQ(out.da->sqlvar[1].sqlname, "label");
+  out.allocate();
+  Vars in;
+  in.add<int32_t>(SQLINT, 4, 3);
+  ifx_cursor_t* cur = open_cursor("pc", st, 0, in.da());
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_EQ(fetch(cur, out.da), 0) << i;
+    EXPECT_EQ(*reinterpret_cast<int32_t*>(out.data(0)), i);
+    EXPECT_EQ(std::string(out.data(1)), "row" + std::to_string(i) + "    ");
+  }
+  EXPECT_EQ(fetch(cur, out.da), SQLNOTFOUND);
+  esql::unregister_procedure("count_up");
+  EXPECT_EQ(sqli_curs_open(1, cur, in.da(), nullptr, nullptr, 0, 0), -674);
+}
+
+}  // namespace
+}  // namespace esql_test
