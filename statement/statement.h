@@ -21,6 +21,9 @@
 // database is open.  The database is referenced, never owned, and must outlive
 // the statement or be destroying itself.
 // Threading: one thread at a time, on the thread that uses its database.
+//
+// Construction: the constructor runs this class's Init; a derived class
+// (the cursor) runs its own Init from its constructor.
 #ifndef ZERK2_STATEMENT_STATEMENT_H
 #define ZERK2_STATEMENT_STATEMENT_H
 
