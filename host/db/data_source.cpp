@@ -7,6 +7,16 @@
 
 namespace host {
 
+const TClassInfo& TDataSource::StaticClassInfo() {
+  static const TClassInfo info =
+      ClassBuilder<TDataSource>("TDataSource", &TComponent::StaticClassInfo())
+          .Published("AutoEdit", &TDataSource::GetAutoEdit, &TDataSource::SetAutoEdit)
+          .Default(true)
+          .Published("Enabled", &TDataSource::GetEnabled, &TDataSource::SetEnabled)
+          .Default(true);
+  return info;
+}
+
 TDataSource::TDataSource(TComponent* AOwner) : TComponent(AOwner) {}
 
 TDataSource::~TDataSource() {

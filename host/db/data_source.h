@@ -13,6 +13,7 @@
 #include "host/db/db_types.h"
 #include "host/rtl/component.h"
 #include "host/rtl/property.h"
+#include "host/rtl/typinfo.h"
 
 namespace host {
 
@@ -23,6 +24,9 @@ class TField;
 using TDataChangeEvent = std::function<void(TObject* Sender, TField* Field)>;
 
 class TDataSource : public TComponent {
+  // Published: AutoEdit and Enabled (both stored only when false).
+  ZERK2_PUBLISHED(TDataSource)
+
  public:
   explicit TDataSource(TComponent* AOwner);
   ~TDataSource() override;

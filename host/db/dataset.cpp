@@ -18,6 +18,11 @@ TDataSet::TDataSet(TComponent* AOwner)
       FFieldDefs(std::make_unique<TFieldDefs>(this)),
       FFields(std::make_unique<TFields>(this)) {}
 
+const TClassInfo& TDataSet::StaticClassInfo() {
+  static const TClassInfo info = ClassBuilder<TDataSet>("TDataSet", &TComponent::StaticClassInfo());
+  return info;
+}
+
 TDataSet::~TDataSet() {
   Destroying();
   // A subclass closes in its own destructor (see the class comment); what is

@@ -51,6 +51,7 @@
 #include "host/rtl/exception.h"
 #include "host/rtl/property.h"
 #include "host/rtl/set.h"
+#include "host/rtl/typinfo.h"
 #include "host/rtl/variant.h"
 
 namespace host {
@@ -72,6 +73,10 @@ using TDataSetErrorEvent =
 using TFieldClass = TField* (*)(TComponent* Owner);
 
 class TDataSet : public TComponent {
+  // Publishes nothing of its own; the datasets built on it publish Active
+  // and their events (and derive their class description from this one).
+  ZERK2_PUBLISHED(TDataSet)
+
  public:
   explicit TDataSet(TComponent* AOwner);
   ~TDataSet() override;

@@ -203,3 +203,26 @@ TEST_F(DataLinkTest, MovingTheSourceToAnotherDataset) {
 
 }  // namespace
 }  // namespace dbtest
+
+namespace dbtest {
+namespace {
+
+TEST(DataSourcePublished, AutoEditAndEnabledAreKnownByName) {
+  host::TDataSource source(nullptr);
+  const host::TClassInfo* info = source.ClassInfo();
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->Name, "TDataSource");
+  const host::TPropInfo* auto_edit = info->FindProperty("AutoEdit");
+  ASSERT_NE(auto_edit, nullptr);
+  auto_edit->Set(source, host::Variant(false));
+  EXPECT_FALSE(source.GetAutoEdit());
+  EXPECT_FALSE(auto_edit->Get(source).AsBool());
+  ASSERT_NE(info->FindProperty("Enabled"), nullptr);
+  EXPECT_NE(info->FindProperty("Tag"), nullptr);  // inherited
+  MemoryDataSet ds(nullptr, StandardColumns());
+  EXPECT_TRUE(ds.ClassInfo()->InheritsFrom(&host::TDataSet::StaticClassInfo()));
+  EXPECT_FALSE(static_cast<bool>(host::TDataSet::StaticClassInfo().Create));  // abstract
+}
+
+}  // namespace
+}  // namespace dbtest
