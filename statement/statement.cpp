@@ -45,10 +45,10 @@ TIfxStatement::~TIfxStatement() {
       !FDatabase->GetComponentState().contains(host::csDestroying)) {
     try {
       if (FDatabase->GetActive()) {
-        if (FDatabase->MultiThreaded)
-          sqli_mt_free(FStatementName.c_str());
-        else
+        if (!FDatabase->MultiThreaded)
           sqli_curs_free(1, FStatementHandle);
+        else if (FDatabase->SetConnect(false))  // parked as dormant: take it back
+          sqli_mt_free(FStatementName.c_str());
         FDatabase->SetConnect(true);
       }
     } catch (...) {
@@ -106,7 +106,9 @@ void TIfxStatement::Prepare() {
   if (!SetConnection()) return;
   FStatementHandle = sqli_prep(1, FStatementName.c_str(), FStatementText.c_str(), nullptr,
                                nullptr, FStatementType, 1, 0);
-  if (!FDatabase->DBCheck(kLabelPrepare + FStatementText)) {
+  // A handler may let a failed prepare go on; without a handle there is
+  // nothing to describe, so the statement stays unprepared either way.
+  if (!FDatabase->DBCheck(kLabelPrepare + FStatementText) || FStatementHandle == nullptr) {
     FStatementHandle = nullptr;
   } else {
     SetSqlcaProperties();
@@ -220,9 +222,16 @@ int TIfxStatement::GetRowId(const ifx_sqlvar_t *Buffer) const {
 bool TIfxStatement::SetConnection() {
   if (FDatabase == nullptr || FDatabase->GetComponentState().contains(host::csDestroying))
     return false;
-  if (FDatabase->GetActive()) return true;
-  FDatabase->SetActive(true);
-  return FDatabase->GetActive();
+  if (!FDatabase->GetActive()) {
+    FDatabase->SetActive(true);
+    if (!FDatabase->GetActive()) return false;
+  }
+  // A multithreaded connection parks itself as dormant after every
+  // operation, so nothing is current on this thread: take it back first, or
+  // every call would meet "no current connection".  A single-threaded one
+  // stays current and is used as it is.
+  if (FDatabase->MultiThreaded) return FDatabase->SetConnect(false);
+  return true;
 }
 
 }  // namespace zerk2

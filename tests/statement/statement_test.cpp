@@ -292,5 +292,45 @@ TEST_F(StatementTest, SetConnectionOpensAClosedDatabase) {
   EXPECT_TRUE(database_->Connected);
 }
 
+TEST_F(StatementTest, ErrorHandlerAnswerLeavesAFailedPrepareUnprepared) {
+  open_database();
+  for (bool go_on : {false, true}) {
+    int errors = 0;
+    database_->OnError = [&](host::TObject *, int SqlCode, int, std::string, bool &Continue) {
+      EXPECT_LT(SqlCode, 0);
+      ++errors;
+      Continue = go_on;
+    };
+    auto st = statement("select * from no_such_table");
+    EXPECT_NO_THROW(st->Prepare());
+    EXPECT_EQ(errors, 1) << go_on;
+    EXPECT_FALSE(st->GetPrepared());
+    EXPECT_EQ(st->GetStatementType(), -1);
+    // Executing it reports the missing statement through the handler too.
+    EXPECT_NO_THROW(st->Execute(false));
+    EXPECT_EQ(errors, 2);
+  }
+}
+
+TEST_F(StatementTest, MultiThreadedDatabaseFreesStatementsById) {
+  open_database();
+  database_->Connected = false;
+  database_->MultiThreaded = true;
+  database_->Connected = true;
+  create_items();
+  auto st = statement("insert into items (id, name) values (0, :name)");
+  st->Prepare();
+  st->GetParams()->ParamByName("name")->SetAsString("mt");
+  st->Execute(true);
+  EXPECT_EQ(st->GetRowsAffected(), 1);
+  st->UnPrepare();
+  EXPECT_FALSE(st->GetPrepared());
+  // The id is free again: the same statement prepares and runs anew.
+  st->Prepare();
+  st->GetParams()->ParamByName("name")->SetAsString("mt2");
+  st->Execute(true);
+  EXPECT_EQ(run("delete from items where name in ('mt', 'mt2')"), 2);
+}
+
 }  // namespace
 }  // namespace zerk2
