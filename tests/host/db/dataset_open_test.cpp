@@ -171,3 +171,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClosedDataSet, ::testing::ValuesIn(kClosedCases)
 
 }  // namespace
 }  // namespace dbtest
+
+namespace dbtest {
+namespace {
+
+TEST_F(DataSetTest, ActiveSetWhileLoadingOpensWhenLoadingEnds) {
+  FillStandardRows(*ds, 2);
+  ds->BeginLoading();
+  ds->Active = true;
+  EXPECT_FALSE(ds->Active);
+  ds->EndLoading();
+  EXPECT_TRUE(ds->Active);
+  EXPECT_EQ(CurrentId(), 1);
+}
+
+TEST_F(DataSetTest, AnOpenThatFailsWhileLoadingIsRaisedWhenLoadingEnds) {
+  ds->FailOpen = 1;
+  ds->BeginLoading();
+  ds->Active = true;
+  EXPECT_THROW(ds->EndLoading(), host::EDatabaseError);
+  EXPECT_FALSE(ds->Active);
+}
+
+}  // namespace
+}  // namespace dbtest

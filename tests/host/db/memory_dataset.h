@@ -47,6 +47,10 @@ class MemoryDataSet : public host::TDataSet {
   host::Variant Stored(int Index, const std::string& Name) const;
   int ColumnIndex(const std::string& Name) const;
 
+  // As a form reader does: csLoading while the properties are read, then Loaded.
+  void BeginLoading() { SetComponentStateItem(host::csLoading, true); }
+  void EndLoading() { Loaded(); }
+
   // Puts the cursor on row Index (-1 before the first, size() after the last).
   void MoveCursorTo(int Index) { FCursor = Index; }
 
