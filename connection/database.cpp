@@ -101,6 +101,9 @@ void TIDatabase::Init() {
 bool TIDatabase::GetActive() const { return FConnected && FDatabaseOpen; }
 
 void TIDatabase::SetActive(bool Value) {
+  // A database whose connection was lost (a failed switch that OnError let
+  // pass) went with it: opening again starts from a new connection.
+  if (Value && FDatabaseOpen && !FConnected) FDatabaseOpen = false;
   if (Value == FDatabaseOpen) return;
   if (Value) {
     DoConnect();
@@ -109,6 +112,14 @@ void TIDatabase::SetActive(bool Value) {
     ActivateDatabase(false);
     DoDisconnect();
   }
+}
+
+void TIDatabase::DoConnect() {
+  if (!FConnected) {
+    FDatabaseOpen = false;
+    FTxLevel = 0;
+  }
+  TIfxConnection::DoConnect();
 }
 
 void TIDatabase::Open() {
@@ -169,7 +180,9 @@ void TIDatabase::ActivateDatabase(bool Value) {
       if (is_destroying(dataset)) continue;
       dataset->Active = false;
     }
-    db_close();
+    // A connection that was lost (a failed switch that OnError let pass)
+    // has no database left to close at the library.
+    if (FConnected) db_close();
   } catch (...) {
     FClosing = was_closing;
     throw;

@@ -70,6 +70,9 @@ class TIDatabase : public TIfxConnection {
   void InvalidateDB(int Kind);
   void CancelSQL();
 
+  // A new server connection has no database open yet, whatever a lost
+  // earlier connection had.
+  void DoConnect() override;
   void RegisterClient(host::TObject *Client, TConnectChangeEvent Event = nullptr) override;
   void UnRegisterClient(host::TObject *Client) override;
   void CheckIfKeepConnected();

@@ -52,6 +52,12 @@ TIfxConnection::~TIfxConnection() {
     // A destructor cannot report a failed release; the runtime drops the
     // connection when the process ends.
   }
+  if (!FOrphanedName.empty()) {
+    if (MultiThreaded)
+      sqli_mt_disconnect(FConnectKind, FOrphanedName.c_str());
+    else
+      sqli_connect_close(FConnectKind, FOrphanedName.c_str(), 0, 0);
+  }
 }
 
 void TIfxConnection::Init() {
@@ -87,8 +93,15 @@ bool TIfxConnection::SetConnect(bool Dormant) {
       }
     }
     const bool switched = fnsqlca()->sqlcode >= 0;
+    // With a handler the connection counts as lost while the handler and the
+    // transaction reset it triggers run, so that the reset does not try (and
+    // wait for) the same switch again.
+    if (!switched && OnError) FConnected = false;
     FConnected = DBCheck(kLabelSetConnect);
     if (!FConnected) {
+      // The library may still hold the connection under this name; the
+      // next connect releases it first, or its name would stay taken.
+      if (!FConnectionName.empty()) FOrphanedName = FConnectionName;
       FConnectionName.clear();
     } else if (switched) {
       // Only a switch that really happened tells this connection's name; a
@@ -150,6 +163,14 @@ void TIfxConnection::DoConnect() {
 
   ifx_inetlogin_t *login = fninetlogin();
   FillLoginRecord(*login);
+  if (!FOrphanedName.empty()) {
+    // Whatever the release answers, the connect below reports the outcome.
+    if (MultiThreaded)
+      sqli_mt_disconnect(FConnectKind, FOrphanedName.c_str());
+    else
+      sqli_connect_close(FConnectKind, FOrphanedName.c_str(), 0, 0);
+    FOrphanedName.clear();
+  }
 
   char name[16];
   std::snprintf(name, sizeof name, "%s%08X", kConnectionNamePrefix, static_cast<unsigned>(FNameId));

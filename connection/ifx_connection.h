@@ -148,6 +148,8 @@ class TIfxConnection : public TCustomConnection {
   bool FConnected = false;
   std::unique_ptr<host::TStringList> FDBEnvironment;
   mutable int16_t FFetBufSize = 4096;
+  // A library connection this object lost track of after a failed switch.
+  std::string FOrphanedName;
 
  private:
   void FillLoginRecord(ifx_inetlogin_t &Login);

@@ -110,5 +110,29 @@ TEST_F(MultiThreadedTest, AConnectionThatIsNeverReleasedIsReportedAsInUse) {
   holder.join();
 }
 
+TEST_F(MultiThreadedTest, ALostConnectionCanBeOpenedAgain) {
+  std::promise<void> held, release;
+  std::shared_future<void> released = release.get_future().share();
+  std::thread holder = hold_elsewhere(held, released);
+  held.get_future().wait();
+  int reported = 0;
+  db->OnError = [&](host::TObject *, int sql, int, std::string, bool &) { reported = sql; };
+  // The failed switch goes to the handler; the statement is then refused,
+  // since the connection is no longer connected.
+  EXPECT_THROW(db->ExecSQL("insert into t values (5)"), EIfxException);
+  EXPECT_EQ(reported, -1802);
+  EXPECT_FALSE(db->Connected);
+  EXPECT_TRUE(db->ConnectionName().empty());
+  release.set_value();
+  holder.join();
+
+  db->OnError = nullptr;
+  db->Open();  // releases the lost connection and opens the database anew
+  EXPECT_TRUE(db->Connected);
+  EXPECT_NE(db->CurrentConnection(), db->ConnectionName());  // parked again
+  db->ExecSQL("insert into t values (6)");
+  EXPECT_EQ(db->db_rows(), 1);
+}
+
 }  // namespace
 }  // namespace zerk2
