@@ -150,7 +150,7 @@ int TDataSet::GetRecNo() { return -1; }
 void TDataSet::SetRecNo(int) {}
 int TDataSet::GetRecordCount() { return -1; }
 bool TDataSet::GetCanModify() { return true; }
-std::uint16_t TDataSet::GetRecordSize() { return 0; }
+std::uint32_t TDataSet::GetRecordSize() { return 0; }
 TUpdateStatus TDataSet::UpdateStatus() { return usUnmodified; }
 void TDataSet::InternalAddRecord(TRecordBuffer, bool) {}
 

@@ -265,7 +265,8 @@ class TDataSet : public TComponent {
   virtual TRecordBuffer AllocRecordBuffer() = 0;
   virtual void FreeRecordBuffer(TRecordBuffer& Buffer) = 0;
   virtual TGetResult GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) = 0;
-  virtual std::uint16_t GetRecordSize();
+  // Bytes of a record (widened from the classic 16 bits so wide rows fit).
+  virtual std::uint32_t GetRecordSize();
   virtual void InternalOpen() = 0;
   virtual void InternalClose() = 0;
   virtual bool IsCursorOpen() const = 0;
