@@ -174,7 +174,7 @@ TRecordBuffer TDataSet::GetBuffer(int Index) const {
 TRecordBuffer TDataSet::GetActiveRecordBuffer() const noexcept {
   switch (FState) {
     case dsBrowse:
-      return IsEmpty() ? nullptr : ActiveBuffer();
+      return IsEmpty() && !FInitializingRecord ? nullptr : ActiveBuffer();
     case dsCalcFields:
     case dsInternalCalc:
       return FCalcBuffer != nullptr ? FCalcBuffer : ActiveBuffer();

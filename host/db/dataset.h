@@ -362,6 +362,9 @@ class TDataSet : public TComponent {
   void EndInsertAppend();
   void CheckCanModify();
   void CheckRequiredFields();
+  // Raises unless Field may be written in the current state.
+  void CheckFieldWrite(const TField* Field) const;
+  void InternalInsertInitializing();
   void TryDoing(void (TDataSet::*Operation)(), const TDataSetErrorEvent& OnError);
   bool LocateRecord(const std::vector<TField*>& KeyFields, const Variant& KeyValues,
                     TLocateOptions Options);
@@ -398,6 +401,7 @@ class TDataSet : public TComponent {
   bool FDefaultFields = false;
   bool FStreamedActive = false;
   bool FInternalOpenComplete = false;
+  bool FInitializingRecord = false;  // inside InternalInsert
 };
 
 }  // namespace host

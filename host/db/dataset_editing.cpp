@@ -77,6 +77,20 @@ void TDataSet::InitRecord(TRecordBuffer Buffer) {
   SetBookmarkFlag(Buffer, bfInserted);
 }
 
+// InternalInsert may give the new record its initial values through the
+// fields (serial columns 0, the rest Null) although the state is not yet
+// dsInsert.
+void TDataSet::InternalInsertInitializing() {
+  FInitializingRecord = true;
+  try {
+    InternalInsert();
+  } catch (...) {
+    FInitializingRecord = false;
+    throw;
+  }
+  FInitializingRecord = false;
+}
+
 void TDataSet::BeginInsertAppend() {
   CheckBrowseMode();
   CheckCanModify();
@@ -126,7 +140,7 @@ void TDataSet::Insert() {
   }
   if (FRecordCount < FBufferCount) ++FRecordCount;
   try {
-    InternalInsert();
+    InternalInsertInitializing();
   } catch (...) {
     Resync({});
     throw;
@@ -148,7 +162,7 @@ void TDataSet::Append() {
   try {
     GetPriorRecords();
     FActiveRecord = FRecordCount - 1;
-    InternalInsert();
+    InternalInsertInitializing();
   } catch (...) {
     Resync({});
     throw;

@@ -200,7 +200,7 @@ TStream* TDataSet::CreateBlobStream(TField*, TBlobStreamMode) { return nullptr; 
 
 bool TDataSet::GetFieldData(TField* Field, void* Buffer, bool NativeFormat) {
   if (FState == dsInactive || FState == dsOpening) return false;
-  if (FState == dsBrowse && IsEmpty()) return false;
+  if (FState == dsBrowse && IsEmpty() && !FInitializingRecord) return false;
   const bool convert = !NativeFormat && Buffer != nullptr && IsDateTimeType(Field->GetDataType());
   alignas(double) char native[sizeof(double)] = {};
   void* target = convert ? native : Buffer;
@@ -210,15 +210,23 @@ bool TDataSet::GetFieldData(TField* Field, void* Buffer, bool NativeFormat) {
   return has_value;
 }
 
-void TDataSet::SetFieldData(TField* Field, void* Buffer, bool NativeFormat) {
+void TDataSet::CheckFieldWrite(const TField* Field) const {
+  // While InternalInsert lays out a new record, the dataset fills in its
+  // initial values through the fields before the state becomes dsInsert.
+  if (FInitializingRecord) return;
   if (!IsWriteState(FState)) DatabaseError(dbconsts::SNotEditing, this);
+  if (IsCalcKind(Field)) {
+    if (FState != dsCalcFields && FState != dsInternalCalc) {
+      DatabaseErrorFmt(dbconsts::SFieldReadOnly, Field->GetDisplayName(), this);
+    }
+  } else if (Field->ReadOnly && (FState == dsEdit || FState == dsInsert)) {
+    DatabaseErrorFmt(dbconsts::SFieldReadOnly, Field->GetDisplayName(), this);
+  }
+}
+
+void TDataSet::SetFieldData(TField* Field, void* Buffer, bool NativeFormat) {
+  CheckFieldWrite(Field);
   const bool calc = IsCalcKind(Field);
-  if (calc && FState != dsCalcFields && FState != dsInternalCalc) {
-    DatabaseErrorFmt(dbconsts::SFieldReadOnly, Field->GetDisplayName(), this);
-  }
-  if (!calc && Field->ReadOnly && (FState == dsEdit || FState == dsInsert)) {
-    DatabaseErrorFmt(dbconsts::SFieldReadOnly, Field->GetDisplayName(), this);
-  }
   const bool convert = !NativeFormat && Buffer != nullptr && IsDateTimeType(Field->GetDataType());
   alignas(double) char native[sizeof(double)] = {};
   if (convert) DataConvert(Field, Buffer, native, true);

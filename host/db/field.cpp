@@ -42,21 +42,7 @@ void TField::SetData(void* Buffer, bool NativeFormat) {
 
 void TField::CheckWritable() const {
   if (FDataSet == nullptr) DatabaseErrorFmt(dbconsts::SDataSetMissing, GetDisplayName(), this);
-  const TDataSetState state = FDataSet->GetState();
-  const bool calc = FFieldKind == fkCalculated || FFieldKind == fkLookup;
-  if (calc) {
-    if (state != dsCalcFields && state != dsInternalCalc) {
-      DatabaseErrorFmt(dbconsts::SFieldReadOnly, GetDisplayName(), FDataSet);
-    }
-    return;
-  }
-  if (state != dsEdit && state != dsInsert && state != dsSetKey && state != dsCalcFields &&
-      state != dsFilter && state != dsNewValue && state != dsInternalCalc) {
-    DatabaseError(dbconsts::SNotEditing, FDataSet);
-  }
-  if (ReadOnly && (state == dsEdit || state == dsInsert)) {
-    DatabaseErrorFmt(dbconsts::SFieldReadOnly, GetDisplayName(), FDataSet);
-  }
+  FDataSet->CheckFieldWrite(this);
 }
 
 void TField::AccessError(const char* TypeName) const {

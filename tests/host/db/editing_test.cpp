@@ -333,3 +333,43 @@ TEST_F(EditingTest, RefreshShowsRowsAddedBehindTheDatasetsBack) {
 
 }  // namespace
 }  // namespace dbtest
+
+namespace dbtest {
+namespace {
+
+// A dataset that gives every new record its initial values itself, through
+// the fields, from InternalInsert (as a dataset over a row cache does).
+class DefaultingDataSet : public MemoryDataSet {
+ public:
+  using MemoryDataSet::MemoryDataSet;
+  int inserts = 0;
+
+ protected:
+  void InternalInsert() override {
+    ++inserts;
+    FieldByName("qty")->AsInteger = 1;
+    FieldByName("id")->AsVariant = host::Null();
+  }
+};
+
+TEST(InternalInsertDefaults, AreWrittenThroughTheFieldsBeforeInsertState) {
+  for (int rows : {0, 3}) {
+    SCOPED_TRACE(rows);
+    DefaultingDataSet ds(nullptr, StandardColumns());
+    FillStandardRows(ds, rows);
+    ds.Open();
+    ds.Insert();
+    EXPECT_EQ(ds.inserts, 1);
+    EXPECT_EQ(ds.FieldByName("qty")->GetAsInteger(), 1);
+    EXPECT_FALSE(ds.Modified);  // initial values are not a change of the user's
+    ds.FieldByName("id")->AsInteger = 50;
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName("qty")->GetAsInteger(), 1);
+    EXPECT_EQ(ds.Stored(0, "qty").AsInteger(), 1);
+    // Outside InternalInsert the browse state refuses writes again.
+    EXPECT_THROW(ds.FieldByName("qty")->AsInteger = 2, host::EDatabaseError);
+  }
+}
+
+}  // namespace
+}  // namespace dbtest
