@@ -373,3 +373,32 @@ TEST(InternalInsertDefaults, AreWrittenThroughTheFieldsBeforeInsertState) {
 
 }  // namespace
 }  // namespace dbtest
+
+namespace dbtest {
+namespace {
+
+TEST_F(DataSetTest, AFailingOnNewRecordLeavesNoNewRecord) {
+  FillStandardRows(*ds, 3);
+  host::TDataSource source(nullptr);
+  source.DataSet = ds.get();
+  RecordingLink grid(3);
+  grid.DataSource = &source;
+  ds->Open();
+  ds->Next();
+  ds->OnNewRecord = [](host::TDataSet*) { throw host::EDatabaseError("no new records today"); };
+  EXPECT_THROW(ds->Insert(), host::EDatabaseError);
+  EXPECT_EQ(ds->GetState(), host::dsBrowse);
+  EXPECT_EQ(CurrentId(), 2);
+  EXPECT_EQ(grid.VisibleIds(), (std::vector<int>{1, 2, 3}));
+  EXPECT_THROW(ds->Append(), host::EDatabaseError);
+  EXPECT_EQ(ds->GetState(), host::dsBrowse);
+  EXPECT_EQ(ds->Rows().size(), 3u);
+  ds->OnNewRecord = nullptr;
+  ds->Append();
+  ds->FieldByName("id")->AsInteger = 4;
+  ds->Post();
+  EXPECT_EQ(AllIds(), (std::vector<int>{1, 2, 3, 4}));
+}
+
+}  // namespace
+}  // namespace dbtest
