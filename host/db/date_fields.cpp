@@ -1,7 +1,5 @@
 #include "host/db/date_fields.h"
 
-#include <cmath>
-
 #include "host/rtl/sysutils.h"
 
 namespace host {
@@ -19,11 +17,9 @@ TDateTime TDateTimeField::GetAsDateTime() const {
   return value;
 }
 
-void TDateTimeField::SetAsDateTime(TDateTime Value) {
-  // A date field keeps whole days only.
-  if (GetDataType() == ftDate) Value = std::floor(Value);
-  SetData(&Value, false);
-}
+// A date field keeps whole days only: the conversion into its day number
+// drops the time (also for days before 1899, whose time counts forwards).
+void TDateTimeField::SetAsDateTime(TDateTime Value) { SetData(&Value, false); }
 
 void TDateTimeField::GetTextValue(std::string& Text, bool DisplayText) const {
   TDateTime value;

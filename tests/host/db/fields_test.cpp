@@ -107,6 +107,8 @@ const ConversionCase kConversions[] = {
     {"date_drops_the_time", "born",
      [](host::TField& f) { f.AsDateTime = host::EncodeDate(2024, 2, 29) + 0.75; }, "2/29/2024",
      [] { return host::VarFromDateTime(host::EncodeDate(2024, 2, 29)); }},
+    {"date_before_1899", "born", [](host::TField& f) { f.AsDateTime = -1.25; }, "12/29/1899",
+     [] { return host::VarFromDateTime(-1.0); }},
     {"date_from_text", "born", [](host::TField& f) { f.AsString = std::string("1/2/1999"); }, "1/2/1999",
      [] { return host::VarFromDateTime(host::EncodeDate(1999, 1, 2)); }},
     {"datetime", "stamp", [](host::TField& f) { f.AsDateTime = host::EncodeDate(2001, 3, 4) + 0.5; },
