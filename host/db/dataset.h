@@ -25,11 +25,17 @@
 //   GetFieldData / SetFieldData: field values of the buffer that
 //     GetActiveRecordBuffer names for the current state.  SetFieldData also
 //     calls Field->Validate and, outside the temporary states,
-//     DataEvent(deFieldChange, Field);
-//   for editing: GetCanModify, InternalEdit, InternalInsert, InternalPost,
+//     DataEvent(deFieldChange, Field).  The framework has already checked
+//     that the state allows the write and the field is not read-only; a
+//     subclass that overrides them adds `using TDataSet::GetFieldData;` (and
+//     SetFieldData) to keep the NativeFormat forms visible;
+//   for editing: GetCanModify, InternalEdit, InternalInsert (which may give
+//     the new record its initial values through the fields), InternalPost,
 //     InternalCancel, InternalDelete, InternalAddRecord, InternalRefresh.
 // Calculated fields are kept by the framework itself, beside each record
 // buffer, and computed whenever a buffer is filled or a data field changes.
+// Locate and Lookup walk the records themselves in the spare buffer; a
+// subclass with a faster way overrides them.
 //
 // Lifetime: a TComponent.  Default fields are owned by the dataset; the field
 // definitions and the field list belong to it.  Because C++ cannot reach a
