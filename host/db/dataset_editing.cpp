@@ -232,7 +232,7 @@ void TDataSet::Delete() {
 
 void TDataSet::SetFields(const std::vector<Variant>& Values) {
   if (Values.size() > static_cast<std::size_t>(FFields->GetCount())) {
-    DatabaseError("Too many fields", this);
+    DatabaseError(dbconsts::STooManyFields, this);
   }
   for (std::size_t i = 0; i < Values.size(); ++i) {
     FFields->GetField(static_cast<int>(i))->AssignValue(Values[i]);

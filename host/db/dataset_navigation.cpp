@@ -97,6 +97,7 @@ int TDataSet::MoveBy(int Distance) {
 }
 
 void TDataSet::Resync(TResyncModes Mode) {
+  if (FSlots.empty() || !IsCursorOpen()) return;
   Slot& spare = FSlots.back();
   if (Mode.contains(rmExact)) {
     CursorPosChanged();

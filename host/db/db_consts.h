@@ -28,6 +28,6 @@ inline constexpr const char* SFieldAccessError = "Cannot access field '%s' as ty
 inline constexpr const char* SNotABlobField = "Field '%s' is not a blob field";
 inline constexpr const char* SCircularDataLink = "Circular datalinks are not allowed";
 inline constexpr const char* SInvalidBookmark = "Invalid bookmark";
-inline constexpr const char* SNoFieldIndexes = "Field '%s' is not a lookup or calculated field";
+inline constexpr const char* STooManyFields = "More values than fields";
 
 }  // namespace host::dbconsts
