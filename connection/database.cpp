@@ -71,15 +71,16 @@ TIDatabase::~TIDatabase() {
 void TIDatabase::DetachClients() {
   // Detaching unregisters the client, which changes the lists being walked:
   // walk a copy, and skip clients that an earlier detach already removed.
+  // Clients marked as being destroyed are told too: an owner marks all its
+  // components before it frees the first, so a dataset freed after this
+  // database would otherwise still point at it.
   const std::vector<host::TObject *> clients = FClients;
   for (host::TObject *client : clients) {
     if (std::find(FClients.begin(), FClients.end(), client) == FClients.end()) continue;
-    auto *component = dynamic_cast<host::TComponent *>(client);
-    if (component && is_destroying(component)) continue;
     if (auto *holder = dynamic_cast<DatabaseClient *>(client)) holder->DetachDatabase(this);
   }
-  // Whatever could not be told (clients being destroyed, clients without a
-  // database reference) is forgotten: the lists die with this object.
+  // Clients without a database reference are forgotten: the lists die with
+  // this object.
   FClients.clear();
   FDataSets.clear();
 }

@@ -236,5 +236,15 @@ TEST_F(ConnectionTest, MultiThreadedConnectionsParkAfterEachOperation) {
   EXPECT_FALSE(conn->GetConnected());
 }
 
+TEST_F(ConnectionTest, OnLoginThatLeavesTheUserEmptyConnectsWithAnEmptyUser) {
+  auto conn = make_connection();
+  conn->User = "alice";
+  conn->OnLogin = [](host::TObject *, std::string &, std::string &, TIfxAskPassword &) {};
+  conn->Open();
+  EXPECT_TRUE(conn->GetConnected());
+  EXPECT_STREQ(fninetlogin()->User, "");
+  EXPECT_STREQ(fninetlogin()->AskPassAtConnect, "p");
+}
+
 }  // namespace
 }  // namespace zerk2

@@ -3,6 +3,7 @@
 // switching databases, two databases side by side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -396,6 +397,25 @@ TEST_F(DatabaseTest, DestroyedDatabaseDetachesItsDatasets) {
   EXPECT_EQ(log, (std::vector<std::string>{"close One", "detach One", "detach Two"}));
 }
 
+TEST_F(DatabaseTest, DatabaseFreedBeforeItsDatasetByTheirOwnerLeavesNoDanglingReference) {
+  create_database("shop");
+  std::vector<std::string> log;
+  {
+    host::TComponent form(nullptr);
+    // The owner frees the last inserted component first: the database.
+    auto *ds = new TestDataSet(&form, &log);
+    ds->Name = "DS";
+    auto *db = new TIDatabase(&form);
+    db->InformixServer = kServer;
+    db->DatabaseName = "shop";
+    ds->SetDatabase(db);
+    ds->Open();
+  }
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(std::find(log.begin(), log.end(), "detach DS"), log.end());
+  EXPECT_EQ(log.back(), "destroyed detached DS");
+}
+
 TEST_F(DatabaseTest, CancelOnAnIdleDatabaseDoesNothing) {
   create_database("shop");
   auto db = make_database("shop");
@@ -404,6 +424,26 @@ TEST_F(DatabaseTest, CancelOnAnIdleDatabaseDoesNothing) {
   db->CancelSQL();
   EXPECT_TRUE(db->Connected);
   EXPECT_TRUE(db->db_sqldone());
+}
+
+TEST_F(DatabaseTest, ExclusiveOpenKeepsOtherConnectionsOut) {
+  for (bool exclusive : {false, true}) {
+    const std::string name = exclusive ? "excl" : "shared";
+    create_database(name);
+    auto owner = make_database(name);
+    owner->Exclusive = exclusive;
+    owner->Open();
+    owner->ExecSQL("create table t (a integer)");
+    auto other = make_database(name);
+    bool refused = false;
+    try {
+      other->Open();
+      other->ExecSQL("insert into t values (1)");
+    } catch (const EIfxException &) {
+      refused = true;
+    }
+    EXPECT_EQ(refused, exclusive);
+  }
 }
 
 }  // namespace
