@@ -26,6 +26,7 @@ class CalcFieldTest : public ::testing::Test {
     label->Size = 20;
     ds.OnCalcFields = [this](host::TDataSet* d) {
       ++calc_runs;
+      if (d->GetState() != host::dsCalcFields) ++wrong_state;
       d->FieldByName("total")->AsFloat = d->FieldByName("price")->GetAsFloat() * d->FieldByName("qty")->GetAsInteger();
       d->FieldByName("label")->AsString = "#" + d->FieldByName("id")->GetAsString();
     };
@@ -48,6 +49,7 @@ class CalcFieldTest : public ::testing::Test {
   host::TField* total = nullptr;
   host::TField* label = nullptr;
   int calc_runs = 0;
+  int wrong_state = 0;
 };
 
 TEST_F(CalcFieldTest, EveryBufferedRecordHasItsOwnValues) {
@@ -69,6 +71,9 @@ TEST_F(CalcFieldTest, EveryBufferedRecordHasItsOwnValues) {
     const int id = ds.FieldByName("id")->GetAsInteger();
     EXPECT_EQ(total->GetAsFloat(), id * 1.5 * id * 10);
   }
+  EXPECT_GT(calc_runs, 0);
+  EXPECT_EQ(wrong_state, 0);
+  EXPECT_EQ(ds.GetState(), host::dsBrowse);
 }
 
 TEST_F(CalcFieldTest, ChangingADataFieldRecalculates) {
