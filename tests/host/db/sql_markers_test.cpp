@@ -42,6 +42,8 @@ const MarkerCase kCases[] = {
     {"brace_comment", "select { :a } a from t", "select { :a } a from t", {}},
     {"cast", "select a::integer from t where b = :b", "select a::integer from t where b = ?",
      {"b"}},
+    {"marker_then_cast", "select :a::integer", "select ?::integer", {"a"}},
+    {"comment_ends_at_newline", "-- :x\nselect :y", "-- :x\nselect ?", {"y"}},
     {"database_qualifier", "select * from stores:customer", "select * from stores:customer", {}},
     {"time_literal", "select datetime(12:30) hour to minute from t",
      "select datetime(12:30) hour to minute from t", {}},
