@@ -43,10 +43,8 @@ inline constexpr int kLoginOptionsLength = 19;
 inline constexpr int kDatabaseNameLength = 79;
 
 // Fixed messages of the connection layer.
-inline constexpr const char *kMsgLoginValueTooLong =
-    "Login value %s is longer than %d characters";
-inline constexpr const char *kMsgDatabaseNameTooLong =
-    "Database name is longer than %d characters";
+inline constexpr const char *kMsgLoginValueTooLong = "Login value %s is longer than %d characters";
+inline constexpr const char *kMsgDatabaseNameTooLong = "Database name is longer than %d characters";
 inline constexpr const char *kMsgNotConnected = "Connection is not connected (%s)";
 
 // Settings statements sent when a database is opened or a setting changes.

@@ -10,7 +10,8 @@ namespace zerk2 {
 
 namespace {
 
-template <class T> void remove_first(std::vector<T *> &list, const void *item) {
+template <class T>
+void remove_first(std::vector<T *> &list, const void *item) {
   auto it = std::find(list.begin(), list.end(), item);
   if (it != list.end()) list.erase(it);
 }

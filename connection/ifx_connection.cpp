@@ -32,7 +32,8 @@ void copy_login_field(char *Field, size_t FieldSize, const std::string &Value) {
   std::memcpy(Field, Value.data(), std::min(Value.size(), FieldSize - 1));
 }
 
-template <size_t N> void copy_login_field(char (&Field)[N], const std::string &Value) {
+template <size_t N>
+void copy_login_field(char (&Field)[N], const std::string &Value) {
   copy_login_field(Field, N, Value);
 }
 
@@ -178,7 +179,8 @@ void TIfxConnection::DoConnect() {
   const std::string target =
       "@" + std::string(login->InfxServer, strnlen(login->InfxServer, sizeof login->InfxServer));
   if (MultiThreaded)
-    sqli_mt_connect(1, FConnectKind, target.c_str(), FConnectionName.c_str(), nullptr, FConcurrentTx);
+    sqli_mt_connect(1, FConnectKind, target.c_str(), FConnectionName.c_str(), nullptr,
+                    FConcurrentTx);
   else
     sqli_connect_open(1, FConnectKind, target.c_str(), FConnectionName.c_str(), nullptr,
                       FConcurrentTx);

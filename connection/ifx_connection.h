@@ -41,8 +41,9 @@ namespace zerk2 {
 
 enum TIfxAskPassword : uint8_t { ltPrompt = 0, ltYes = 1, ltNo = 2 };
 
-using TIfxNotifyLoginEvent = std::function<void(host::TObject *Sender, std::string &Username,
-                                                std::string &Password, TIfxAskPassword &AskPassword)>;
+using TIfxNotifyLoginEvent =
+    std::function<void(host::TObject *Sender, std::string &Username, std::string &Password,
+                       TIfxAskPassword &AskPassword)>;
 using TIfxNotifyErrorEvent = std::function<void(host::TObject *Sender, int SqlCode, int IsamCode,
                                                 std::string ErrMsg, bool &Continue)>;
 

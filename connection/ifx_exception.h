@@ -22,8 +22,8 @@ class EIfxException : public host::EDatabaseError {
   explicit EIfxException(const std::string &Msg);
   // The message is Fmt applied to Args with the host's Format; ErrorMessage
   // holds the same text.
-  EIfxException(const std::string &Fmt, std::initializer_list<host::TVarRec> Args,
-                int SqlCode, int IsamCode, int ErrCode);
+  EIfxException(const std::string &Fmt, std::initializer_list<host::TVarRec> Args, int SqlCode,
+                int IsamCode, int ErrCode);
 
   // Read-only, as the codes of a raised error never change.
   const int SQLCODE;

@@ -216,7 +216,8 @@ TEST_F(ConnectionTest, ConnectToAnUnknownServerRaisesWithTheLabel) {
   } catch (const EIfxException &e) {
     EXPECT_LT(e.SQLCODE, 0);
     const std::string text = e.what();
-    EXPECT_EQ(text.rfind("\r\n\r\n(GET CONNECT)"), text.size() - std::strlen("\r\n\r\n(GET CONNECT)"))
+    EXPECT_EQ(text.rfind("\r\n\r\n(GET CONNECT)"),
+              text.size() - std::strlen("\r\n\r\n(GET CONNECT)"))
         << text;
   }
   EXPECT_FALSE(conn->GetConnected());

@@ -17,7 +17,8 @@ using test_support::TestDataSet;
 // told so, like a subclass whose connect can succeed or fail.
 class RecordingConnection : public TCustomConnection {
  public:
-  explicit RecordingConnection(std::vector<std::string> &log) : TCustomConnection(nullptr), log_(log) {
+  explicit RecordingConnection(std::vector<std::string> &log)
+      : TCustomConnection(nullptr), log_(log) {
     BeforeConnect = [this](host::TObject *s) { record("BeforeConnect", s); };
     AfterConnect = [this](host::TObject *s) { record("AfterConnect", s); };
     BeforeDisconnect = [this](host::TObject *s) { record("BeforeDisconnect", s); };

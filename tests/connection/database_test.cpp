@@ -215,8 +215,10 @@ TEST_F(DatabaseTest, FailedOpenRaisesAndLeavesTheDatabaseClosed) {
     EXPECT_LT(e.SQLCODE, 0);
     EXPECT_EQ(e.ERRCODE, 0);
     const std::string text = e.what();
-    EXPECT_EQ(text.rfind("SQL " + std::to_string(e.SQLCODE) + ", ISAM: " + std::to_string(e.ISAMCODE) + " ", 0),
-              0u)
+    EXPECT_EQ(
+        text.rfind(
+            "SQL " + std::to_string(e.SQLCODE) + ", ISAM: " + std::to_string(e.ISAMCODE) + " ", 0),
+        0u)
         << text;
     EXPECT_NE(text.find("(Open Database)"), std::string::npos) << text;
     EXPECT_EQ(e.ErrorMessage, text);

@@ -27,7 +27,8 @@ class EnvironmentTest : public test_support::ServerTest {
     if (!registry.OpenKey(kRegistryEnvironmentKey, false)) return lines;
     host::TStringList names;
     registry.GetValueNames(&names);
-    for (int i = 0; i < names.Count; ++i) lines.push_back(names[i] + "=" + registry.ReadString(names[i]));
+    for (int i = 0; i < names.Count; ++i)
+      lines.push_back(names[i] + "=" + registry.ReadString(names[i]));
     registry.CloseKey();
     return lines;
   }
@@ -70,10 +71,10 @@ TEST_F(EnvironmentTest, WritingBackSplitsUpperCasesAndDeletes) {
   TIfxConnection conn(nullptr);
   conn.DBEnvironment->Clear();
   const std::vector<std::string> written = {
-      "a=b=c",      // value keeps its further '='
-      "dbMoney=$,", // name upper-cased for the registry only
-      "DBDATE=",    // empty value: deleted
-      "no equals",  // no name: never reaches the registry
+      "a=b=c",       // value keeps its further '='
+      "dbMoney=$,",  // name upper-cased for the registry only
+      "DBDATE=",     // empty value: deleted
+      "no equals",   // no name: never reaches the registry
       "",
   };
   for (const std::string &line : written) conn.DBEnvironment->Add(line);

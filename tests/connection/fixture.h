@@ -42,7 +42,9 @@ class ServerTest : public ::testing::Test {
     std::filesystem::remove_all(root_, ec);
   }
 
-  static void putenv_line(const std::string &line) { ASSERT_EQ(ifx_putenv(line.c_str()), 0) << line; }
+  static void putenv_line(const std::string &line) {
+    ASSERT_EQ(ifx_putenv(line.c_str()), 0) << line;
+  }
 
   // Creates a database through the entry points alone, on a connection of
   // its own that is gone again afterwards.  Mode: "", "with log",

@@ -51,7 +51,7 @@ TEST_F(FormTest, StoredFormLeavesOutThePasswordAndWritesConnectedBetweenTheSetti
 
   // Login values and the database first, then Connected, then the settings
   // that act on the open database.
-  const char *order[] = {"KeepConnection", "InformixServer", "User",     "Exclusive",
+  const char *order[] = {"KeepConnection", "InformixServer", "User",      "Exclusive",
                          "DatabaseName",   "IsolationLevel", "Connected", "LockMode",
                          "Explain",        "Optimize"};
   size_t last = 0;

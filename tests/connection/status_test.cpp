@@ -150,7 +150,8 @@ TEST_F(StatusTest, ErrorTextCompositionFollowsLabelAndIsamCode) {
       EXPECT_EQ(e.SQLCODE, seen_code);
       EXPECT_EQ(e.ISAMCODE, seen_isam);
       EXPECT_EQ(e.ERRCODE, 0);
-      const std::string head = "SQL " + std::to_string(c.code) + ", ISAM: " + std::to_string(c.isam) + " ";
+      const std::string head =
+          "SQL " + std::to_string(c.code) + ", ISAM: " + std::to_string(c.isam) + " ";
       EXPECT_EQ(std::string(e.what()), head + expected);
       EXPECT_EQ(e.ErrorMessage, head + expected);
     }

@@ -20,7 +20,9 @@ class TestDataSet : public host::TDataSet, public DatabaseClient {
   ~TestDataSet() override {
     Destroying();
     Close();
-    if (log_) log_->push_back(std::string(database_ ? "destroyed attached " : "destroyed detached ") + Name.get());
+    if (log_)
+      log_->push_back(std::string(database_ ? "destroyed attached " : "destroyed detached ") +
+                      Name.get());
     SetDatabase(nullptr);
   }
 
