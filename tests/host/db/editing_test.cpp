@@ -402,3 +402,22 @@ TEST_F(DataSetTest, AFailingOnNewRecordLeavesNoNewRecord) {
 
 }  // namespace
 }  // namespace dbtest
+
+namespace dbtest {
+namespace {
+
+TEST_F(DataSetTest, ClosingDiscardsAPendingEdit) {
+  FillStandardRows(*ds, 2);
+  ds->Open();
+  ds->Edit();
+  ds->FieldByName("name")->AsString = std::string("lost");
+  ds->Close();
+  EXPECT_EQ(ds->Stored(0, "name").AsString(), "n1");
+  EXPECT_EQ(ds->LiveBuffers, 0);
+  ds->Open();
+  EXPECT_EQ(ds->GetState(), host::dsBrowse);
+  EXPECT_EQ(ds->FieldByName("name")->GetAsString(), "n1");
+}
+
+}  // namespace
+}  // namespace dbtest
