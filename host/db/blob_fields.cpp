@@ -11,17 +11,18 @@ namespace host {
 
 namespace {
 
-std::unique_ptr<TStream> OpenBlob(TDataSet* dataset, TField* field, TBlobStreamMode mode) {
-  if (dataset == nullptr) DatabaseErrorFmt(dbconsts::SDataSetMissing, field->GetDisplayName(), field);
+std::unique_ptr<TStream> OpenBlob(TDataSet *dataset, TField *field, TBlobStreamMode mode) {
+  if (dataset == nullptr)
+    DatabaseErrorFmt(dbconsts::SDataSetMissing, field->GetDisplayName(), field);
   return std::unique_ptr<TStream>(dataset->CreateBlobStream(field, mode));
 }
 
 }  // namespace
 
-TBlobField::TBlobField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftBlob); }
+TBlobField::TBlobField(TComponent *AOwner) : TField(AOwner) { SetDataType(ftBlob); }
 
 std::string TBlobField::GetAsString() const {
-  auto* self = const_cast<TBlobField*>(this);
+  auto *self = const_cast<TBlobField *>(this);
   if (GetIsNull()) return {};
   std::unique_ptr<TStream> stream = OpenBlob(GetDataSet(), self, bmRead);
   if (!stream) return {};
@@ -31,7 +32,7 @@ std::string TBlobField::GetAsString() const {
   return value;
 }
 
-void TBlobField::SetAsString(const std::string& Value) {
+void TBlobField::SetAsString(const std::string &Value) {
   CheckWritable();
   {
     std::unique_ptr<TStream> stream = OpenBlob(GetDataSet(), this, bmWrite);
@@ -41,7 +42,8 @@ void TBlobField::SetAsString(const std::string& Value) {
     stream->Write(Value.data(), static_cast<std::int64_t>(Value.size()));
     stream->SetSize(static_cast<std::int64_t>(Value.size()));
   }
-  GetDataSet()->DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(static_cast<TField*>(this)));
+  GetDataSet()->DataEvent(deFieldChange,
+                          reinterpret_cast<std::intptr_t>(static_cast<TField *>(this)));
 }
 
 Variant TBlobField::GetAsVariant() const {
@@ -49,7 +51,7 @@ Variant TBlobField::GetAsVariant() const {
   return Variant(GetAsString());
 }
 
-void TBlobField::SetAsVariant(const Variant& Value) {
+void TBlobField::SetAsVariant(const Variant &Value) {
   if (VarIsClear(Value)) {
     Clear();
   } else {
@@ -59,23 +61,23 @@ void TBlobField::SetAsVariant(const Variant& Value) {
 
 std::int64_t TBlobField::GetBlobSize() const {
   if (GetIsNull()) return 0;
-  std::unique_ptr<TStream> stream = OpenBlob(GetDataSet(), const_cast<TBlobField*>(this), bmRead);
+  std::unique_ptr<TStream> stream = OpenBlob(GetDataSet(), const_cast<TBlobField *>(this), bmRead);
   return stream ? stream->GetSize() : 0;
 }
 
-void TBlobField::LoadFromStream(TStream& Stream) {
+void TBlobField::LoadFromStream(TStream &Stream) {
   Stream.SetPosition(0);
   std::string bytes(static_cast<std::size_t>(Stream.GetSize()), '\0');
   if (!bytes.empty()) Stream.ReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
   SetAsString(bytes);
 }
 
-void TBlobField::SaveToStream(TStream& Stream) const {
+void TBlobField::SaveToStream(TStream &Stream) const {
   const std::string bytes = GetAsString();
   if (!bytes.empty()) Stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
 }
 
-void TBlobField::GetTextValue(std::string& Text, bool DisplayText) const {
+void TBlobField::GetTextValue(std::string &Text, bool DisplayText) const {
   if (DisplayText) {
     Text = GetIsNull() ? "(blob)" : "(BLOB)";
   } else {
@@ -83,9 +85,9 @@ void TBlobField::GetTextValue(std::string& Text, bool DisplayText) const {
   }
 }
 
-TMemoField::TMemoField(TComponent* AOwner) : TBlobField(AOwner) { SetDataType(ftMemo); }
+TMemoField::TMemoField(TComponent *AOwner) : TBlobField(AOwner) { SetDataType(ftMemo); }
 
-void TMemoField::GetTextValue(std::string& Text, bool DisplayText) const {
+void TMemoField::GetTextValue(std::string &Text, bool DisplayText) const {
   if (DisplayText) {
     Text = GetIsNull() ? "(memo)" : "(MEMO)";
   } else {

@@ -11,35 +11,35 @@ class TStream;
 
 class TBlobField : public TField {
  public:
-  explicit TBlobField(TComponent* AOwner);
+  explicit TBlobField(TComponent *AOwner);
 
   bool IsBlob() const override { return true; }
   // The whole value as bytes; "" for Null.
   std::string GetAsString() const override;
   // Replaces the whole value.
-  void SetAsString(const std::string& Value) override;
+  void SetAsString(const std::string &Value) override;
   Variant GetAsVariant() const override;
-  void SetAsVariant(const Variant& Value) override;
+  void SetAsVariant(const Variant &Value) override;
   // Bytes in the value.
   std::int64_t GetBlobSize() const;
 
   // Replaces the value with all of Stream, read from its beginning.
-  void LoadFromStream(TStream& Stream);
+  void LoadFromStream(TStream &Stream);
   // Writes the value at Stream's position.
-  void SaveToStream(TStream& Stream) const;
+  void SaveToStream(TStream &Stream) const;
 
   ReadOnlyProperty<&TBlobField::GetBlobSize> BlobSize{this};
 
  protected:
-  void GetTextValue(std::string& Text, bool DisplayText) const override;
+  void GetTextValue(std::string &Text, bool DisplayText) const override;
 };
 
 class TMemoField : public TBlobField {
  public:
-  explicit TMemoField(TComponent* AOwner);
+  explicit TMemoField(TComponent *AOwner);
 
  protected:
-  void GetTextValue(std::string& Text, bool DisplayText) const override;
+  void GetTextValue(std::string &Text, bool DisplayText) const override;
 };
 
 }  // namespace host

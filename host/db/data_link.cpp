@@ -16,9 +16,11 @@ TDataLink::~TDataLink() {
   FDataSource = nullptr;
 }
 
-TDataSet* TDataLink::GetDataSet() const { return FDataSource != nullptr ? FDataSource->GetDataSet() : nullptr; }
+TDataSet *TDataLink::GetDataSet() const {
+  return FDataSource != nullptr ? FDataSource->GetDataSet() : nullptr;
+}
 
-void TDataLink::SetDataSource(TDataSource* Value) {
+void TDataLink::SetDataSource(TDataSource *Value) {
   if (Value == FDataSource) return;
   if (FDataSource != nullptr) FDataSource->RemoveDataLink(this);
   FDataSource = Value;
@@ -54,7 +56,7 @@ void TDataLink::SetBufferCount(int Value) {
   Value = std::max(1, Value);
   if (Value == FBufferCount) return;
   FBufferCount = Value;
-  TDataSet* dataset = GetDataSet();
+  TDataSet *dataset = GetDataSet();
   if (FActive && dataset != nullptr) {
     dataset->RecalcBufListSize();
     ClampRange();
@@ -62,30 +64,30 @@ void TDataLink::SetBufferCount(int Value) {
 }
 
 int TDataLink::GetActiveRecord() const {
-  TDataSet* dataset = GetDataSet();
+  TDataSet *dataset = GetDataSet();
   if (!FActive || dataset == nullptr) return 0;
   return dataset->FActiveRecord - FFirstRecord;
 }
 
 void TDataLink::SetActiveRecord(int Value) {
-  TDataSet* dataset = GetDataSet();
+  TDataSet *dataset = GetDataSet();
   if (!FActive || dataset == nullptr || dataset->FRecordCount == 0) return;
   dataset->FActiveRecord = std::clamp(Value + FFirstRecord, 0, dataset->FRecordCount - 1);
 }
 
 int TDataLink::GetRecordCount() const {
-  TDataSet* dataset = GetDataSet();
+  TDataSet *dataset = GetDataSet();
   if (!FActive || dataset == nullptr) return 0;
   return std::clamp(dataset->FRecordCount - FFirstRecord, 0, FBufferCount);
 }
 
 bool TDataLink::GetBOF() const {
-  TDataSet* dataset = GetDataSet();
+  TDataSet *dataset = GetDataSet();
   return dataset == nullptr || dataset->GetBof();
 }
 
 bool TDataLink::GetEOF() const {
-  TDataSet* dataset = GetDataSet();
+  TDataSet *dataset = GetDataSet();
   return dataset == nullptr || dataset->GetEof();
 }
 
@@ -106,14 +108,14 @@ void TDataLink::UpdateRecord() {
 }
 
 int TDataLink::MoveBy(int Distance) {
-  TDataSet* dataset = GetDataSet();
+  TDataSet *dataset = GetDataSet();
   return dataset != nullptr ? dataset->MoveBy(Distance) : 0;
 }
 
 // The window of this link: at most BufferCount records, always holding the
 // dataset's active record, and never reaching beyond the dataset's buffers.
 void TDataLink::ClampRange() {
-  TDataSet* dataset = GetDataSet();
+  TDataSet *dataset = GetDataSet();
   if (dataset == nullptr) {
     FFirstRecord = 0;
     return;
@@ -140,7 +142,8 @@ void TDataLink::DataEvent(TDataEvent Event, std::intptr_t Info) {
   switch (Event) {
     case deFieldChange:
     case deRecordChange:
-      if (!FUpdatingRecord) RecordChanged(Event == deFieldChange ? reinterpret_cast<TField*>(Info) : nullptr);
+      if (!FUpdatingRecord)
+        RecordChanged(Event == deFieldChange ? reinterpret_cast<TField *>(Info) : nullptr);
       break;
     case deDataSetChange:
       ClampRange();
@@ -160,7 +163,7 @@ void TDataLink::DataEvent(TDataEvent Event, std::intptr_t Info) {
       CheckBrowseMode();
       break;
     case deFocusControl:
-      FocusControl(reinterpret_cast<TField**>(Info));
+      FocusControl(reinterpret_cast<TField **>(Info));
       break;
     default:
       break;
@@ -170,7 +173,7 @@ void TDataLink::DataEvent(TDataEvent Event, std::intptr_t Info) {
 void TDataLink::DataSetChanged() { RecordChanged(nullptr); }
 void TDataLink::DataSetScrolled(int) { DataSetChanged(); }
 void TDataLink::LayoutChanged() { DataSetChanged(); }
-void TDataLink::RecordChanged(TField*) {}
-void TDataLink::FocusControl(TField**) {}
+void TDataLink::RecordChanged(TField *) {}
+void TDataLink::FocusControl(TField **) {}
 
 }  // namespace host

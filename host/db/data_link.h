@@ -29,9 +29,9 @@ class TDataLink : public TPersistent {
   TDataLink();
   ~TDataLink() override;
 
-  TDataSource* GetDataSource() const noexcept { return FDataSource; }
-  void SetDataSource(TDataSource* Value);
-  TDataSet* GetDataSet() const;
+  TDataSource *GetDataSource() const noexcept { return FDataSource; }
+  void SetDataSource(TDataSource *Value);
+  TDataSet *GetDataSet() const;
   bool GetActive() const noexcept { return FActive; }
   bool GetEditing() const noexcept { return FEditing; }
   int GetBufferCount() const noexcept { return FBufferCount; }
@@ -73,10 +73,10 @@ class TDataLink : public TPersistent {
   // Distance: how many records the first record this link shows has moved.
   virtual void DataSetScrolled(int Distance);
   virtual void EditingChanged() {}
-  virtual void FocusControl(TField** Field);
+  virtual void FocusControl(TField **Field);
   virtual void LayoutChanged();
   // Field is the changed field, or nullptr when the whole record changed.
-  virtual void RecordChanged(TField* Field);
+  virtual void RecordChanged(TField *Field);
   virtual void UpdateData() {}
 
  private:
@@ -88,7 +88,7 @@ class TDataLink : public TPersistent {
   int KeepActiveVisible(int Shift);
   void ClampRange();
 
-  TDataSource* FDataSource = nullptr;  // not owned
+  TDataSource *FDataSource = nullptr;  // not owned
   int FBufferCount = 1;
   int FFirstRecord = 0;  // index of this link's first record in the dataset's buffers
   bool FActive = false;

@@ -7,7 +7,7 @@
 
 namespace host {
 
-const TClassInfo& TDataSource::StaticClassInfo() {
+const TClassInfo &TDataSource::StaticClassInfo() {
   static const TClassInfo info =
       ClassBuilder<TDataSource>("TDataSource", &TComponent::StaticClassInfo())
           .Published("AutoEdit", &TDataSource::GetAutoEdit, &TDataSource::SetAutoEdit)
@@ -17,18 +17,18 @@ const TClassInfo& TDataSource::StaticClassInfo() {
   return info;
 }
 
-TDataSource::TDataSource(TComponent* AOwner) : TComponent(AOwner) {}
+TDataSource::TDataSource(TComponent *AOwner) : TComponent(AOwner) {}
 
 TDataSource::~TDataSource() {
   Destroying();
-  const std::vector<TDataLink*> links = FDataLinks;
+  const std::vector<TDataLink *> links = FDataLinks;
   FDataLinks.clear();
-  for (TDataLink* link : links) {
+  for (TDataLink *link : links) {
     link->FDataSource = nullptr;
     link->UpdateState();
   }
   if (FDataSet != nullptr) {
-    TDataSet* dataset = FDataSet;
+    TDataSet *dataset = FDataSet;
     FDataSet = nullptr;
     dataset->UnRegisterDataSource(this);
     try {
@@ -39,10 +39,10 @@ TDataSource::~TDataSource() {
   }
 }
 
-void TDataSource::SetDataSet(TDataSet* Value) {
+void TDataSource::SetDataSet(TDataSet *Value) {
   if (Value == FDataSet) return;
   if (FDataSet != nullptr) {
-    TDataSet* old = FDataSet;
+    TDataSet *old = FDataSet;
     FDataSet = nullptr;
     old->UnRegisterDataSource(this);
     UpdateState();
@@ -75,14 +75,14 @@ void TDataSource::Edit() {
   if (FAutoEdit && FState == dsBrowse && FDataSet != nullptr) FDataSet->Edit();
 }
 
-bool TDataSource::IsLinkedTo(const TDataSet* DataSet) const { return FDataSet == DataSet; }
+bool TDataSource::IsLinkedTo(const TDataSet *DataSet) const { return FDataSet == DataSet; }
 
-void TDataSource::AddDataLink(TDataLink* Link) {
+void TDataSource::AddDataLink(TDataLink *Link) {
   FDataLinks.push_back(Link);
   if (FDataSet != nullptr) FDataSet->RecalcBufListSize();
 }
 
-void TDataSource::RemoveDataLink(TDataLink* Link) {
+void TDataSource::RemoveDataLink(TDataLink *Link) {
   FDataLinks.erase(std::remove(FDataLinks.begin(), FDataLinks.end(), Link), FDataLinks.end());
   if (FDataSet != nullptr && !GetComponentState().contains(csDestroying)) {
     try {
@@ -94,8 +94,8 @@ void TDataSource::RemoveDataLink(TDataLink* Link) {
 }
 
 void TDataSource::NotifyLinks(TDataEvent Event, std::intptr_t Info) {
-  const std::vector<TDataLink*> links = FDataLinks;
-  for (TDataLink* link : links) {
+  const std::vector<TDataLink *> links = FDataLinks;
+  for (TDataLink *link : links) {
     if (std::find(FDataLinks.begin(), FDataLinks.end(), link) != FDataLinks.end()) {
       link->DataEvent(Event, Info);
     }
@@ -111,7 +111,7 @@ void TDataSource::DataEvent(TDataEvent Event, std::intptr_t Info) {
   NotifyLinks(Event, Info);
   switch (Event) {
     case deFieldChange:
-      if (OnDataChange) OnDataChange(this, reinterpret_cast<TField*>(Info));
+      if (OnDataChange) OnDataChange(this, reinterpret_cast<TField *>(Info));
       break;
     case deRecordChange:
     case deDataSetChange:

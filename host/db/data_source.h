@@ -21,18 +21,18 @@ class TDataLink;
 class TDataSet;
 class TField;
 
-using TDataChangeEvent = std::function<void(TObject* Sender, TField* Field)>;
+using TDataChangeEvent = std::function<void(TObject *Sender, TField *Field)>;
 
 class TDataSource : public TComponent {
   // Published: AutoEdit and Enabled (both stored only when false).
   ZERK2_PUBLISHED(TDataSource)
 
  public:
-  explicit TDataSource(TComponent* AOwner);
+  explicit TDataSource(TComponent *AOwner);
   ~TDataSource() override;
 
-  TDataSet* GetDataSet() const noexcept { return FDataSet; }
-  void SetDataSet(TDataSet* Value);
+  TDataSet *GetDataSet() const noexcept { return FDataSet; }
+  void SetDataSet(TDataSet *Value);
   bool GetEnabled() const noexcept { return FEnabled; }
   void SetEnabled(bool Value);
   // dsInactive while there is no dataset or the source is disabled.
@@ -42,9 +42,9 @@ class TDataSource : public TComponent {
 
   // Puts the dataset into edit mode when AutoEdit is on and it is browsing.
   void Edit();
-  bool IsLinkedTo(const TDataSet* DataSet) const;
+  bool IsLinkedTo(const TDataSet *DataSet) const;
   int GetDataLinkCount() const noexcept { return static_cast<int>(FDataLinks.size()); }
-  TDataLink* GetDataLink(int Index) const { return FDataLinks.at(static_cast<std::size_t>(Index)); }
+  TDataLink *GetDataLink(int Index) const { return FDataLinks.at(static_cast<std::size_t>(Index)); }
 
   Property<&TDataSource::GetDataSet, &TDataSource::SetDataSet> DataSet{this};
   Property<&TDataSource::GetEnabled, &TDataSource::SetEnabled> Enabled{this};
@@ -61,13 +61,13 @@ class TDataSource : public TComponent {
 
   void DataEvent(TDataEvent Event, std::intptr_t Info);
   void NotifyLinks(TDataEvent Event, std::intptr_t Info);
-  void AddDataLink(TDataLink* Link);
-  void RemoveDataLink(TDataLink* Link);
+  void AddDataLink(TDataLink *Link);
+  void RemoveDataLink(TDataLink *Link);
   void SetState(TDataSetState Value);
   void UpdateState();
 
-  TDataSet* FDataSet = nullptr;          // not owned
-  std::vector<TDataLink*> FDataLinks;    // not owned
+  TDataSet *FDataSet = nullptr;         // not owned
+  std::vector<TDataLink *> FDataLinks;  // not owned
   TDataSetState FState = dsInactive;
   bool FEnabled = true;
   bool FAutoEdit = true;

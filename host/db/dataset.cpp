@@ -13,12 +13,12 @@
 
 namespace host {
 
-TDataSet::TDataSet(TComponent* AOwner)
+TDataSet::TDataSet(TComponent *AOwner)
     : TComponent(AOwner),
       FFieldDefs(std::make_unique<TFieldDefs>(this)),
       FFields(std::make_unique<TFields>(this)) {}
 
-const TClassInfo& TDataSet::StaticClassInfo() {
+const TClassInfo &TDataSet::StaticClassInfo() {
   static const TClassInfo info = ClassBuilder<TDataSet>("TDataSet", &TComponent::StaticClassInfo());
   return info;
 }
@@ -29,14 +29,14 @@ TDataSet::~TDataSet() {
   // left here is only the framework's own bookkeeping.
   // Detach the data sources directly: the subclass is gone, so nothing here
   // may reach the record-buffer contract.
-  const std::vector<TDataSource*> sources = FDataSources;
+  const std::vector<TDataSource *> sources = FDataSources;
   FDataSources.clear();
-  for (TDataSource* source : sources) {
+  for (TDataSource *source : sources) {
     source->FDataSet = nullptr;
     source->UpdateState();
   }
   for (int i = FFields->GetCount() - 1; i >= 0; --i) {
-    TField* field = FFields->GetField(i);
+    TField *field = FFields->GetField(i);
     field->FDataSet = nullptr;
     field->FFieldDef = nullptr;
   }
@@ -203,7 +203,7 @@ void TDataSet::ActivateBuffers() noexcept {
 }
 
 void TDataSet::FreeAllBuffers() noexcept {
-  for (Slot& slot : FSlots) {
+  for (Slot &slot : FSlots) {
     if (slot.rec != nullptr) {
       try {
         FreeRecordBuffer(slot.rec);
@@ -249,8 +249,8 @@ void TDataSet::SetBufListSize(int Value) {
 void TDataSet::RecalcBufListSize() {
   if (!IsCursorOpen()) return;
   int wanted = 1;
-  for (TDataSource* source : FDataSources) {
-    for (TDataLink* link : source->FDataLinks) wanted = std::max(wanted, link->GetBufferCount());
+  for (TDataSource *source : FDataSources) {
+    for (TDataLink *link : source->FDataLinks) wanted = std::max(wanted, link->GetBufferCount());
   }
   if (wanted == FBufferCount && !FSlots.empty()) return;
   SetBufListSize(wanted);
@@ -259,8 +259,8 @@ void TDataSet::RecalcBufListSize() {
     GetPriorRecords();
     CursorPosChanged();
   }
-  for (TDataSource* source : FDataSources) {
-    for (TDataLink* link : source->FDataLinks) link->ClampRange();
+  for (TDataSource *source : FDataSources) {
+    for (TDataLink *link : source->FDataLinks) link->ClampRange();
   }
 }
 
@@ -287,7 +287,7 @@ void TDataSet::UpdateCursorPos() {
 }
 
 // Reads a record into a slot and computes its calculated fields.
-bool TDataSet::FillBuffer(Slot& slot, TGetMode Mode, bool DoCheck) {
+bool TDataSet::FillBuffer(Slot &slot, TGetMode Mode, bool DoCheck) {
   if (GetRecord(slot.rec, Mode, DoCheck) != grOK) return false;
   GetCalcFields(slot.rec);
   return true;
@@ -368,16 +368,16 @@ void TDataSet::EnableControls() {
   }
 }
 
-bool TDataSet::IsLinkedTo(const TDataSource* DataSource) const {
+bool TDataSet::IsLinkedTo(const TDataSource *DataSource) const {
   return std::find(FDataSources.begin(), FDataSources.end(), DataSource) != FDataSources.end();
 }
 
-void TDataSet::RegisterDataSource(TDataSource* DataSource) {
+void TDataSet::RegisterDataSource(TDataSource *DataSource) {
   FDataSources.push_back(DataSource);
   RecalcBufListSize();
 }
 
-void TDataSet::UnRegisterDataSource(TDataSource* DataSource) noexcept {
+void TDataSet::UnRegisterDataSource(TDataSource *DataSource) noexcept {
   FDataSources.erase(std::remove(FDataSources.begin(), FDataSources.end(), DataSource),
                      FDataSources.end());
 }
@@ -385,7 +385,7 @@ void TDataSet::UnRegisterDataSource(TDataSource* DataSource) noexcept {
 void TDataSet::DataEvent(TDataEvent Event, std::intptr_t Info) {
   switch (Event) {
     case deFieldChange: {
-      auto* field = reinterpret_cast<TField*>(Info);
+      auto *field = reinterpret_cast<TField *>(Info);
       if (field->GetFieldKind() == fkData || field->GetFieldKind() == fkInternalCalc) {
         FModified = true;
       }
@@ -412,8 +412,8 @@ void TDataSet::DataEvent(TDataEvent Event, std::intptr_t Info) {
 
 void TDataSet::NotifySources(TDataEvent Event, std::intptr_t Info) {
   // A handler may attach or detach sources: walk a copy.
-  const std::vector<TDataSource*> sources = FDataSources;
-  for (TDataSource* source : sources) {
+  const std::vector<TDataSource *> sources = FDataSources;
+  for (TDataSource *source : sources) {
     if (IsLinkedTo(source)) source->DataEvent(Event, Info);
   }
 }

@@ -72,11 +72,11 @@ ZERK2_SET_OPERATORS(TResyncMode)
 ZERK2_SET_OPERATORS(TLocateOption)
 
 class TDataSet;
-using TDataSetNotifyEvent = std::function<void(TDataSet* DataSet)>;
+using TDataSetNotifyEvent = std::function<void(TDataSet *DataSet)>;
 using TDataSetErrorEvent =
-    std::function<void(TDataSet* DataSet, EDatabaseError& E, TDataAction& Action)>;
+    std::function<void(TDataSet *DataSet, EDatabaseError &E, TDataAction &Action)>;
 // A field class: makes a new field of that class owned by Owner.
-using TFieldClass = TField* (*)(TComponent* Owner);
+using TFieldClass = TField *(*)(TComponent *Owner);
 
 class TDataSet : public TComponent {
   // Publishes nothing of its own; the datasets built on it publish Active
@@ -84,7 +84,7 @@ class TDataSet : public TComponent {
   ZERK2_PUBLISHED(TDataSet)
 
  public:
-  explicit TDataSet(TComponent* AOwner);
+  explicit TDataSet(TComponent *AOwner);
   ~TDataSet() override;
 
   // ---- opening and state
@@ -132,7 +132,7 @@ class TDataSet : public TComponent {
   // <0, 0, >0 as Bookmark1 stands before, on or after Bookmark2.
   virtual std::int32_t CompareBookmarks(TBookmark Bookmark1, TBookmark Bookmark2);
   TBookmarkStr GetBookmarkStr();
-  void SetBookmarkStr(const TBookmarkStr& Value);
+  void SetBookmarkStr(const TBookmarkStr &Value);
   int GetBookmarkSize() const noexcept { return FBookmarkSize; }
   void SetBookmarkSize(int Value) noexcept { FBookmarkSize = Value; }
 
@@ -143,10 +143,10 @@ class TDataSet : public TComponent {
   void Post();
   void Cancel();
   void Delete();
-  void InsertRecord(const std::vector<Variant>& Values);
-  void AppendRecord(const std::vector<Variant>& Values);
+  void InsertRecord(const std::vector<Variant> &Values);
+  void AppendRecord(const std::vector<Variant> &Values);
   // Assigns Values to the first fields in order (Null leaves a field Null).
-  void SetFields(const std::vector<Variant>& Values);
+  void SetFields(const std::vector<Variant> &Values);
   void ClearFields();
   // Posts a pending edit or insert (or cancels it when nothing changed).
   void CheckBrowseMode();
@@ -158,36 +158,36 @@ class TDataSet : public TComponent {
   virtual TUpdateStatus UpdateStatus();
 
   // ---- fields
-  TFields* GetFields() const noexcept { return FFields.get(); }
-  TFieldDefs* GetFieldDefs() const noexcept { return FFieldDefs.get(); }
+  TFields *GetFields() const noexcept { return FFields.get(); }
+  TFieldDefs *GetFieldDefs() const noexcept { return FFieldDefs.get(); }
   int GetFieldCount() const noexcept { return FFields->GetCount(); }
-  TField* FieldByName(const std::string& FieldName) const;  // "Field 'X' not found"
-  TField* FindField(const std::string& FieldName) const;
-  TField* FieldByNumber(int FieldNo) const;
+  TField *FieldByName(const std::string &FieldName) const;  // "Field 'X' not found"
+  TField *FindField(const std::string &FieldName) const;
+  TField *FieldByNumber(int FieldNo) const;
   // The fields named in FieldNames (separated by semicolons), in that order.
-  void GetFieldList(std::vector<TField*>& List, const std::string& FieldNames) const;
-  void GetFieldNames(std::vector<std::string>& List) const;
+  void GetFieldList(std::vector<TField *> &List, const std::string &FieldNames) const;
+  void GetFieldNames(std::vector<std::string> &List) const;
   // One field's Value, or a variant array of the values of several fields.
-  Variant GetFieldValue(const std::string& FieldNames) const;
-  void SetFieldValue(const std::string& FieldNames, const Variant& Value);
+  Variant GetFieldValue(const std::string &FieldNames) const;
+  void SetFieldValue(const std::string &FieldNames, const Variant &Value);
   bool GetDefaultFields() const noexcept { return FDefaultFields; }
 
   // Locate: walks the records from the first for one whose KeyFields equal
   // KeyValues (a variant array for several fields) and makes it current;
   // when none matches the dataset stays where it was.  loCaseInsensitive
   // and loPartialKey apply to text values.
-  virtual bool Locate(const std::string& KeyFields, const Variant& KeyValues,
+  virtual bool Locate(const std::string &KeyFields, const Variant &KeyValues,
                       TLocateOptions Options);
   // The ResultFields values of the first record whose KeyFields equal
   // KeyValues, or Null; does not move the dataset.
-  virtual Variant Lookup(const std::string& KeyFields, const Variant& KeyValues,
-                         const std::string& ResultFields);
+  virtual Variant Lookup(const std::string &KeyFields, const Variant &KeyValues,
+                         const std::string &ResultFields);
 
   // ---- data-aware controls
   void DisableControls();
   void EnableControls();
   bool ControlsDisabled() const noexcept { return FDisableCount != 0; }
-  bool IsLinkedTo(const TDataSource* DataSource) const;
+  bool IsLinkedTo(const TDataSource *DataSource) const;
 
   // ---- record buffers (for subclasses, fields and data links)
   TRecordBuffer ActiveBuffer() const noexcept;
@@ -209,23 +209,23 @@ class TDataSet : public TComponent {
   // ---- field values (the field classes call these)
   // The field's value in the buffer of the current state; false when Null.
   // Buffer may be nullptr to ask only whether the value is Null.
-  virtual bool GetFieldData(TField* Field, void* Buffer);
+  virtual bool GetFieldData(TField *Field, void *Buffer);
   // NativeFormat false: date and time values come as TDateTime (DataConvert).
-  bool GetFieldData(TField* Field, void* Buffer, bool NativeFormat);
+  bool GetFieldData(TField *Field, void *Buffer, bool NativeFormat);
   // Buffer nullptr stores Null.
-  virtual void SetFieldData(TField* Field, void* Buffer);
-  void SetFieldData(TField* Field, void* Buffer, bool NativeFormat);
+  virtual void SetFieldData(TField *Field, void *Buffer);
+  void SetFieldData(TField *Field, void *Buffer, bool NativeFormat);
   // Converts date and time values between TDateTime and the record's
   // native forms: ftDate a 32-bit day number (TTimeStamp.Date), ftTime 32-bit
   // milliseconds of the day, ftDateTime the 8-byte TDateTime itself.
-  virtual void DataConvert(TField* Field, const void* Source, void* Dest, bool ToNative);
+  virtual void DataConvert(TField *Field, const void *Source, void *Dest, bool ToNative);
   // A stream over a blob field's value in the current record, owned by the
   // caller; nullptr when the dataset has none.
-  virtual TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode);
+  virtual TStream *CreateBlobStream(TField *Field, TBlobStreamMode Mode);
   virtual bool GetCurrentRecord(TRecordBuffer Buffer);
   // The value of Field as the given temporary state reads it (OldValue, NewValue, CurValue).
-  Variant GetStateFieldValue(TDataSetState State, TField* Field);
-  void SetStateFieldValue(TDataSetState State, TField* Field, const Variant& Value);
+  Variant GetStateFieldValue(TDataSetState State, TField *Field);
+  void SetStateFieldValue(TDataSetState State, TField *Field, const Variant &Value);
 
   // Sends Event to the data sources (and so to their links); the base also
   // keeps calculated fields and the modified flag up to date.
@@ -233,10 +233,10 @@ class TDataSet : public TComponent {
 
   // ---- properties
   // (Read through const helpers, since the virtual getters may fetch.)
-  int PropRecNo() const { return const_cast<TDataSet*>(this)->GetRecNo(); }
-  int PropRecordCount() const { return const_cast<TDataSet*>(this)->GetRecordCount(); }
-  bool PropCanModify() const { return const_cast<TDataSet*>(this)->GetCanModify(); }
-  TBookmarkStr PropBookmark() const { return const_cast<TDataSet*>(this)->GetBookmarkStr(); }
+  int PropRecNo() const { return const_cast<TDataSet *>(this)->GetRecNo(); }
+  int PropRecordCount() const { return const_cast<TDataSet *>(this)->GetRecordCount(); }
+  bool PropCanModify() const { return const_cast<TDataSet *>(this)->GetCanModify(); }
+  TBookmarkStr PropBookmark() const { return const_cast<TDataSet *>(this)->GetBookmarkStr(); }
   Property<&TDataSet::GetActive, &TDataSet::SetActive> Active{this};
   ReadOnlyProperty<&TDataSet::GetState> State{this};
   ReadOnlyProperty<&TDataSet::GetBof> Bof{this};
@@ -269,7 +269,7 @@ class TDataSet : public TComponent {
  protected:
   // ---- the record-buffer contract
   virtual TRecordBuffer AllocRecordBuffer() = 0;
-  virtual void FreeRecordBuffer(TRecordBuffer& Buffer) = 0;
+  virtual void FreeRecordBuffer(TRecordBuffer &Buffer) = 0;
   virtual TGetResult GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) = 0;
   // Bytes of a record (widened from the classic 16 bits so wide rows fit).
   virtual std::uint32_t GetRecordSize();
@@ -282,8 +282,8 @@ class TDataSet : public TComponent {
   virtual void InternalSetToRecord(TRecordBuffer Buffer) = 0;
   virtual void InternalGotoBookmark(TBookmark Bookmark) = 0;
   virtual void InternalInitRecord(TRecordBuffer Buffer) = 0;
-  virtual void GetBookmarkData(TRecordBuffer Buffer, void* Data) = 0;
-  virtual void SetBookmarkData(TRecordBuffer Buffer, void* Data) = 0;
+  virtual void GetBookmarkData(TRecordBuffer Buffer, void *Data) = 0;
+  virtual void SetBookmarkData(TRecordBuffer Buffer, void *Data) = 0;
   virtual TBookmarkFlag GetBookmarkFlag(TRecordBuffer Buffer) = 0;
   virtual void SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) = 0;
   virtual void InternalEdit() {}
@@ -358,7 +358,7 @@ class TDataSet : public TComponent {
   void RecalcBufListSize();
   void SetBufListSize(int Value);
   void FreeAllBuffers() noexcept;
-  bool FillBuffer(Slot& slot, TGetMode Mode, bool DoCheck);
+  bool FillBuffer(Slot &slot, TGetMode Mode, bool DoCheck);
   bool GetNextRecord();
   bool GetPriorRecord();
   int GetNextRecords();
@@ -369,24 +369,24 @@ class TDataSet : public TComponent {
   void CheckCanModify();
   void CheckRequiredFields();
   // Raises unless Field may be written in the current state.
-  void CheckFieldWrite(const TField* Field) const;
+  void CheckFieldWrite(const TField *Field) const;
   void InternalInsertInitializing();
-  void TryDoing(void (TDataSet::*Operation)(), const TDataSetErrorEvent& OnError);
-  bool LocateRecord(const std::vector<TField*>& KeyFields, const Variant& KeyValues,
+  void TryDoing(void (TDataSet::*Operation)(), const TDataSetErrorEvent &OnError);
+  bool LocateRecord(const std::vector<TField *> &KeyFields, const Variant &KeyValues,
                     TLocateOptions Options);
-  void RegisterDataSource(TDataSource* DataSource);
-  void UnRegisterDataSource(TDataSource* DataSource) noexcept;
-  void AddField(TField* Field);
-  void RemoveField(TField* Field) noexcept;
-  std::vector<char>* CalcStorage(TRecordBuffer Buffer) noexcept;
-  bool GetCalcFieldData(TField* Field, void* Buffer);
-  void SetCalcFieldData(TField* Field, const void* Buffer);
+  void RegisterDataSource(TDataSource *DataSource);
+  void UnRegisterDataSource(TDataSource *DataSource) noexcept;
+  void AddField(TField *Field);
+  void RemoveField(TField *Field) noexcept;
+  std::vector<char> *CalcStorage(TRecordBuffer Buffer) noexcept;
+  bool GetCalcFieldData(TField *Field, void *Buffer);
+  void SetCalcFieldData(TField *Field, const void *Buffer);
   void NotifySources(TDataEvent Event, std::intptr_t Info);
 
   std::unique_ptr<TFieldDefs> FFieldDefs;
   std::unique_ptr<TFields> FFields;
-  std::vector<TDataSource*> FDataSources;  // not owned
-  std::vector<Slot> FSlots;                // BufferCount + 1 when open; the last is the spare
+  std::vector<TDataSource *> FDataSources;  // not owned
+  std::vector<Slot> FSlots;                 // BufferCount + 1 when open; the last is the spare
   int FBufferCount = 0;
   int FRecordCount = 0;
   int FActiveRecord = 0;

@@ -40,13 +40,13 @@ void TDataSet::UpdateRecord() {
 
 // Runs an edit operation after putting the cursor on the active record; an
 // EDatabaseError goes to the error event, which may ask to retry or abort.
-void TDataSet::TryDoing(void (TDataSet::*Operation)(), const TDataSetErrorEvent& OnError) {
+void TDataSet::TryDoing(void (TDataSet::*Operation)(), const TDataSetErrorEvent &OnError) {
   for (;;) {
     try {
       UpdateCursorPos();
       (this->*Operation)();
       return;
-    } catch (EDatabaseError& e) {
+    } catch (EDatabaseError &e) {
       TDataAction action = daFail;
       if (OnError) OnError(this, e, action);
       if (action == daFail) throw;
@@ -173,7 +173,7 @@ void TDataSet::Append() {
 
 void TDataSet::CheckRequiredFields() {
   for (int i = 0; i < FFields->GetCount(); ++i) {
-    TField* field = FFields->GetField(i);
+    TField *field = FFields->GetField(i);
     if (field->Required && !field->ReadOnly && field->GetFieldKind() == fkData &&
         field->GetDataType() != ftAutoInc && field->GetIsNull()) {
       field->FocusControl();
@@ -230,7 +230,7 @@ void TDataSet::Delete() {
   DoAfterScroll();
 }
 
-void TDataSet::SetFields(const std::vector<Variant>& Values) {
+void TDataSet::SetFields(const std::vector<Variant> &Values) {
   if (Values.size() > static_cast<std::size_t>(FFields->GetCount())) {
     DatabaseError(dbconsts::STooManyFields, this);
   }
@@ -239,7 +239,7 @@ void TDataSet::SetFields(const std::vector<Variant>& Values) {
   }
 }
 
-void TDataSet::InsertRecord(const std::vector<Variant>& Values) {
+void TDataSet::InsertRecord(const std::vector<Variant> &Values) {
   Insert();
   try {
     SetFields(Values);
@@ -250,7 +250,7 @@ void TDataSet::InsertRecord(const std::vector<Variant>& Values) {
   }
 }
 
-void TDataSet::AppendRecord(const std::vector<Variant>& Values) {
+void TDataSet::AppendRecord(const std::vector<Variant> &Values) {
   Append();
   try {
     SetFields(Values);
@@ -267,7 +267,7 @@ void TDataSet::ClearFields() {
   FreeFieldBuffers();
   // The record info (bookmark, flag) stays: only the values go.
   for (int i = 0; i < FFields->GetCount(); ++i) {
-    TField* field = FFields->GetField(i);
+    TField *field = FFields->GetField(i);
     if (field->GetFieldKind() == fkData && !field->ReadOnly) {
       SetFieldData(field, nullptr);
     }

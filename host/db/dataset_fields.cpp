@@ -16,7 +16,9 @@ namespace host {
 
 namespace {
 
-bool IsDateTimeType(TFieldType type) { return type == ftDate || type == ftTime || type == ftDateTime; }
+bool IsDateTimeType(TFieldType type) {
+  return type == ftDate || type == ftTime || type == ftDateTime;
+}
 
 bool IsWriteState(TDataSetState state) {
   switch (state) {
@@ -33,11 +35,14 @@ bool IsWriteState(TDataSetState state) {
   }
 }
 
-bool IsCalcKind(const TField* field) {
+bool IsCalcKind(const TField *field) {
   return field->GetFieldKind() == fkCalculated || field->GetFieldKind() == fkLookup;
 }
 
-template <class F> TField* MakeField(TComponent* Owner) { return new F(Owner); }
+template <class F>
+TField *MakeField(TComponent *Owner) {
+  return new F(Owner);
+}
 
 bool IsTextType(TFieldType type) {
   return type == ftString || type == ftFixedChar || type == ftWideString || type == ftMemo ||
@@ -45,7 +50,7 @@ bool IsTextType(TFieldType type) {
 }
 
 // Whether the field's value matches one key value of a search.
-bool KeyMatches(const TField* field, const Variant& key, TLocateOptions options) {
+bool KeyMatches(const TField *field, const Variant &key, TLocateOptions options) {
   const Variant value = field->GetAsVariant();
   if (VarIsClear(value) || VarIsClear(key)) return VarIsClear(value) && VarIsClear(key);
   if (IsTextType(field->GetDataType())) {
@@ -65,17 +70,19 @@ bool KeyMatches(const TField* field, const Variant& key, TLocateOptions options)
 
 // ---- field list
 
-TField* TDataSet::FieldByName(const std::string& FieldName) const {
-  TField* field = FindField(FieldName);
+TField *TDataSet::FieldByName(const std::string &FieldName) const {
+  TField *field = FindField(FieldName);
   if (field == nullptr) DatabaseErrorFmt(dbconsts::SFieldNotFound, FieldName, this);
   return field;
 }
 
-TField* TDataSet::FindField(const std::string& FieldName) const { return FFields->FindField(FieldName); }
+TField *TDataSet::FindField(const std::string &FieldName) const {
+  return FFields->FindField(FieldName);
+}
 
-TField* TDataSet::FieldByNumber(int FieldNo) const { return FFields->FieldByNumber(FieldNo); }
+TField *TDataSet::FieldByNumber(int FieldNo) const { return FFields->FieldByNumber(FieldNo); }
 
-void TDataSet::GetFieldList(std::vector<TField*>& List, const std::string& FieldNames) const {
+void TDataSet::GetFieldList(std::vector<TField *> &List, const std::string &FieldNames) const {
   std::size_t start = 0;
   while (start <= FieldNames.size()) {
     std::size_t end = FieldNames.find(';', start);
@@ -86,20 +93,21 @@ void TDataSet::GetFieldList(std::vector<TField*>& List, const std::string& Field
   }
 }
 
-void TDataSet::GetFieldNames(std::vector<std::string>& List) const { FFields->GetFieldNames(List); }
+void TDataSet::GetFieldNames(std::vector<std::string> &List) const { FFields->GetFieldNames(List); }
 
-Variant TDataSet::GetFieldValue(const std::string& FieldNames) const {
-  std::vector<TField*> fields;
+Variant TDataSet::GetFieldValue(const std::string &FieldNames) const {
+  std::vector<TField *> fields;
   GetFieldList(fields, FieldNames);
   if (fields.size() == 1) return fields.front()->GetAsVariant();
   if (fields.empty()) DatabaseErrorFmt(dbconsts::SFieldNotFound, FieldNames, this);
   Variant values = VarArrayCreate(0, static_cast<int>(fields.size()) - 1);
-  for (std::size_t i = 0; i < fields.size(); ++i) values[static_cast<int>(i)] = fields[i]->GetAsVariant();
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    values[static_cast<int>(i)] = fields[i]->GetAsVariant();
   return values;
 }
 
-void TDataSet::SetFieldValue(const std::string& FieldNames, const Variant& Value) {
-  std::vector<TField*> fields;
+void TDataSet::SetFieldValue(const std::string &FieldNames, const Variant &Value) {
+  std::vector<TField *> fields;
   GetFieldList(fields, FieldNames);
   if (fields.size() == 1 || !Value.IsArray()) {
     FieldByName(FieldNames)->SetAsVariant(Value);
@@ -111,9 +119,9 @@ void TDataSet::SetFieldValue(const std::string& FieldNames, const Variant& Value
   }
 }
 
-void TDataSet::AddField(TField* Field) {
+void TDataSet::AddField(TField *Field) {
   if (!Field->GetFieldName().empty()) {
-    TField* same = FFields->FindField(Field->GetFieldName());
+    TField *same = FFields->FindField(Field->GetFieldName());
     if (same != nullptr && same != Field) {
       DatabaseErrorFmt(dbconsts::SDuplicateFieldName, Field->GetFieldName(), this);
     }
@@ -121,7 +129,7 @@ void TDataSet::AddField(TField* Field) {
   FFields->Add(Field);
 }
 
-void TDataSet::RemoveField(TField* Field) noexcept { FFields->Remove(Field); }
+void TDataSet::RemoveField(TField *Field) noexcept { FFields->Remove(Field); }
 
 TFieldClass TDataSet::GetFieldClass(TFieldType FieldType) const {
   switch (FieldType) {
@@ -156,14 +164,15 @@ void TDataSet::InitFieldDefs() {
 
 void TDataSet::CreateFields() {
   for (int i = 0; i < FFieldDefs->GetCount(); ++i) {
-    TFieldDef* def = FFieldDefs->GetItem(i);
-    if (def->DataType != ftUnknown && !def->Attributes.contains(faHiddenCol)) def->CreateField(this);
+    TFieldDef *def = FFieldDefs->GetItem(i);
+    if (def->DataType != ftUnknown && !def->Attributes.contains(faHiddenCol))
+      def->CreateField(this);
   }
 }
 
 void TDataSet::DestroyFields() {
   for (int i = FFields->GetCount() - 1; i >= 0; --i) {
-    TField* field = FFields->GetField(i);
+    TField *field = FFields->GetField(i);
     if (field->GetOwner() == this) delete field;  // its destructor leaves the list
   }
 }
@@ -171,7 +180,7 @@ void TDataSet::DestroyFields() {
 void TDataSet::BindFields(bool Binding) {
   FCalcFieldsSize = 0;
   for (int i = 0; i < FFields->GetCount(); ++i) {
-    TField* field = FFields->GetField(i);
+    TField *field = FFields->GetField(i);
     field->FFieldDef = nullptr;
     if (!Binding) {
       field->FFieldNo = 0;
@@ -182,35 +191,35 @@ void TDataSet::BindFields(bool Binding) {
     } else {
       const int index = FFieldDefs->IndexOf(field->GetFieldName());
       if (index < 0) DatabaseErrorFmt(dbconsts::SFieldNotFound, field->GetFieldName(), this);
-      TFieldDef* def = FFieldDefs->GetItem(index);
+      TFieldDef *def = FFieldDefs->GetItem(index);
       field->FFieldDef = def;
       field->FFieldNo = def->FieldNo;
       if (field->IsBlob()) field->FSize = def->Size;
     }
     field->Bind(Binding);
   }
-  for (Slot& slot : FSlots) slot.calc.assign(static_cast<std::size_t>(FCalcFieldsSize), 0);
+  for (Slot &slot : FSlots) slot.calc.assign(static_cast<std::size_t>(FCalcFieldsSize), 0);
 }
 
 // ---- field values
 
-bool TDataSet::GetFieldData(TField*, void*) { return false; }
-void TDataSet::SetFieldData(TField*, void*) {}
-TStream* TDataSet::CreateBlobStream(TField*, TBlobStreamMode) { return nullptr; }
+bool TDataSet::GetFieldData(TField *, void *) { return false; }
+void TDataSet::SetFieldData(TField *, void *) {}
+TStream *TDataSet::CreateBlobStream(TField *, TBlobStreamMode) { return nullptr; }
 
-bool TDataSet::GetFieldData(TField* Field, void* Buffer, bool NativeFormat) {
+bool TDataSet::GetFieldData(TField *Field, void *Buffer, bool NativeFormat) {
   if (FState == dsInactive || FState == dsOpening) return false;
   if (FState == dsBrowse && IsEmpty() && !FInitializingRecord) return false;
   const bool convert = !NativeFormat && Buffer != nullptr && IsDateTimeType(Field->GetDataType());
   alignas(double) char native[sizeof(double)] = {};
-  void* target = convert ? native : Buffer;
+  void *target = convert ? native : Buffer;
   const bool has_value =
       IsCalcKind(Field) ? GetCalcFieldData(Field, target) : GetFieldData(Field, target);
   if (has_value && convert) DataConvert(Field, native, Buffer, false);
   return has_value;
 }
 
-void TDataSet::CheckFieldWrite(const TField* Field) const {
+void TDataSet::CheckFieldWrite(const TField *Field) const {
   // While InternalInsert lays out a new record, the dataset fills in its
   // initial values through the fields before the state becomes dsInsert.
   if (FInitializingRecord) return;
@@ -224,13 +233,13 @@ void TDataSet::CheckFieldWrite(const TField* Field) const {
   }
 }
 
-void TDataSet::SetFieldData(TField* Field, void* Buffer, bool NativeFormat) {
+void TDataSet::SetFieldData(TField *Field, void *Buffer, bool NativeFormat) {
   CheckFieldWrite(Field);
   const bool calc = IsCalcKind(Field);
   const bool convert = !NativeFormat && Buffer != nullptr && IsDateTimeType(Field->GetDataType());
   alignas(double) char native[sizeof(double)] = {};
   if (convert) DataConvert(Field, Buffer, native, true);
-  void* source = convert ? native : Buffer;
+  void *source = convert ? native : Buffer;
   if (calc) {
     SetCalcFieldData(Field, source);
   } else {
@@ -238,7 +247,7 @@ void TDataSet::SetFieldData(TField* Field, void* Buffer, bool NativeFormat) {
   }
 }
 
-void TDataSet::DataConvert(TField* Field, const void* Source, void* Dest, bool ToNative) {
+void TDataSet::DataConvert(TField *Field, const void *Source, void *Dest, bool ToNative) {
   switch (Field->GetDataType()) {
     case ftDate:
     case ftTime: {
@@ -268,7 +277,7 @@ void TDataSet::DataConvert(TField* Field, const void* Source, void* Dest, bool T
   }
 }
 
-Variant TDataSet::GetStateFieldValue(TDataSetState State, TField* Field) {
+Variant TDataSet::GetStateFieldValue(TDataSetState State, TField *Field) {
   const TDataSetState saved = SetTempState(State);
   Variant value;
   try {
@@ -281,7 +290,7 @@ Variant TDataSet::GetStateFieldValue(TDataSetState State, TField* Field) {
   return value;
 }
 
-void TDataSet::SetStateFieldValue(TDataSetState State, TField* Field, const Variant& Value) {
+void TDataSet::SetStateFieldValue(TDataSetState State, TField *Field, const Variant &Value) {
   const TDataSetState saved = SetTempState(State);
   try {
     Field->SetAsVariant(Value);
@@ -295,16 +304,16 @@ void TDataSet::SetStateFieldValue(TDataSetState State, TField* Field, const Vari
 // ---- calculated fields: one null flag byte and DataSize bytes per field,
 // beside every record buffer of the window.
 
-std::vector<char>* TDataSet::CalcStorage(TRecordBuffer Buffer) noexcept {
+std::vector<char> *TDataSet::CalcStorage(TRecordBuffer Buffer) noexcept {
   if (Buffer == nullptr) return nullptr;
-  for (Slot& slot : FSlots) {
+  for (Slot &slot : FSlots) {
     if (slot.rec == Buffer) return &slot.calc;
   }
   return nullptr;
 }
 
-bool TDataSet::GetCalcFieldData(TField* Field, void* Buffer) {
-  std::vector<char>* storage = CalcStorage(GetActiveRecordBuffer());
+bool TDataSet::GetCalcFieldData(TField *Field, void *Buffer) {
+  std::vector<char> *storage = CalcStorage(GetActiveRecordBuffer());
   const auto offset = static_cast<std::size_t>(Field->FOffset);
   const auto size = static_cast<std::size_t>(Field->GetDataSize());
   if (storage == nullptr || offset + 1 + size > storage->size()) return false;
@@ -313,8 +322,8 @@ bool TDataSet::GetCalcFieldData(TField* Field, void* Buffer) {
   return true;
 }
 
-void TDataSet::SetCalcFieldData(TField* Field, const void* Buffer) {
-  std::vector<char>* storage = CalcStorage(GetActiveRecordBuffer());
+void TDataSet::SetCalcFieldData(TField *Field, const void *Buffer) {
+  std::vector<char> *storage = CalcStorage(GetActiveRecordBuffer());
   const auto offset = static_cast<std::size_t>(Field->FOffset);
   const auto size = static_cast<std::size_t>(Field->GetDataSize());
   if (storage == nullptr || offset + 1 + size > storage->size()) return;
@@ -327,7 +336,7 @@ void TDataSet::SetCalcFieldData(TField* Field, const void* Buffer) {
 }
 
 void TDataSet::ClearCalcFields(TRecordBuffer Buffer) {
-  std::vector<char>* storage = CalcStorage(Buffer);
+  std::vector<char> *storage = CalcStorage(Buffer);
   if (storage != nullptr) std::fill(storage->begin(), storage->end(), 0);
 }
 
@@ -355,10 +364,10 @@ void TDataSet::GetCalcFields(TRecordBuffer Buffer) {
 
 // Walks the records from the first in the spare buffer, leaving the window
 // alone; true leaves the cursor on the matching record.
-bool TDataSet::LocateRecord(const std::vector<TField*>& KeyFields, const Variant& KeyValues,
+bool TDataSet::LocateRecord(const std::vector<TField *> &KeyFields, const Variant &KeyValues,
                             TLocateOptions Options) {
   CursorPosChanged();
-  Slot& spare = FSlots.back();
+  Slot &spare = FSlots.back();
   const TRecordBuffer saved_filter = FFilterBuffer;
   const TDataSetState saved_state = SetTempState(dsFilter);
   FFilterBuffer = spare.rec;
@@ -368,7 +377,7 @@ bool TDataSet::LocateRecord(const std::vector<TField*>& KeyFields, const Variant
     while (!found && FillBuffer(spare, gmNext, true)) {
       found = true;
       for (std::size_t i = 0; i < KeyFields.size() && found; ++i) {
-        const Variant& key =
+        const Variant &key =
             KeyValues.IsArray() ? KeyValues[KeyValues.LowBound() + static_cast<int>(i)] : KeyValues;
         found = KeyMatches(KeyFields[i], key, Options);
       }
@@ -385,10 +394,10 @@ bool TDataSet::LocateRecord(const std::vector<TField*>& KeyFields, const Variant
   return found;
 }
 
-bool TDataSet::Locate(const std::string& KeyFields, const Variant& KeyValues,
+bool TDataSet::Locate(const std::string &KeyFields, const Variant &KeyValues,
                       TLocateOptions Options) {
   CheckBrowseMode();
-  std::vector<TField*> fields;
+  std::vector<TField *> fields;
   GetFieldList(fields, KeyFields);
   DoBeforeScroll();
   const bool found = LocateRecord(fields, KeyValues, Options);
@@ -400,12 +409,12 @@ bool TDataSet::Locate(const std::string& KeyFields, const Variant& KeyValues,
   return found;
 }
 
-Variant TDataSet::Lookup(const std::string& KeyFields, const Variant& KeyValues,
-                         const std::string& ResultFields) {
+Variant TDataSet::Lookup(const std::string &KeyFields, const Variant &KeyValues,
+                         const std::string &ResultFields) {
   CheckBrowseMode();
-  std::vector<TField*> fields;
+  std::vector<TField *> fields;
   GetFieldList(fields, KeyFields);
-  std::vector<TField*> results;
+  std::vector<TField *> results;
   GetFieldList(results, ResultFields);
   Variant result = Null();
   if (LocateRecord(fields, KeyValues, {})) {

@@ -98,7 +98,7 @@ int TDataSet::MoveBy(int Distance) {
 
 void TDataSet::Resync(TResyncModes Mode) {
   if (FSlots.empty() || !IsCursorOpen()) return;
-  Slot& spare = FSlots.back();
+  Slot &spare = FSlots.back();
   if (Mode.contains(rmExact)) {
     CursorPosChanged();
     if (!FillBuffer(spare, gmCurrent, true)) DatabaseError(dbconsts::SRecordNotFound, this);
@@ -140,12 +140,12 @@ void TDataSet::Refresh() {
 bool TDataSet::BookmarkAvailable() const {
   if (FState != dsBrowse && FState != dsEdit && FState != dsInsert) return false;
   if (IsEmpty() || FRecordCount == 0) return false;
-  return const_cast<TDataSet*>(this)->GetBookmarkFlag(ActiveBuffer()) == bfCurrent;
+  return const_cast<TDataSet *>(this)->GetBookmarkFlag(ActiveBuffer()) == bfCurrent;
 }
 
 TBookmark TDataSet::GetBookmark() {
   if (!BookmarkAvailable() || FBookmarkSize <= 0) return nullptr;
-  void* bookmark = std::calloc(1, static_cast<std::size_t>(FBookmarkSize));
+  void *bookmark = std::calloc(1, static_cast<std::size_t>(FBookmarkSize));
   if (bookmark == nullptr) throw EOutOfMemory("Out of memory");
   try {
     GetBookmarkData(ActiveBuffer(), bookmark);
@@ -178,9 +178,10 @@ TBookmarkStr TDataSet::GetBookmarkStr() {
   return bookmark;
 }
 
-void TDataSet::SetBookmarkStr(const TBookmarkStr& Value) {
+void TDataSet::SetBookmarkStr(const TBookmarkStr &Value) {
   if (Value.empty()) return;
-  if (static_cast<int>(Value.size()) != FBookmarkSize) DatabaseError(dbconsts::SInvalidBookmark, this);
+  if (static_cast<int>(Value.size()) != FBookmarkSize)
+    DatabaseError(dbconsts::SInvalidBookmark, this);
   TBookmarkStr copy = Value;
   GotoBookmark(copy.data());
 }

@@ -4,9 +4,9 @@
 
 namespace host {
 
-TDateTimeField::TDateTimeField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftDateTime); }
+TDateTimeField::TDateTimeField(TComponent *AOwner) : TField(AOwner) { SetDataType(ftDateTime); }
 
-bool TDateTimeField::GetValue(TDateTime& Value) const {
+bool TDateTimeField::GetValue(TDateTime &Value) const {
   Value = 0;
   return GetData(&Value, false);
 }
@@ -21,7 +21,7 @@ TDateTime TDateTimeField::GetAsDateTime() const {
 // drops the time (also for days before 1899, whose time counts forwards).
 void TDateTimeField::SetAsDateTime(TDateTime Value) { SetData(&Value, false); }
 
-void TDateTimeField::GetTextValue(std::string& Text, bool DisplayText) const {
+void TDateTimeField::GetTextValue(std::string &Text, bool DisplayText) const {
   TDateTime value;
   if (!GetValue(value)) {
     Text.clear();
@@ -42,7 +42,7 @@ std::string TDateTimeField::GetAsString() const {
   return text;
 }
 
-void TDateTimeField::SetAsString(const std::string& Value) {
+void TDateTimeField::SetAsString(const std::string &Value) {
   if (Trim(Value).empty()) {
     Clear();
   } else {
@@ -56,7 +56,7 @@ Variant TDateTimeField::GetAsVariant() const {
   return VarFromDateTime(value);
 }
 
-void TDateTimeField::SetAsVariant(const Variant& Value) {
+void TDateTimeField::SetAsVariant(const Variant &Value) {
   if (VarIsClear(Value)) {
     Clear();
   } else if (VarIsStr(Value)) {
@@ -66,9 +66,9 @@ void TDateTimeField::SetAsVariant(const Variant& Value) {
   }
 }
 
-TDateField::TDateField(TComponent* AOwner) : TDateTimeField(AOwner) { SetDataType(ftDate); }
+TDateField::TDateField(TComponent *AOwner) : TDateTimeField(AOwner) { SetDataType(ftDate); }
 
-void TDateField::SetAsString(const std::string& Value) {
+void TDateField::SetAsString(const std::string &Value) {
   if (Trim(Value).empty()) {
     Clear();
   } else {

@@ -19,14 +19,14 @@ std::string FormatMessage(std::string_view Pattern, std::initializer_list<std::s
   return out;
 }
 
-void DatabaseError(const std::string& Message, const TComponent* Component) {
+void DatabaseError(const std::string &Message, const TComponent *Component) {
   if (Component != nullptr && !Component->GetName().empty()) {
     throw EDatabaseError(Component->GetName() + ": " + Message);
   }
   throw EDatabaseError(Message);
 }
 
-void DatabaseErrorFmt(std::string_view Pattern, std::string_view Arg, const TComponent* Component) {
+void DatabaseErrorFmt(std::string_view Pattern, std::string_view Arg, const TComponent *Component) {
   DatabaseError(FormatMessage(Pattern, {Arg}), Component);
 }
 

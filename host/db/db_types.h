@@ -82,12 +82,12 @@ enum TDataAction : std::uint8_t { daFail, daAbort, daRetry };
 // whatever identifies a record (here the address of the record's row, so the
 // size of a pointer).  GetBookmark hands out a block allocated with
 // std::calloc; FreeBookmark releases it with std::free.
-using TBookmark = void*;
+using TBookmark = void *;
 // The same bytes held as a value, as the Bookmark property reads and writes them.
 using TBookmarkStr = std::string;
 
 // A record buffer: a block the dataset allocates in AllocRecordBuffer and
 // lays out as it likes.
-using TRecordBuffer = char*;
+using TRecordBuffer = char *;
 
 }  // namespace host

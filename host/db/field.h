@@ -31,22 +31,22 @@ class TDataSet;
 class TFieldDef;
 class TField;
 
-using TFieldNotifyEvent = std::function<void(TField* Sender)>;
-using TFieldGetTextEvent = std::function<void(TField* Sender, std::string& Text, bool DisplayText)>;
-using TFieldSetTextEvent = std::function<void(TField* Sender, const std::string& Text)>;
+using TFieldNotifyEvent = std::function<void(TField *Sender)>;
+using TFieldGetTextEvent = std::function<void(TField *Sender, std::string &Text, bool DisplayText)>;
+using TFieldSetTextEvent = std::function<void(TField *Sender, const std::string &Text)>;
 
 class TField : public TComponent {
  public:
-  explicit TField(TComponent* AOwner);
+  explicit TField(TComponent *AOwner);
   ~TField() override;
 
   // ---- raw data
   // Copies the value into Buffer (DataSize bytes; nullptr only asks) and
   // answers whether it is not Null.  NativeFormat false gives date and time
   // values as TDateTime.
-  bool GetData(void* Buffer, bool NativeFormat = true) const;
+  bool GetData(void *Buffer, bool NativeFormat = true) const;
   // Buffer nullptr stores Null.
-  void SetData(void* Buffer, bool NativeFormat = true);
+  void SetData(void *Buffer, bool NativeFormat = true);
   // Bytes of the value in a record (ftString: Size + 1 for the zero).
   virtual int GetDataSize() const { return 0; }
   virtual bool IsBlob() const { return false; }
@@ -54,7 +54,7 @@ class TField : public TComponent {
   // ---- typed access; a field that cannot convert raises
   // "Cannot access field 'X' as type Y"
   virtual std::string GetAsString() const;
-  virtual void SetAsString(const std::string& Value);
+  virtual void SetAsString(const std::string &Value);
   virtual std::int32_t GetAsInteger() const;
   virtual void SetAsInteger(std::int32_t Value);
   virtual double GetAsFloat() const;
@@ -66,33 +66,33 @@ class TField : public TComponent {
   // Null when the value is Null.
   virtual Variant GetAsVariant() const;
   // Null and Unassigned clear the field.
-  virtual void SetAsVariant(const Variant& Value);
+  virtual void SetAsVariant(const Variant &Value);
   virtual bool GetIsNull() const;
   virtual void Clear();
   // Text as an edit control shows it (DisplayText false) or a grid (true);
   // OnGetText can replace it.
   std::string GetText() const;
   std::string GetDisplayText() const;
-  void SetText(const std::string& Value);
+  void SetText(const std::string &Value);
 
   // ---- old and new values (temporary states of the dataset)
   Variant GetOldValue() const;
   Variant GetNewValue() const;
-  void SetNewValue(const Variant& Value);
+  void SetNewValue(const Variant &Value);
   Variant GetCurValue() const;
 
   // Runs OnValidate for a value about to be stored (Buffer as for SetData);
   // the field reads as that value while the handler runs.
-  virtual void Validate(const void* Buffer);
+  virtual void Validate(const void *Buffer);
   // Runs OnChange after a value was stored.
   virtual void Change();
   void FocusControl();
   // Takes Value by its variant type (AsVariant).
-  void AssignValue(const Variant& Value);
+  void AssignValue(const Variant &Value);
 
   // ---- description
-  const std::string& GetFieldName() const noexcept { return FFieldName; }
-  void SetFieldName(const std::string& Value);
+  const std::string &GetFieldName() const noexcept { return FFieldName; }
+  void SetFieldName(const std::string &Value);
   TFieldType GetDataType() const noexcept { return FDataType; }
   int GetSize() const noexcept { return FSize; }
   void SetSize(int Value);
@@ -101,16 +101,16 @@ class TField : public TComponent {
   void SetFieldKind(TFieldKind Value);
   bool GetCalculated() const noexcept { return FFieldKind == fkCalculated; }
   std::string GetDisplayLabel() const { return FDisplayLabel.empty() ? FFieldName : FDisplayLabel; }
-  void SetDisplayLabel(const std::string& Value) { FDisplayLabel = Value; }
+  void SetDisplayLabel(const std::string &Value) { FDisplayLabel = Value; }
   std::string GetDisplayName() const { return GetDisplayLabel(); }
-  TDataSet* GetDataSet() const noexcept { return FDataSet; }
+  TDataSet *GetDataSet() const noexcept { return FDataSet; }
   // Moves the field to another dataset's field list; both must be closed.
-  void SetDataSet(TDataSet* Value);
+  void SetDataSet(TDataSet *Value);
   int GetIndex() const;
   void SetIndex(int Value);
   // Not read-only, a data field, and its dataset can modify.
   virtual bool GetCanModify() const;
-  TFieldDef* GetFieldDef() const noexcept { return FFieldDef; }
+  TFieldDef *GetFieldDef() const noexcept { return FFieldDef; }
   // Offset of a calculated field's value in the dataset's calculated storage.
   int GetOffset() const noexcept { return FOffset; }
 
@@ -152,9 +152,9 @@ class TField : public TComponent {
  protected:
   void SetDataType(TFieldType Value) noexcept { FDataType = Value; }
   // The text of the value; the base gives AsString for both kinds.
-  virtual void GetTextValue(std::string& Text, bool DisplayText) const;
-  virtual void SetTextValue(const std::string& Value);
-  [[noreturn]] void AccessError(const char* TypeName) const;
+  virtual void GetTextValue(std::string &Text, bool DisplayText) const;
+  virtual void SetTextValue(const std::string &Value);
+  [[noreturn]] void AccessError(const char *TypeName) const;
   // Raises unless the dataset is in a state that stores values, and unless
   // this field may be written there.
   void CheckWritable() const;
@@ -165,8 +165,8 @@ class TField : public TComponent {
   friend class TFieldDef;
   friend class TFieldDefs;
 
-  TDataSet* FDataSet = nullptr;  // not owned
-  TFieldDef* FFieldDef = nullptr;  // not owned; set while bound
+  TDataSet *FDataSet = nullptr;    // not owned
+  TFieldDef *FFieldDef = nullptr;  // not owned; set while bound
   std::string FFieldName;
   std::string FDisplayLabel;
   TFieldType FDataType = ftUnknown;
@@ -175,7 +175,7 @@ class TField : public TComponent {
   int FFieldNo = 0;
   int FOffset = 0;
   bool FValidating = false;
-  const void* FValueBuffer = nullptr;  // the value being validated; not owned
+  const void *FValueBuffer = nullptr;  // the value being validated; not owned
 };
 
 }  // namespace host

@@ -12,7 +12,7 @@ namespace host {
 
 // ---- TFieldDef
 
-TFieldDef::TFieldDef(TFieldDefs* Owner) : FOwner(Owner) {}
+TFieldDef::TFieldDef(TFieldDefs *Owner) : FOwner(Owner) {}
 
 int TFieldDef::GetIndex() const {
   if (FOwner == nullptr) return -1;
@@ -22,8 +22,8 @@ int TFieldDef::GetIndex() const {
   return -1;
 }
 
-void TFieldDef::Assign(const TPersistent* Source) {
-  const auto* other = dynamic_cast<const TFieldDef*>(Source);
+void TFieldDef::Assign(const TPersistent *Source) {
+  const auto *other = dynamic_cast<const TFieldDef *>(Source);
   if (other == nullptr) {
     TPersistent::Assign(Source);
     return;
@@ -38,11 +38,11 @@ void TFieldDef::Assign(const TPersistent* Source) {
   InternalCalcField = other->InternalCalcField;
 }
 
-TField* TFieldDef::CreateField(TComponent* Owner) {
-  TDataSet* dataset = FOwner->GetDataSet();
+TField *TFieldDef::CreateField(TComponent *Owner) {
+  TDataSet *dataset = FOwner->GetDataSet();
   const TFieldClass make = dataset->GetFieldClass(DataType);
   if (make == nullptr) DatabaseErrorFmt(dbconsts::SUnknownFieldType, Name, dataset);
-  TField* field = make(Owner != nullptr ? Owner : dataset);
+  TField *field = make(Owner != nullptr ? Owner : dataset);
   try {
     field->FFieldName = Name;
     field->FSize = Size;
@@ -58,24 +58,24 @@ TField* TFieldDef::CreateField(TComponent* Owner) {
 
 // ---- TFieldDefs
 
-TFieldDefs::TFieldDefs(TDataSet* DataSet) : FDataSet(DataSet) {}
+TFieldDefs::TFieldDefs(TDataSet *DataSet) : FDataSet(DataSet) {}
 TFieldDefs::~TFieldDefs() = default;
 
-TFieldDef* TFieldDefs::GetItem(int Index) const {
+TFieldDef *TFieldDefs::GetItem(int Index) const {
   if (Index < 0 || Index >= GetCount()) DatabaseError(dbconsts::SFieldDefIndexError, FDataSet);
   return FItems[static_cast<std::size_t>(Index)].get();
 }
 
-TFieldDef* TFieldDefs::AddFieldDef() {
+TFieldDef *TFieldDefs::AddFieldDef() {
   FItems.push_back(std::make_unique<TFieldDef>(this));
-  TFieldDef* def = FItems.back().get();
+  TFieldDef *def = FItems.back().get();
   def->FieldNo = GetCount();
   return def;
 }
 
-TFieldDef* TFieldDefs::Add(const std::string& Name, TFieldType DataType, int Size, bool Required) {
+TFieldDef *TFieldDefs::Add(const std::string &Name, TFieldType DataType, int Size, bool Required) {
   if (IndexOf(Name) >= 0) DatabaseErrorFmt(dbconsts::SDuplicateFieldName, Name, FDataSet);
-  TFieldDef* def = AddFieldDef();
+  TFieldDef *def = AddFieldDef();
   def->Name = Name;
   def->DataType = DataType;
   def->Size = Size;
@@ -87,28 +87,28 @@ TFieldDef* TFieldDefs::Add(const std::string& Name, TFieldType DataType, int Siz
 void TFieldDefs::Clear() {
   // Fields bound to these definitions must not keep pointers to them.
   if (FDataSet != nullptr) {
-    TFields* fields = FDataSet->GetFields();
+    TFields *fields = FDataSet->GetFields();
     for (int i = 0; i < fields->GetCount(); ++i) fields->GetField(i)->FFieldDef = nullptr;
   }
   FItems.clear();
   Updated = false;
 }
 
-int TFieldDefs::IndexOf(const std::string& Name) const {
+int TFieldDefs::IndexOf(const std::string &Name) const {
   for (std::size_t i = 0; i < FItems.size(); ++i) {
     if (SameText(FItems[i]->Name, Name)) return static_cast<int>(i);
   }
   return -1;
 }
 
-TFieldDef* TFieldDefs::Find(const std::string& Name) const {
+TFieldDef *TFieldDefs::Find(const std::string &Name) const {
   const int index = IndexOf(Name);
   if (index < 0) DatabaseErrorFmt(dbconsts::SFieldNotFound, Name, FDataSet);
   return FItems[static_cast<std::size_t>(index)].get();
 }
 
-void TFieldDefs::GetItemNames(std::vector<std::string>& List) const {
-  for (const auto& def : FItems) List.push_back(def->Name);
+void TFieldDefs::GetItemNames(std::vector<std::string> &List) const {
+  for (const auto &def : FItems) List.push_back(def->Name);
 }
 
 void TFieldDefs::Update() {
@@ -117,16 +117,16 @@ void TFieldDefs::Update() {
   Updated = true;
 }
 
-void TFieldDefs::Assign(const TPersistent* Source) {
-  const auto* other = dynamic_cast<const TFieldDefs*>(Source);
+void TFieldDefs::Assign(const TPersistent *Source) {
+  const auto *other = dynamic_cast<const TFieldDefs *>(Source);
   if (other == nullptr) {
     TPersistent::Assign(Source);
     return;
   }
   if (other == this) return;
   Clear();
-  for (const auto& def : other->FItems) {
-    TFieldDef* copy = AddFieldDef();
+  for (const auto &def : other->FItems) {
+    TFieldDef *copy = AddFieldDef();
     copy->Assign(def.get());
   }
 }

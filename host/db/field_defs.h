@@ -27,17 +27,17 @@ using TFieldAttributes = Set<TFieldAttribute>;
 
 class TFieldDef : public TPersistent {
  public:
-  explicit TFieldDef(TFieldDefs* Owner);
+  explicit TFieldDef(TFieldDefs *Owner);
 
   // Creates the field this definition describes, of the class the dataset
   // gives for DataType, owned by Owner (the dataset when nullptr) and
   // attached to the dataset.  EDatabaseError "Field 'X' is of an unknown
   // type" when the dataset has no field class for the type.
-  TField* CreateField(TComponent* Owner);
+  TField *CreateField(TComponent *Owner);
 
   int GetIndex() const;
-  TFieldDefs* GetCollection() const noexcept { return FOwner; }
-  void Assign(const TPersistent* Source) override;
+  TFieldDefs *GetCollection() const noexcept { return FOwner; }
+  void Assign(const TPersistent *Source) override;
 
   std::string Name;
   TFieldType DataType = ftUnknown;
@@ -52,38 +52,38 @@ class TFieldDef : public TPersistent {
   ReadOnlyProperty<&TFieldDef::GetIndex> Index{this};
 
  private:
-  TFieldDefs* FOwner;
+  TFieldDefs *FOwner;
 };
 
 class TFieldDefs : public TPersistent {
  public:
-  explicit TFieldDefs(TDataSet* DataSet);
+  explicit TFieldDefs(TDataSet *DataSet);
   ~TFieldDefs() override;
 
   int GetCount() const noexcept { return static_cast<int>(FItems.size()); }
   // EDatabaseError "Field definition index out of range" for a bad index.
-  TFieldDef* GetItem(int Index) const;
-  TDataSet* GetDataSet() const noexcept { return FDataSet; }
+  TFieldDef *GetItem(int Index) const;
+  TDataSet *GetDataSet() const noexcept { return FDataSet; }
 
   // A new, empty definition at the end, with FieldNo its 1-based position.
-  TFieldDef* AddFieldDef();
-  TFieldDef* Add(const std::string& Name, TFieldType DataType, int Size = 0, bool Required = false);
+  TFieldDef *AddFieldDef();
+  TFieldDef *Add(const std::string &Name, TFieldType DataType, int Size = 0, bool Required = false);
   void Clear();
   // Position of the definition named Name (case-insensitive), or -1.
-  int IndexOf(const std::string& Name) const;
-  TFieldDef* Find(const std::string& Name) const;  // EDatabaseError "Field 'X' not found"
-  void GetItemNames(std::vector<std::string>& List) const;
+  int IndexOf(const std::string &Name) const;
+  TFieldDef *Find(const std::string &Name) const;  // EDatabaseError "Field 'X' not found"
+  void GetItemNames(std::vector<std::string> &List) const;
   // Brings the definitions up to date from the dataset (its
   // InternalInitFieldDefs) unless Updated is already true.
   void Update();
-  void Assign(const TPersistent* Source) override;
+  void Assign(const TPersistent *Source) override;
 
   ReadOnlyProperty<&TFieldDefs::GetCount> Count{this};
   IndexedProperty<&TFieldDefs::GetItem> Items{this};
   bool Updated = false;
 
  private:
-  TDataSet* FDataSet;  // not owned: the dataset owns this list
+  TDataSet *FDataSet;  // not owned: the dataset owns this list
   std::vector<std::unique_ptr<TFieldDef>> FItems;
 };
 

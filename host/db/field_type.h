@@ -65,8 +65,8 @@ std::string_view FieldTypeDisplayName(TFieldType type);
 // and written through blob streams.
 constexpr bool IsBlobFieldType(TFieldType type) {
   return type == ftBlob || type == ftMemo || type == ftGraphic || type == ftFmtMemo ||
-         type == ftParadoxOle || type == ftDBaseOle || type == ftTypedBinary ||
-         type == ftOraBlob || type == ftOraClob;
+         type == ftParadoxOle || type == ftDBaseOle || type == ftTypedBinary || type == ftOraBlob ||
+         type == ftOraClob;
 }
 
 }  // namespace host

@@ -18,33 +18,33 @@ class TField;
 
 class TFields : public TObject {
  public:
-  explicit TFields(TDataSet* DataSet) noexcept : FDataSet(DataSet) {}
+  explicit TFields(TDataSet *DataSet) noexcept : FDataSet(DataSet) {}
 
   int GetCount() const noexcept { return static_cast<int>(FList.size()); }
   // EDatabaseError "Field index out of range" for a bad index.
-  TField* GetField(int Index) const;
-  TDataSet* GetDataSet() const noexcept { return FDataSet; }
+  TField *GetField(int Index) const;
+  TDataSet *GetDataSet() const noexcept { return FDataSet; }
 
-  void Add(TField* Field);
-  void Remove(TField* Field);
+  void Add(TField *Field);
+  void Remove(TField *Field);
   void Clear() noexcept { FList.clear(); }
-  int IndexOf(const TField* Field) const;
+  int IndexOf(const TField *Field) const;
   // Moves Field to position NewIndex (clamped to the list).
-  void Move(TField* Field, int NewIndex);
+  void Move(TField *Field, int NewIndex);
   // The field named FieldName (case-insensitive), or nullptr.
-  TField* FindField(const std::string& FieldName) const;
+  TField *FindField(const std::string &FieldName) const;
   // EDatabaseError "Field 'X' not found" when there is none.
-  TField* FieldByName(const std::string& FieldName) const;
+  TField *FieldByName(const std::string &FieldName) const;
   // The field whose FieldNo is FieldNo, or nullptr.
-  TField* FieldByNumber(int FieldNo) const;
-  void GetFieldNames(std::vector<std::string>& List) const;
+  TField *FieldByNumber(int FieldNo) const;
+  void GetFieldNames(std::vector<std::string> &List) const;
 
   ReadOnlyProperty<&TFields::GetCount> Count{this};
   IndexedProperty<&TFields::GetField> Fields{this};
 
  private:
-  TDataSet* FDataSet;           // not owned: the dataset owns this list
-  std::vector<TField*> FList;   // not owned
+  TDataSet *FDataSet;           // not owned: the dataset owns this list
+  std::vector<TField *> FList;  // not owned
 };
 
 }  // namespace host

@@ -13,11 +13,9 @@ namespace host {
 
 // ---- TIntegerField
 
-TIntegerField::TIntegerField(TComponent* AOwner) : TNumericField(AOwner) {
-  SetDataType(ftInteger);
-}
+TIntegerField::TIntegerField(TComponent *AOwner) : TNumericField(AOwner) { SetDataType(ftInteger); }
 
-bool TIntegerField::GetValue(std::int32_t& Value) const {
+bool TIntegerField::GetValue(std::int32_t &Value) const {
   std::int32_t data = 0;
   if (!GetData(&data)) {
     Value = 0;
@@ -50,7 +48,7 @@ std::string TIntegerField::GetAsString() const {
   return GetValue(value) ? IntToStr(GetAsInteger()) : std::string();
 }
 
-void TIntegerField::SetAsString(const std::string& Value) {
+void TIntegerField::SetAsString(const std::string &Value) {
   if (Trim(Value).empty()) {
     Clear();
     return;
@@ -81,8 +79,9 @@ void TIntegerField::SetAsFloat(double Value) {
   const double rounded = std::nearbyint(Value);
   if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
         rounded <= std::numeric_limits<std::int32_t>::max())) {
-    DatabaseError(FormatMessage(dbconsts::SInvalidIntegerValue, {FloatToStr(Value), GetDisplayName()}),
-                  GetDataSet());
+    DatabaseError(
+        FormatMessage(dbconsts::SInvalidIntegerValue, {FloatToStr(Value), GetDisplayName()}),
+        GetDataSet());
   }
   SetAsInteger(static_cast<std::int32_t>(rounded));
 }
@@ -93,7 +92,7 @@ Variant TIntegerField::GetAsVariant() const {
   return Variant(GetAsInteger());
 }
 
-void TIntegerField::SetAsVariant(const Variant& Value) {
+void TIntegerField::SetAsVariant(const Variant &Value) {
   if (VarIsClear(Value)) {
     Clear();
   } else if (VarIsStr(Value)) {
@@ -105,8 +104,9 @@ void TIntegerField::SetAsVariant(const Variant& Value) {
     CheckRange(number);
     if (number < std::numeric_limits<std::int32_t>::min() ||
         number > std::numeric_limits<std::int32_t>::max()) {
-      DatabaseError(FormatMessage(dbconsts::SInvalidIntegerValue, {IntToStr(number), GetDisplayName()}),
-                    GetDataSet());
+      DatabaseError(
+          FormatMessage(dbconsts::SInvalidIntegerValue, {IntToStr(number), GetDisplayName()}),
+          GetDataSet());
     }
     SetAsInteger(static_cast<std::int32_t>(number));
   }
@@ -114,7 +114,7 @@ void TIntegerField::SetAsVariant(const Variant& Value) {
 
 // ---- TSmallintField
 
-TSmallintField::TSmallintField(TComponent* AOwner) : TIntegerField(AOwner) {
+TSmallintField::TSmallintField(TComponent *AOwner) : TIntegerField(AOwner) {
   SetDataType(ftSmallint);
 }
 
@@ -137,11 +137,11 @@ Variant TSmallintField::GetAsVariant() const {
 
 // ---- TAutoIncField
 
-TAutoIncField::TAutoIncField(TComponent* AOwner) : TIntegerField(AOwner) { SetDataType(ftAutoInc); }
+TAutoIncField::TAutoIncField(TComponent *AOwner) : TIntegerField(AOwner) { SetDataType(ftAutoInc); }
 
 // ---- TFloatField
 
-TFloatField::TFloatField(TComponent* AOwner) : TNumericField(AOwner) { SetDataType(ftFloat); }
+TFloatField::TFloatField(TComponent *AOwner) : TNumericField(AOwner) { SetDataType(ftFloat); }
 
 double TFloatField::GetAsFloat() const {
   double value = 0;
@@ -150,9 +150,10 @@ double TFloatField::GetAsFloat() const {
 
 void TFloatField::SetAsFloat(double Value) {
   if ((MinValue != 0 || MaxValue != 0) && (Value < MinValue || Value > MaxValue)) {
-    DatabaseError(FormatMessage(dbconsts::SFieldRangeError, {FloatToStr(Value), GetDisplayName(),
-                                                             FloatToStr(MinValue), FloatToStr(MaxValue)}),
-                  GetDataSet());
+    DatabaseError(
+        FormatMessage(dbconsts::SFieldRangeError, {FloatToStr(Value), GetDisplayName(),
+                                                   FloatToStr(MinValue), FloatToStr(MaxValue)}),
+        GetDataSet());
   }
   SetData(&Value);
 }
@@ -162,14 +163,15 @@ std::string TFloatField::GetAsString() const {
   return GetData(&value) ? FloatToStr(value) : std::string();
 }
 
-void TFloatField::SetAsString(const std::string& Value) {
+void TFloatField::SetAsString(const std::string &Value) {
   if (Trim(Value).empty()) {
     Clear();
     return;
   }
   double number = 0;
   if (!TryStrToFloat(Value, number)) {
-    DatabaseError(FormatMessage(dbconsts::SInvalidFloatValue, {Value, GetDisplayName()}), GetDataSet());
+    DatabaseError(FormatMessage(dbconsts::SInvalidFloatValue, {Value, GetDisplayName()}),
+                  GetDataSet());
   }
   SetAsFloat(number);
 }
@@ -178,8 +180,9 @@ std::int32_t TFloatField::GetAsInteger() const {
   const double rounded = std::nearbyint(GetAsFloat());
   if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
         rounded <= std::numeric_limits<std::int32_t>::max())) {
-    DatabaseError(FormatMessage(dbconsts::SInvalidIntegerValue, {FloatToStr(rounded), GetDisplayName()}),
-                  GetDataSet());
+    DatabaseError(
+        FormatMessage(dbconsts::SInvalidIntegerValue, {FloatToStr(rounded), GetDisplayName()}),
+        GetDataSet());
   }
   return static_cast<std::int32_t>(rounded);
 }
@@ -192,7 +195,7 @@ Variant TFloatField::GetAsVariant() const {
   return Variant(value);
 }
 
-void TFloatField::SetAsVariant(const Variant& Value) {
+void TFloatField::SetAsVariant(const Variant &Value) {
   if (VarIsClear(Value)) {
     Clear();
   } else if (VarIsStr(Value)) {

@@ -8,20 +8,20 @@ namespace host {
 
 class TNumericField : public TField {
  public:
-  explicit TNumericField(TComponent* AOwner) : TField(AOwner) {}
+  explicit TNumericField(TComponent *AOwner) : TField(AOwner) {}
   std::string DisplayFormat;
   std::string EditFormat;
 };
 
 class TIntegerField : public TNumericField {
  public:
-  explicit TIntegerField(TComponent* AOwner);
+  explicit TIntegerField(TComponent *AOwner);
 
   int GetDataSize() const override { return 4; }
   std::string GetAsString() const override;
   // "" clears; other text must be an integer ("'x' is not a valid integer
   // value for field 'F'").
-  void SetAsString(const std::string& Value) override;
+  void SetAsString(const std::string &Value) override;
   std::int32_t GetAsInteger() const override;
   // Values outside MinValue..MaxValue raise "v is not a valid value for
   // field 'F'. The allowed range is a to b" (no check when both are 0).
@@ -30,19 +30,19 @@ class TIntegerField : public TNumericField {
   // Rounds to the nearest integer, halves to even.
   void SetAsFloat(double Value) override;
   Variant GetAsVariant() const override;
-  void SetAsVariant(const Variant& Value) override;
+  void SetAsVariant(const Variant &Value) override;
 
   std::int32_t MinValue = 0;
   std::int32_t MaxValue = 0;
 
  protected:
-  bool GetValue(std::int32_t& Value) const;
+  bool GetValue(std::int32_t &Value) const;
   void CheckRange(std::int64_t Value) const;
 };
 
 class TSmallintField : public TIntegerField {
  public:
-  explicit TSmallintField(TComponent* AOwner);
+  explicit TSmallintField(TComponent *AOwner);
   int GetDataSize() const override { return 2; }
   std::int32_t GetAsInteger() const override;
   void SetAsInteger(std::int32_t Value) override;
@@ -51,23 +51,23 @@ class TSmallintField : public TIntegerField {
 
 class TAutoIncField : public TIntegerField {
  public:
-  explicit TAutoIncField(TComponent* AOwner);
+  explicit TAutoIncField(TComponent *AOwner);
 };
 
 class TFloatField : public TNumericField {
  public:
-  explicit TFloatField(TComponent* AOwner);
+  explicit TFloatField(TComponent *AOwner);
 
   int GetDataSize() const override { return 8; }
   std::string GetAsString() const override;
-  void SetAsString(const std::string& Value) override;
+  void SetAsString(const std::string &Value) override;
   std::int32_t GetAsInteger() const override;
   void SetAsInteger(std::int32_t Value) override;
   double GetAsFloat() const override;
   // Values outside MinValue..MaxValue raise (no check when both are 0).
   void SetAsFloat(double Value) override;
   Variant GetAsVariant() const override;
-  void SetAsVariant(const Variant& Value) override;
+  void SetAsVariant(const Variant &Value) override;
 
   int Precision = 15;
   double MinValue = 0;

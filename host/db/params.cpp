@@ -49,7 +49,7 @@ TVarType VarTypeOfFieldType(TFieldType type) {
   }
 }
 
-TFieldType FieldTypeOfVariant(const Variant& value) {
+TFieldType FieldTypeOfVariant(const Variant &value) {
   switch (value.VarType()) {
     case varSmallint:
     case varShortInt:
@@ -82,7 +82,8 @@ TFieldType FieldTypeOfVariant(const Variant& value) {
 
 // ---- TParam
 
-TParam::TParam(TParams* Collection, TParamType AParamType) : ParamType(AParamType), FCollection(Collection) {}
+TParam::TParam(TParams *Collection, TParamType AParamType)
+    : ParamType(AParamType), FCollection(Collection) {}
 
 int TParam::GetIndex() const {
   if (FCollection == nullptr) return -1;
@@ -98,12 +99,12 @@ void TParam::SetDataType(TFieldType Value) {
   if (VarIsClear(FData) || wanted == varEmpty || FData.VarType() == wanted) return;
   try {
     FData = VarAsType(FData, wanted);
-  } catch (const Exception&) {
+  } catch (const Exception &) {
     FData = Null();
   }
 }
 
-void TParam::SetValue(const Variant& Value) {
+void TParam::SetValue(const Variant &Value) {
   if (ParamType == ptUnknown) ParamType = ptInput;
   if (FDataType == ftUnknown) FDataType = FieldTypeOfVariant(Value);
   FData = Value;
@@ -120,7 +121,7 @@ bool TParam::GetAsBoolean() const { return GetIsNull() ? false : FData.AsBool();
 
 namespace {
 
-void SetTyped(TParam& param, TFieldType type, const Variant& value) {
+void SetTyped(TParam &param, TFieldType type, const Variant &value) {
   param.DataType = type;
   param.Value = value;
   param.Bound = true;
@@ -128,7 +129,7 @@ void SetTyped(TParam& param, TFieldType type, const Variant& value) {
 
 }  // namespace
 
-void TParam::SetAsString(const std::string& Value) { SetTyped(*this, ftString, Variant(Value)); }
+void TParam::SetAsString(const std::string &Value) { SetTyped(*this, ftString, Variant(Value)); }
 void TParam::SetAsInteger(std::int32_t Value) { SetTyped(*this, ftInteger, Variant(Value)); }
 void TParam::SetAsSmallInt(std::int32_t Value) {
   SetTyped(*this, ftSmallint, Variant(static_cast<std::int16_t>(Value)));
@@ -139,16 +140,16 @@ void TParam::SetAsDateTime(TDateTime Value) { SetTyped(*this, ftDateTime, VarFro
 void TParam::SetAsDate(TDateTime Value) { SetTyped(*this, ftDate, VarFromDateTime(Value)); }
 void TParam::SetAsTime(TDateTime Value) { SetTyped(*this, ftTime, VarFromDateTime(Value)); }
 void TParam::SetAsBoolean(bool Value) { SetTyped(*this, ftBoolean, Variant(Value)); }
-void TParam::SetAsMemo(const std::string& Value) { SetTyped(*this, ftMemo, Variant(Value)); }
-void TParam::SetAsBlob(const std::string& Value) { SetTyped(*this, ftBlob, Variant(Value)); }
+void TParam::SetAsMemo(const std::string &Value) { SetTyped(*this, ftMemo, Variant(Value)); }
+void TParam::SetAsBlob(const std::string &Value) { SetTyped(*this, ftBlob, Variant(Value)); }
 
-void TParam::AssignField(TField* Field) {
+void TParam::AssignField(TField *Field) {
   if (Field == nullptr) return;
   FName = Field->GetFieldName();
   AssignFieldValue(Field, Field->GetAsVariant());
 }
 
-void TParam::AssignFieldValue(TField* Field, const Variant& Value) {
+void TParam::AssignFieldValue(TField *Field, const Variant &Value) {
   if (Field == nullptr) return;
   FDataType = Field->GetDataType();
   Size = Field->GetSize();
@@ -157,8 +158,8 @@ void TParam::AssignFieldValue(TField* Field, const Variant& Value) {
   Bound = true;
 }
 
-void TParam::Assign(const TPersistent* Source) {
-  if (const auto* other = dynamic_cast<const TParam*>(Source)) {
+void TParam::Assign(const TPersistent *Source) {
+  if (const auto *other = dynamic_cast<const TParam *>(Source)) {
     if (other == this) return;
     FName = other->FName;
     FDataType = other->FDataType;
@@ -170,8 +171,8 @@ void TParam::Assign(const TPersistent* Source) {
     NumericScale = other->NumericScale;
     return;
   }
-  if (const auto* field = dynamic_cast<const TField*>(Source)) {
-    AssignField(const_cast<TField*>(field));
+  if (const auto *field = dynamic_cast<const TField *>(Source)) {
+    AssignField(const_cast<TField *>(field));
     return;
   }
   TPersistent::Assign(Source);
@@ -181,12 +182,13 @@ void TParam::Assign(const TPersistent* Source) {
 
 TParams::~TParams() = default;
 
-TParam* TParams::GetItem(int Index) const {
+TParam *TParams::GetItem(int Index) const {
   if (Index < 0 || Index >= GetCount()) DatabaseError(dbconsts::SParamIndexError, FOwner);
   return FItems[static_cast<std::size_t>(Index)].get();
 }
 
-TParam* TParams::CreateParam(TFieldType FldType, const std::string& ParamName, TParamType AParamType) {
+TParam *TParams::CreateParam(TFieldType FldType, const std::string &ParamName,
+                             TParamType AParamType) {
   auto param = std::make_unique<TParam>(this, AParamType);
   param->FName = ParamName;
   param->FDataType = FldType;
@@ -200,9 +202,9 @@ void TParams::AddParam(std::unique_ptr<TParam> Value) {
   FItems.push_back(std::move(Value));
 }
 
-std::unique_ptr<TParam> TParams::RemoveParam(TParam* Value) {
+std::unique_ptr<TParam> TParams::RemoveParam(TParam *Value) {
   const auto it = std::find_if(FItems.begin(), FItems.end(),
-                               [&](const std::unique_ptr<TParam>& p) { return p.get() == Value; });
+                               [&](const std::unique_ptr<TParam> &p) { return p.get() == Value; });
   if (it == FItems.end()) return nullptr;
   std::unique_ptr<TParam> removed = std::move(*it);
   FItems.erase(it);
@@ -212,20 +214,20 @@ std::unique_ptr<TParam> TParams::RemoveParam(TParam* Value) {
 
 void TParams::Clear() noexcept { FItems.clear(); }
 
-TParam* TParams::FindParam(const std::string& Value) const {
-  for (const auto& param : FItems) {
+TParam *TParams::FindParam(const std::string &Value) const {
+  for (const auto &param : FItems) {
     if (SameText(param->FName, Value)) return param.get();
   }
   return nullptr;
 }
 
-TParam* TParams::ParamByName(const std::string& Value) const {
-  TParam* param = FindParam(Value);
+TParam *TParams::ParamByName(const std::string &Value) const {
+  TParam *param = FindParam(Value);
   if (param == nullptr) DatabaseErrorFmt(dbconsts::SParameterNotFound, Value, FOwner);
   return param;
 }
 
-void TParams::GetParamList(std::vector<TParam*>& List, const std::string& ParamNames) const {
+void TParams::GetParamList(std::vector<TParam *> &List, const std::string &ParamNames) const {
   std::size_t start = 0;
   while (start <= ParamNames.size()) {
     std::size_t end = ParamNames.find(';', start);
@@ -236,40 +238,42 @@ void TParams::GetParamList(std::vector<TParam*>& List, const std::string& ParamN
   }
 }
 
-Variant TParams::GetParamValues(const std::string& ParamName) const {
-  std::vector<TParam*> params;
+Variant TParams::GetParamValues(const std::string &ParamName) const {
+  std::vector<TParam *> params;
   GetParamList(params, ParamName);
   if (params.size() == 1) return params.front()->GetValue();
   if (params.empty()) DatabaseErrorFmt(dbconsts::SParameterNotFound, ParamName, FOwner);
   Variant values = VarArrayCreate(0, static_cast<int>(params.size()) - 1);
-  for (std::size_t i = 0; i < params.size(); ++i) values[static_cast<int>(i)] = params[i]->GetValue();
+  for (std::size_t i = 0; i < params.size(); ++i)
+    values[static_cast<int>(i)] = params[i]->GetValue();
   return values;
 }
 
-void TParams::SetParamValues(const std::string& ParamName, const Variant& Value) {
-  std::vector<TParam*> params;
+void TParams::SetParamValues(const std::string &ParamName, const Variant &Value) {
+  std::vector<TParam *> params;
   GetParamList(params, ParamName);
   if (params.size() == 1 || !Value.IsArray()) {
     ParamByName(ParamName)->SetValue(Value);
     return;
   }
   const int low = Value.LowBound();
-  for (std::size_t i = 0; i < params.size(); ++i) params[i]->SetValue(Value[low + static_cast<int>(i)]);
+  for (std::size_t i = 0; i < params.size(); ++i)
+    params[i]->SetValue(Value[low + static_cast<int>(i)]);
 }
 
-std::string TParams::ParseSQL(const std::string& SQL, bool DoCreate) {
+std::string TParams::ParseSQL(const std::string &SQL, bool DoCreate) {
   internal::ScannedSql scanned = internal::ScanSqlMarkers(SQL);
   if (DoCreate) {
     Clear();
-    for (const std::string& name : scanned.names) CreateParam(ftUnknown, name, ptInput);
+    for (const std::string &name : scanned.names) CreateParam(ftUnknown, name, ptInput);
   }
   return std::move(scanned.text);
 }
 
-void TParams::AssignValues(const TParams* Value) {
+void TParams::AssignValues(const TParams *Value) {
   if (Value == nullptr || Value == this) return;
-  for (const auto& source : Value->FItems) {
-    for (const auto& target : FItems) {
+  for (const auto &source : Value->FItems) {
+    for (const auto &target : FItems) {
       if (!SameText(target->FName, source->FName)) continue;
       target->FDataType = source->FDataType;
       target->FData = source->FData;
@@ -281,26 +285,26 @@ void TParams::AssignValues(const TParams* Value) {
   }
 }
 
-void TParams::Assign(const TPersistent* Source) {
-  const auto* other = dynamic_cast<const TParams*>(Source);
+void TParams::Assign(const TPersistent *Source) {
+  const auto *other = dynamic_cast<const TParams *>(Source);
   if (other == nullptr) {
     TPersistent::Assign(Source);
     return;
   }
   if (other == this) return;
   Clear();
-  for (const auto& param : other->FItems) {
+  for (const auto &param : other->FItems) {
     auto copy = std::make_unique<TParam>(this);
     copy->Assign(param.get());
     FItems.push_back(std::move(copy));
   }
 }
 
-bool TParams::IsEqual(const TParams* Value) const {
+bool TParams::IsEqual(const TParams *Value) const {
   if (Value == nullptr || Value->GetCount() != GetCount()) return false;
   for (std::size_t i = 0; i < FItems.size(); ++i) {
-    const TParam& a = *FItems[i];
-    const TParam& b = *Value->FItems[i];
+    const TParam &a = *FItems[i];
+    const TParam &b = *Value->FItems[i];
     if (!SameText(a.FName, b.FName) || a.FDataType != b.FDataType || a.ParamType != b.ParamType ||
         a.GetIsNull() != b.GetIsNull()) {
       return false;

@@ -6,12 +6,12 @@
 
 namespace host {
 
-TStringField::TStringField(TComponent* AOwner) : TField(AOwner) {
+TStringField::TStringField(TComponent *AOwner) : TField(AOwner) {
   SetDataType(ftString);
   SetSize(20);
 }
 
-bool TStringField::GetValue(std::string& Value) const {
+bool TStringField::GetValue(std::string &Value) const {
   std::vector<char> buffer(static_cast<std::size_t>(GetDataSize()) + 1, '\0');
   if (!GetData(buffer.data())) {
     Value.clear();
@@ -27,7 +27,7 @@ std::string TStringField::GetAsString() const {
   return value;
 }
 
-void TStringField::SetAsString(const std::string& Value) {
+void TStringField::SetAsString(const std::string &Value) {
   std::vector<char> buffer(static_cast<std::size_t>(GetDataSize()), '\0');
   const std::size_t length = std::min(Value.size(), static_cast<std::size_t>(GetSize()));
   Value.copy(buffer.data(), length);
@@ -54,7 +54,7 @@ Variant TStringField::GetAsVariant() const {
   return Variant(std::move(value));
 }
 
-void TStringField::SetAsVariant(const Variant& Value) {
+void TStringField::SetAsVariant(const Variant &Value) {
   if (VarIsClear(Value)) {
     Clear();
   } else {

@@ -8,12 +8,12 @@ namespace host {
 
 class TStringField : public TField {
  public:
-  explicit TStringField(TComponent* AOwner);
+  explicit TStringField(TComponent *AOwner);
 
   int GetDataSize() const override { return GetSize() + 1; }
   std::string GetAsString() const override;
   // Text longer than Size is cut to Size bytes.
-  void SetAsString(const std::string& Value) override;
+  void SetAsString(const std::string &Value) override;
   std::int32_t GetAsInteger() const override;
   void SetAsInteger(std::int32_t Value) override;
   double GetAsFloat() const override;
@@ -23,11 +23,11 @@ class TStringField : public TField {
   bool GetAsBoolean() const override;
   void SetAsBoolean(bool Value) override;
   Variant GetAsVariant() const override;
-  void SetAsVariant(const Variant& Value) override;
+  void SetAsVariant(const Variant &Value) override;
 
  private:
   // The value, and whether it is not Null.
-  bool GetValue(std::string& Value) const;
+  bool GetValue(std::string &Value) const;
 };
 
 }  // namespace host

@@ -90,7 +90,7 @@ TEST_F(BookmarkTest, ABookmarkOfAnotherDatasetIsRefusedAndChangesNothing) {
   other.Next();
   const host::TBookmarkStr foreign = other.Bookmark;
   ds->MoveBy(3);
-  EXPECT_FALSE(ds->BookmarkValid(const_cast<char*>(foreign.data())));
+  EXPECT_FALSE(ds->BookmarkValid(const_cast<char *>(foreign.data())));
   EXPECT_THROW(ds->Bookmark = foreign, host::EDatabaseError);
   EXPECT_EQ(CurrentId(), 4);
   EXPECT_EQ(grid.VisibleIds(), (std::vector<int>{2, 3, 4}));

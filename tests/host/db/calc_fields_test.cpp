@@ -24,10 +24,11 @@ class CalcFieldTest : public ::testing::Test {
     label = Add<host::TStringField>("label");
     label->FieldKind = host::fkCalculated;
     label->Size = 20;
-    ds.OnCalcFields = [this](host::TDataSet* d) {
+    ds.OnCalcFields = [this](host::TDataSet *d) {
       ++calc_runs;
       if (d->GetState() != host::dsCalcFields) ++wrong_state;
-      d->FieldByName("total")->AsFloat = d->FieldByName("price")->GetAsFloat() * d->FieldByName("qty")->GetAsInteger();
+      d->FieldByName("total")->AsFloat =
+          d->FieldByName("price")->GetAsFloat() * d->FieldByName("qty")->GetAsInteger();
       d->FieldByName("label")->AsString = "#" + d->FieldByName("id")->GetAsString();
     };
     source.DataSet = &ds;
@@ -35,8 +36,9 @@ class CalcFieldTest : public ::testing::Test {
     ds.Open();
   }
 
-  template <class F> F* Add(const char* name) {
-    auto* field = new F(&form);  // owned by the form, as persistent fields are
+  template <class F>
+  F *Add(const char *name) {
+    auto *field = new F(&form);  // owned by the form, as persistent fields are
     field->FieldName = std::string(name);
     field->DataSet = &ds;
     return field;
@@ -46,8 +48,8 @@ class CalcFieldTest : public ::testing::Test {
   MemoryDataSet ds;
   host::TDataSource source;
   RecordingLink grid;
-  host::TField* total = nullptr;
-  host::TField* label = nullptr;
+  host::TField *total = nullptr;
+  host::TField *label = nullptr;
   int calc_runs = 0;
   int wrong_state = 0;
 };
@@ -91,7 +93,7 @@ TEST_F(CalcFieldTest, CalculatedFieldsAreWrittenOnlyByOnCalcFields) {
   try {
     total->AsFloat = 1.0;
     FAIL() << "wrote a calculated field";
-  } catch (const host::EDatabaseError& e) {
+  } catch (const host::EDatabaseError &e) {
     EXPECT_EQ(e.Message, "Orders: Field 'total' cannot be modified");
   }
   ds.Cancel();
@@ -113,7 +115,7 @@ TEST_F(CalcFieldTest, AFieldDestroyedFirstLeavesTheDataset) {
   delete label;
   label = nullptr;
   EXPECT_EQ(ds.FieldCount, 5);
-  ds.OnCalcFields = [](host::TDataSet* d) { d->FieldByName("total")->AsFloat = 1; };
+  ds.OnCalcFields = [](host::TDataSet *d) { d->FieldByName("total")->AsFloat = 1; };
   ds.Open();
   EXPECT_EQ(total->GetAsFloat(), 1.0);
 }
@@ -122,7 +124,7 @@ TEST_F(CalcFieldTest, FieldsOfAnOpenDatasetCannotBeMoved) {
   MemoryDataSet other(nullptr, StandardColumns());
   EXPECT_THROW(total->DataSet = &other, host::EDatabaseError);
   EXPECT_EQ(total->GetDataSet(), &ds);
-  auto* extra = new host::TIntegerField(&form);
+  auto *extra = new host::TIntegerField(&form);
   extra->FieldName = std::string("qty");
   ds.Close();
   EXPECT_THROW(extra->DataSet = &ds, host::EDatabaseError);  // the name is taken
@@ -138,7 +140,7 @@ TEST(PersistentFields, AFieldWithoutADefinitionStopsTheOpen) {
   try {
     ds.Open();
     FAIL() << "opened with a field that matches no column";
-  } catch (const host::EDatabaseError& e) {
+  } catch (const host::EDatabaseError &e) {
     EXPECT_EQ(e.Message, "T: Field 'ghost' not found");
   }
   EXPECT_FALSE(ds.Active);

@@ -139,8 +139,8 @@ TEST_F(DataLinkTest, ADisabledSourceSilencesItsLinks) {
   ds->Open();
   int state_changes = 0;
   int data_changes = 0;
-  source.OnStateChange = [&](host::TObject*) { ++state_changes; };
-  source.OnDataChange = [&](host::TObject*, host::TField*) { ++data_changes; };
+  source.OnStateChange = [&](host::TObject *) { ++state_changes; };
+  source.OnDataChange = [&](host::TObject *, host::TField *) { ++data_changes; };
   source.Enabled = false;
   EXPECT_FALSE(grid.Active);
   EXPECT_EQ(source.GetState(), host::dsInactive);
@@ -209,10 +209,10 @@ namespace {
 
 TEST(DataSourcePublished, AutoEditAndEnabledAreKnownByName) {
   host::TDataSource source(nullptr);
-  const host::TClassInfo* info = source.ClassInfo();
+  const host::TClassInfo *info = source.ClassInfo();
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->Name, "TDataSource");
-  const host::TPropInfo* auto_edit = info->FindProperty("AutoEdit");
+  const host::TPropInfo *auto_edit = info->FindProperty("AutoEdit");
   ASSERT_NE(auto_edit, nullptr);
   auto_edit->Set(source, host::Variant(false));
   EXPECT_FALSE(source.GetAutoEdit());

@@ -53,12 +53,12 @@ TEST_F(DataSetTest, DefaultFieldsFollowTheFieldDefinitions) {
   ds->Open();
   ASSERT_EQ(ds->FieldCount, 4);
   EXPECT_EQ(ds->GetFieldDefs()->GetCount(), 4);
-  auto* id = ds->FieldByName("ID");
-  EXPECT_NE(dynamic_cast<host::TIntegerField*>(id), nullptr);
+  auto *id = ds->FieldByName("ID");
+  EXPECT_NE(dynamic_cast<host::TIntegerField *>(id), nullptr);
   EXPECT_EQ(id->GetFieldNo(), 1);
   EXPECT_TRUE(id->Required);
   EXPECT_EQ(id->GetOwner(), ds.get());
-  auto* name = dynamic_cast<host::TStringField*>(ds->FieldByName("name"));
+  auto *name = dynamic_cast<host::TStringField *>(ds->FieldByName("name"));
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(name->GetSize(), 10);
   EXPECT_EQ(name->GetDataSize(), 11);
@@ -66,7 +66,7 @@ TEST_F(DataSetTest, DefaultFieldsFollowTheFieldDefinitions) {
   EXPECT_EQ(ds->FieldByName("qty")->GetDataSize(), 2);
   EXPECT_EQ(ds->FieldByName("qty")->GetDataType(), host::ftSmallint);
   EXPECT_TRUE(ds->GetDefaultFields());
-  EXPECT_EQ(ds->GetBookmarkSize(), static_cast<int>(sizeof(void*)));
+  EXPECT_EQ(ds->GetBookmarkSize(), static_cast<int>(sizeof(void *)));
 }
 
 TEST_F(DataSetTest, CloseDestroysDefaultFieldsAndFreesEveryBuffer) {
@@ -104,15 +104,15 @@ TEST_F(DataSetTest, HiddenDefinitionsGetNoDefaultField) {
 TEST_F(DataSetTest, OpenAndCloseEventsRunInOrder) {
   FillStandardRows(*ds, 2);
   std::vector<std::string> order;
-  ds->BeforeOpen = [&](host::TDataSet*) { order.push_back("before open"); };
-  ds->AfterOpen = [&](host::TDataSet* d) {
+  ds->BeforeOpen = [&](host::TDataSet *) { order.push_back("before open"); };
+  ds->AfterOpen = [&](host::TDataSet *d) {
     order.push_back(std::string("after open ") + (d->Active ? "active" : "inactive"));
   };
-  ds->AfterScroll = [&](host::TDataSet*) { order.push_back("after scroll"); };
-  ds->BeforeClose = [&](host::TDataSet* d) {
+  ds->AfterScroll = [&](host::TDataSet *) { order.push_back("after scroll"); };
+  ds->BeforeClose = [&](host::TDataSet *d) {
     order.push_back(std::string("before close ") + (d->Active ? "active" : "inactive"));
   };
-  ds->AfterClose = [&](host::TDataSet*) { order.push_back("after close"); };
+  ds->AfterClose = [&](host::TDataSet *) { order.push_back("after close"); };
   ds->Open();
   ds->Close();
   EXPECT_EQ(order, (std::vector<std::string>{"before open", "after open active", "after scroll",
@@ -131,9 +131,9 @@ TEST_F(DataSetTest, AFailingOpenLeavesTheDatasetClosedAndReusable) {
 }
 
 struct ClosedCase {
-  const char* label;
-  void (*run)(MemoryDataSet&);
-  const char* message;
+  const char *label;
+  void (*run)(MemoryDataSet &);
+  const char *message;
 };
 
 class ClosedDataSet : public ::testing::TestWithParam<ClosedCase> {};
@@ -145,7 +145,7 @@ TEST_P(ClosedDataSet, RefusesRecordOperations) {
   try {
     GetParam().run(ds);
     FAIL() << "no error";
-  } catch (const host::EDatabaseError& e) {
+  } catch (const host::EDatabaseError &e) {
     EXPECT_EQ(e.Message, GetParam().message);
   }
   ds.Open();  // still usable
@@ -153,21 +153,29 @@ TEST_P(ClosedDataSet, RefusesRecordOperations) {
 }
 
 const ClosedCase kClosedCases[] = {
-    {"next", [](MemoryDataSet& d) { d.Next(); }, "Table1: Cannot perform this operation on a closed dataset"},
-    {"first", [](MemoryDataSet& d) { d.First(); }, "Table1: Cannot perform this operation on a closed dataset"},
-    {"last", [](MemoryDataSet& d) { d.Last(); }, "Table1: Cannot perform this operation on a closed dataset"},
-    {"edit", [](MemoryDataSet& d) { d.Edit(); }, "Table1: Cannot perform this operation on a closed dataset"},
-    {"insert", [](MemoryDataSet& d) { d.Insert(); }, "Table1: Cannot perform this operation on a closed dataset"},
-    {"append", [](MemoryDataSet& d) { d.Append(); }, "Table1: Cannot perform this operation on a closed dataset"},
-    {"delete", [](MemoryDataSet& d) { d.Delete(); }, "Table1: Cannot perform this operation on a closed dataset"},
-    {"locate", [](MemoryDataSet& d) { d.Locate("id", 1, {}); },
+    {"next", [](MemoryDataSet &d) { d.Next(); },
      "Table1: Cannot perform this operation on a closed dataset"},
-    {"post", [](MemoryDataSet& d) { d.Post(); }, "Table1: Dataset not in edit or insert mode"},
-    {"field_by_name", [](MemoryDataSet& d) { d.FieldByName("id"); }, "Table1: Field 'id' not found"},
+    {"first", [](MemoryDataSet &d) { d.First(); },
+     "Table1: Cannot perform this operation on a closed dataset"},
+    {"last", [](MemoryDataSet &d) { d.Last(); },
+     "Table1: Cannot perform this operation on a closed dataset"},
+    {"edit", [](MemoryDataSet &d) { d.Edit(); },
+     "Table1: Cannot perform this operation on a closed dataset"},
+    {"insert", [](MemoryDataSet &d) { d.Insert(); },
+     "Table1: Cannot perform this operation on a closed dataset"},
+    {"append", [](MemoryDataSet &d) { d.Append(); },
+     "Table1: Cannot perform this operation on a closed dataset"},
+    {"delete", [](MemoryDataSet &d) { d.Delete(); },
+     "Table1: Cannot perform this operation on a closed dataset"},
+    {"locate", [](MemoryDataSet &d) { d.Locate("id", 1, {}); },
+     "Table1: Cannot perform this operation on a closed dataset"},
+    {"post", [](MemoryDataSet &d) { d.Post(); }, "Table1: Dataset not in edit or insert mode"},
+    {"field_by_name", [](MemoryDataSet &d) { d.FieldByName("id"); },
+     "Table1: Field 'id' not found"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClosedDataSet, ::testing::ValuesIn(kClosedCases),
-                         [](const auto& p) { return std::string(p.param.label); });
+                         [](const auto &p) { return std::string(p.param.label); });
 
 }  // namespace
 }  // namespace dbtest

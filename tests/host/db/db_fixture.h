@@ -23,7 +23,7 @@ inline std::vector<Column> StandardColumns() {
 }
 
 // Rows id 1..count, name "n<id>", price id * 1.5, qty id * 10.
-inline void FillStandardRows(MemoryDataSet& ds, int count) {
+inline void FillStandardRows(MemoryDataSet &ds, int count) {
   for (int id = 1; id <= count; ++id) {
     ds.AddRow({id, "n" + std::to_string(id), id * 1.5, id * 10});
   }
@@ -39,9 +39,9 @@ class RecordingLink : public host::TDataLink {
 
   // The ids the link would show, top to bottom, read the way a grid
   // paints: each of its records made active for a moment.
-  std::vector<int> VisibleIds(const char* field = "id") {
+  std::vector<int> VisibleIds(const char *field = "id") {
     std::vector<int> ids;
-    host::TDataSet* ds = GetDataSet();
+    host::TDataSet *ds = GetDataSet();
     const int saved = GetActiveRecord();
     for (int i = 0; i < GetRecordCount(); ++i) {
       SetActiveRecord(i);
@@ -54,10 +54,12 @@ class RecordingLink : public host::TDataLink {
  protected:
   void ActiveChanged() override { events.push_back(GetActive() ? "active" : "inactive"); }
   void DataSetChanged() override { events.push_back("changed"); }
-  void DataSetScrolled(int Distance) override { events.push_back("scrolled " + std::to_string(Distance)); }
+  void DataSetScrolled(int Distance) override {
+    events.push_back("scrolled " + std::to_string(Distance));
+  }
   void EditingChanged() override { events.push_back(GetEditing() ? "editing" : "not editing"); }
   void LayoutChanged() override { events.push_back("layout"); }
-  void RecordChanged(host::TField* Field) override {
+  void RecordChanged(host::TField *Field) override {
     events.push_back(Field != nullptr ? "record " + Field->GetFieldName() : "record");
   }
   void UpdateData() override { events.push_back("update data"); }
@@ -66,7 +68,9 @@ class RecordingLink : public host::TDataLink {
 
 class DataSetTest : public ::testing::Test {
  protected:
-  DataSetTest() : ds(std::make_unique<MemoryDataSet>(nullptr, StandardColumns())) { ds->Name = "Table1"; }
+  DataSetTest() : ds(std::make_unique<MemoryDataSet>(nullptr, StandardColumns())) {
+    ds->Name = "Table1";
+  }
 
   // Ids of the dataset walked from the first record to the end.
   std::vector<int> AllIds() {

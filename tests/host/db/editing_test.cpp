@@ -18,7 +18,8 @@ class EditingTest : public DataSetTest {
   }
   std::vector<int> StoredIds() {
     std::vector<int> ids;
-    for (int i = 0; i < static_cast<int>(ds->Rows().size()); ++i) ids.push_back(ds->Stored(i, "id").AsInteger());
+    for (int i = 0; i < static_cast<int>(ds->Rows().size()); ++i)
+      ids.push_back(ds->Stored(i, "id").AsInteger());
     return ids;
   }
   host::TDataSource source{nullptr};
@@ -128,7 +129,7 @@ TEST_F(EditingTest, DeletingEveryRecordEmptiesTheDataset) {
   try {
     ds->Delete();
     FAIL() << "deleting from an empty dataset";
-  } catch (const host::EDatabaseError& e) {
+  } catch (const host::EDatabaseError &e) {
     EXPECT_EQ(e.Message, "Table1: Cannot perform this operation on an empty dataset");
   }
   ds->Edit();  // an empty dataset inserts instead
@@ -156,7 +157,7 @@ TEST_F(EditingTest, RequiredFieldsMustHaveAValue) {
   try {
     ds->Post();
     FAIL() << "posted without the required id";
-  } catch (const host::EDatabaseError& e) {
+  } catch (const host::EDatabaseError &e) {
     EXPECT_EQ(e.Message, "Table1: Field 'id' must have a value");
   }
   EXPECT_EQ(ds->GetState(), host::dsInsert);  // still inserting: the user can fix it
@@ -169,7 +170,7 @@ TEST_F(EditingTest, WritingOutsideEditModeIsRefused) {
   try {
     ds->FieldByName("name")->AsString = std::string("x");
     FAIL() << "wrote in browse mode";
-  } catch (const host::EDatabaseError& e) {
+  } catch (const host::EDatabaseError &e) {
     EXPECT_EQ(e.Message, "Table1: Dataset not in edit or insert mode");
   }
   EXPECT_EQ(ds->FieldByName("name")->GetAsString(), "n1");
@@ -182,7 +183,7 @@ TEST_F(EditingTest, ReadOnlyFieldsCannotBeChanged) {
   try {
     ds->FieldByName("id")->AsInteger = 5;
     FAIL() << "wrote a read-only field";
-  } catch (const host::EDatabaseError& e) {
+  } catch (const host::EDatabaseError &e) {
     EXPECT_EQ(e.Message, "Table1: Field 'id' cannot be modified");
   }
   ds->FieldByName("name")->AsString = std::string("ok");
@@ -192,8 +193,8 @@ TEST_F(EditingTest, ReadOnlyFieldsCannotBeChanged) {
 }
 
 struct ReadOnlyCase {
-  const char* label;
-  void (*run)(MemoryDataSet&);
+  const char *label;
+  void (*run)(MemoryDataSet &);
 };
 
 class ReadOnlyDataSet : public ::testing::TestWithParam<ReadOnlyCase> {};
@@ -208,7 +209,7 @@ TEST_P(ReadOnlyDataSet, RefusesChangesAndStaysUsable) {
   try {
     GetParam().run(ds);
     FAIL() << "changed a read-only dataset";
-  } catch (const host::EDatabaseError& e) {
+  } catch (const host::EDatabaseError &e) {
     EXPECT_EQ(e.Message, "Query1: Cannot modify a read-only dataset");
   }
   EXPECT_EQ(ds.GetState(), host::dsBrowse);
@@ -220,26 +221,28 @@ TEST_P(ReadOnlyDataSet, RefusesChangesAndStaysUsable) {
 }
 
 const ReadOnlyCase kReadOnlyCases[] = {
-    {"edit", [](MemoryDataSet& d) { d.Edit(); }},
-    {"insert", [](MemoryDataSet& d) { d.Insert(); }},
-    {"append", [](MemoryDataSet& d) { d.Append(); }},
-    {"delete", [](MemoryDataSet& d) { d.Delete(); }},
-    {"append_record", [](MemoryDataSet& d) { d.AppendRecord({4}); }},
+    {"edit", [](MemoryDataSet &d) { d.Edit(); }},
+    {"insert", [](MemoryDataSet &d) { d.Insert(); }},
+    {"append", [](MemoryDataSet &d) { d.Append(); }},
+    {"delete", [](MemoryDataSet &d) { d.Delete(); }},
+    {"append_record", [](MemoryDataSet &d) { d.AppendRecord({4}); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadOnlyDataSet, ::testing::ValuesIn(kReadOnlyCases),
-                         [](const auto& p) { return std::string(p.param.label); });
+                         [](const auto &p) { return std::string(p.param.label); });
 
 TEST_F(EditingTest, EventsOfAnEditInOrder) {
   std::vector<std::string> order;
-  const auto log = [&](const char* what) { return [&order, what](host::TDataSet*) { order.push_back(what); }; };
+  const auto log = [&](const char *what) {
+    return [&order, what](host::TDataSet *) { order.push_back(what); };
+  };
   ds->BeforeEdit = log("before edit");
   ds->AfterEdit = log("after edit");
   ds->BeforePost = log("before post");
   ds->AfterPost = log("after post");
   ds->BeforeInsert = log("before insert");
   ds->AfterInsert = log("after insert");
-  ds->OnNewRecord = [&](host::TDataSet* d) {
+  ds->OnNewRecord = [&](host::TDataSet *d) {
     order.push_back("new record");
     d->FieldByName("id")->AsInteger = 77;  // defaults set here do not count as a change
   };
@@ -255,16 +258,16 @@ TEST_F(EditingTest, EventsOfAnEditInOrder) {
   EXPECT_EQ(CurrentId(), 77);
   ds->Cancel();
   ds->Delete();
-  EXPECT_EQ(order, (std::vector<std::string>{"before edit", "after edit", "before post", "after post",
-                                             "before insert", "new record", "after insert",
-                                             "before cancel", "after cancel", "before delete",
-                                             "after delete"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"before edit", "after edit", "before post",
+                                             "after post", "before insert", "new record",
+                                             "after insert", "before cancel", "after cancel",
+                                             "before delete", "after delete"}));
 }
 
 TEST_F(EditingTest, AFailingPostCanBeRetriedFromOnPostError) {
   ds->FailPosts = 2;
   int calls = 0;
-  ds->OnPostError = [&](host::TDataSet*, host::EDatabaseError& e, host::TDataAction& action) {
+  ds->OnPostError = [&](host::TDataSet *, host::EDatabaseError &e, host::TDataAction &action) {
     ++calls;
     EXPECT_EQ(e.Message, "Table1: post failed");
     action = host::daRetry;
@@ -288,7 +291,7 @@ TEST_F(EditingTest, AFailingPostLeavesTheEditPending) {
   ds->FailPosts = 1;
   ds->Edit();
   ds->FieldByName("name")->AsString = std::string("aborted");
-  ds->OnPostError = [](host::TDataSet*, host::EDatabaseError&, host::TDataAction& action) {
+  ds->OnPostError = [](host::TDataSet *, host::EDatabaseError &, host::TDataAction &action) {
     action = host::daAbort;
   };
   EXPECT_THROW(ds->Post(), host::EAbort);
@@ -311,7 +314,7 @@ TEST_F(EditingTest, OldAndNewValuesDuringAnEdit) {
 }
 
 TEST_F(EditingTest, OnValidateCanRejectAValue) {
-  ds->FieldByName("qty")->OnValidate = [](host::TField* f) {
+  ds->FieldByName("qty")->OnValidate = [](host::TField *f) {
     if (f->GetAsInteger() < 0) throw host::EDatabaseError("qty must not be negative");
   };
   ds->Edit();
@@ -385,7 +388,7 @@ TEST_F(DataSetTest, AFailingOnNewRecordLeavesNoNewRecord) {
   grid.DataSource = &source;
   ds->Open();
   ds->Next();
-  ds->OnNewRecord = [](host::TDataSet*) { throw host::EDatabaseError("no new records today"); };
+  ds->OnNewRecord = [](host::TDataSet *) { throw host::EDatabaseError("no new records today"); };
   EXPECT_THROW(ds->Insert(), host::EDatabaseError);
   EXPECT_EQ(ds->GetState(), host::dsBrowse);
   EXPECT_EQ(CurrentId(), 2);

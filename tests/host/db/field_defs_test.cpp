@@ -12,20 +12,34 @@ TEST(FieldTypes, OrdinalsAreTheClassicOnes) {
   struct Expect {
     host::TFieldType type;
     int ordinal;
-    const char* name;
+    const char *name;
   };
   const Expect expected[] = {
-      {host::ftUnknown, 0, "ftUnknown"},   {host::ftString, 1, "ftString"},     {host::ftSmallint, 2, "ftSmallint"},
-      {host::ftInteger, 3, "ftInteger"},   {host::ftWord, 4, "ftWord"},         {host::ftBoolean, 5, "ftBoolean"},
-      {host::ftFloat, 6, "ftFloat"},       {host::ftCurrency, 7, "ftCurrency"}, {host::ftBCD, 8, "ftBCD"},
-      {host::ftDate, 9, "ftDate"},         {host::ftTime, 10, "ftTime"},        {host::ftDateTime, 11, "ftDateTime"},
-      {host::ftBytes, 12, "ftBytes"},      {host::ftVarBytes, 13, "ftVarBytes"}, {host::ftAutoInc, 14, "ftAutoInc"},
-      {host::ftBlob, 15, "ftBlob"},        {host::ftMemo, 16, "ftMemo"},        {host::ftGraphic, 17, "ftGraphic"},
-      {host::ftFmtMemo, 18, "ftFmtMemo"},  {host::ftParadoxOle, 19, "ftParadoxOle"},
-      {host::ftDBaseOle, 20, "ftDBaseOle"}, {host::ftTypedBinary, 21, "ftTypedBinary"},
+      {host::ftUnknown, 0, "ftUnknown"},
+      {host::ftString, 1, "ftString"},
+      {host::ftSmallint, 2, "ftSmallint"},
+      {host::ftInteger, 3, "ftInteger"},
+      {host::ftWord, 4, "ftWord"},
+      {host::ftBoolean, 5, "ftBoolean"},
+      {host::ftFloat, 6, "ftFloat"},
+      {host::ftCurrency, 7, "ftCurrency"},
+      {host::ftBCD, 8, "ftBCD"},
+      {host::ftDate, 9, "ftDate"},
+      {host::ftTime, 10, "ftTime"},
+      {host::ftDateTime, 11, "ftDateTime"},
+      {host::ftBytes, 12, "ftBytes"},
+      {host::ftVarBytes, 13, "ftVarBytes"},
+      {host::ftAutoInc, 14, "ftAutoInc"},
+      {host::ftBlob, 15, "ftBlob"},
+      {host::ftMemo, 16, "ftMemo"},
+      {host::ftGraphic, 17, "ftGraphic"},
+      {host::ftFmtMemo, 18, "ftFmtMemo"},
+      {host::ftParadoxOle, 19, "ftParadoxOle"},
+      {host::ftDBaseOle, 20, "ftDBaseOle"},
+      {host::ftTypedBinary, 21, "ftTypedBinary"},
       {host::ftCursor, 22, "ftCursor"},
   };
-  for (const Expect& e : expected) {
+  for (const Expect &e : expected) {
     EXPECT_EQ(static_cast<int>(e.type), e.ordinal) << e.name;
     EXPECT_EQ(host::FieldTypeName(e.type), e.name);
   }
@@ -37,9 +51,9 @@ TEST(FieldTypes, OrdinalsAreTheClassicOnes) {
 TEST(FieldDefs, AddFindAndClear) {
   MemoryDataSet ds(nullptr);
   ds.Name = "T";
-  host::TFieldDefs& defs = *ds.GetFieldDefs();
-  host::TFieldDef* a = defs.Add("a", host::ftInteger);
-  host::TFieldDef* b = defs.AddFieldDef();
+  host::TFieldDefs &defs = *ds.GetFieldDefs();
+  host::TFieldDef *a = defs.Add("a", host::ftInteger);
+  host::TFieldDef *b = defs.AddFieldDef();
   b->Name = "B";
   b->DataType = host::ftString;
   b->Size = 8;
@@ -52,7 +66,7 @@ TEST(FieldDefs, AddFindAndClear) {
   try {
     defs.Find("c");
     FAIL() << "found a definition that is not there";
-  } catch (const host::EDatabaseError& e) {
+  } catch (const host::EDatabaseError &e) {
     EXPECT_EQ(e.Message, "T: Field 'c' not found");
   }
   EXPECT_THROW(defs.Add("a", host::ftFloat), host::EDatabaseError);
@@ -72,7 +86,7 @@ TEST(FieldDefs, ATypeWithoutAFieldClassCannotMakeAField) {
   try {
     ds.Open();
     FAIL() << "made a field of a type without a class";
-  } catch (const host::EDatabaseError& e) {
+  } catch (const host::EDatabaseError &e) {
     EXPECT_EQ(e.Message, "T: Field 'flag' is of an unknown type");
   }
   EXPECT_FALSE(ds.Active);

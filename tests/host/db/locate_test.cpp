@@ -24,8 +24,8 @@ class LocateTest : public DataSetTest {
 };
 
 struct LocateCase {
-  const char* label;
-  const char* fields;
+  const char *label;
+  const char *fields;
   host::Variant (*keys)();
   host::TLocateOptions options;
   int found_id;  // 0: not found
@@ -34,7 +34,7 @@ struct LocateCase {
 class LocateCases : public LocateTest, public ::testing::WithParamInterface<LocateCase> {};
 
 TEST_P(LocateCases, FindsTheFirstMatchingRecord) {
-  const LocateCase& c = GetParam();
+  const LocateCase &c = GetParam();
   ds->MoveBy(1);  // start on id 2
   const bool found = ds->Locate(c.fields, c.keys(), c.options);
   EXPECT_EQ(found, c.found_id != 0);
@@ -54,14 +54,26 @@ const LocateCase kLocateCases[] = {
     {"whole_value_without_partial", "name", [] { return host::Variant("apr"); }, {}, 0},
     {"number", "id", [] { return host::Variant(3); }, {}, 3},
     {"float", "price", [] { return host::Variant(4.0); }, {}, 4},
-    {"two_fields", "qty;name", [] { return host::VarArrayOf({7, "apple"}); }, {}, 4},
-    {"two_fields_one_differs", "qty;name", [] { return host::VarArrayOf({9, "apple"}); }, {}, 0},
+    {"two_fields",
+     "qty;name",
+     [] {
+       return host::VarArrayOf({7, "apple"});
+     },
+     {},
+     4},
+    {"two_fields_one_differs",
+     "qty;name",
+     [] {
+       return host::VarArrayOf({9, "apple"});
+     },
+     {},
+     0},
     {"null_key", "name", [] { return host::Null(); }, {}, 5},
     {"missing", "id", [] { return host::Variant(42); }, {}, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LocateCases, ::testing::ValuesIn(kLocateCases),
-                         [](const auto& p) { return std::string(p.param.label); });
+                         [](const auto &p) { return std::string(p.param.label); });
 
 TEST_F(LocateTest, LookupReturnsValuesWithoutMoving) {
   ds->MoveBy(4);
@@ -81,7 +93,7 @@ TEST_F(LocateTest, UnknownFieldNamesRaiseAndLeaveTheDatasetAlone) {
   try {
     ds->Locate("nope", 1, {});
     FAIL() << "located by an unknown field";
-  } catch (const host::EDatabaseError& e) {
+  } catch (const host::EDatabaseError &e) {
     EXPECT_EQ(e.Message, "Table1: Field 'nope' not found");
   }
   EXPECT_THROW(ds->Lookup("id", 1, "id;nope"), host::EDatabaseError);
@@ -102,8 +114,8 @@ TEST_F(LocateTest, LocatePostsAPendingEditFirst) {
 TEST_F(LocateTest, ScrollEventsFireOnceForALocate) {
   int before = 0;
   int after = 0;
-  ds->BeforeScroll = [&](host::TDataSet*) { ++before; };
-  ds->AfterScroll = [&](host::TDataSet*) { ++after; };
+  ds->BeforeScroll = [&](host::TDataSet *) { ++before; };
+  ds->AfterScroll = [&](host::TDataSet *) { ++after; };
   grid.Clear();
   ds->Locate("id", 4, {});
   EXPECT_EQ(before, 1);

@@ -11,13 +11,15 @@ namespace dbtest {
 
 namespace {
 
-template <class T> std::string Bytes(T value) {
+template <class T>
+std::string Bytes(T value) {
   std::string bytes(sizeof(T), '\0');
   std::memcpy(bytes.data(), &value, sizeof(T));
   return bytes;
 }
 
-template <class T> T FromBytes(const std::string& bytes) {
+template <class T>
+T FromBytes(const std::string &bytes) {
   T value{};
   std::memcpy(&value, bytes.data(), sizeof(T));
   return value;
@@ -27,13 +29,13 @@ template <class T> T FromBytes(const std::string& bytes) {
 // whole content back into the cell.
 class CellBlobStream : public host::TMemoryStream {
  public:
-  CellBlobStream(Cell* cell, host::TBlobStreamMode mode) : cell_(cell) {
+  CellBlobStream(Cell *cell, host::TBlobStreamMode mode) : cell_(cell) {
     if (mode != host::bmWrite && !cell->null && !cell->bytes.empty()) {
       host::TMemoryStream::Write(cell->bytes.data(), static_cast<std::int64_t>(cell->bytes.size()));
       host::TMemoryStream::Seek(0, host::soBeginning);
     }
   }
-  std::int64_t Write(const void* Buffer, std::int64_t Count) override {
+  std::int64_t Write(const void *Buffer, std::int64_t Count) override {
     const std::int64_t written = host::TMemoryStream::Write(Buffer, Count);
     Store();
     return written;
@@ -46,14 +48,14 @@ class CellBlobStream : public host::TMemoryStream {
  private:
   void Store() {
     cell_->null = false;
-    cell_->bytes.assign(static_cast<const char*>(Memory()), static_cast<std::size_t>(GetSize()));
+    cell_->bytes.assign(static_cast<const char *>(Memory()), static_cast<std::size_t>(GetSize()));
   }
-  Cell* cell_;
+  Cell *cell_;
 };
 
 }  // namespace
 
-Cell MakeCell(const Column& col, const host::Variant& value) {
+Cell MakeCell(const Column &col, const host::Variant &value) {
   Cell cell;
   if (host::VarIsClear(value)) return cell;
   cell.null = false;
@@ -87,7 +89,7 @@ Cell MakeCell(const Column& col, const host::Variant& value) {
   return cell;
 }
 
-MemoryDataSet::MemoryDataSet(host::TComponent* Owner, std::vector<Column> Columns)
+MemoryDataSet::MemoryDataSet(host::TComponent *Owner, std::vector<Column> Columns)
     : host::TDataSet(Owner), FColumns(std::move(Columns)) {}
 
 MemoryDataSet::~MemoryDataSet() {
@@ -95,7 +97,7 @@ MemoryDataSet::~MemoryDataSet() {
   Close();
 }
 
-void MemoryDataSet::AddRow(const std::vector<host::Variant>& Values) {
+void MemoryDataSet::AddRow(const std::vector<host::Variant> &Values) {
   auto row = std::make_unique<Row>();
   for (std::size_t i = 0; i < FColumns.size(); ++i) {
     row->cells.push_back(MakeCell(FColumns[i], i < Values.size() ? Values[i] : host::Null()));
@@ -103,16 +105,17 @@ void MemoryDataSet::AddRow(const std::vector<host::Variant>& Values) {
   FRows.push_back(std::move(row));
 }
 
-int MemoryDataSet::ColumnIndex(const std::string& Name) const {
+int MemoryDataSet::ColumnIndex(const std::string &Name) const {
   for (std::size_t i = 0; i < FColumns.size(); ++i) {
     if (FColumns[i].name == Name) return static_cast<int>(i);
   }
   return -1;
 }
 
-host::Variant MemoryDataSet::Stored(int Index, const std::string& Name) const {
+host::Variant MemoryDataSet::Stored(int Index, const std::string &Name) const {
   const int col = ColumnIndex(Name);
-  const Cell& cell = FRows.at(static_cast<std::size_t>(Index))->cells.at(static_cast<std::size_t>(col));
+  const Cell &cell =
+      FRows.at(static_cast<std::size_t>(Index))->cells.at(static_cast<std::size_t>(col));
   if (cell.null) return host::Null();
   switch (FColumns[static_cast<std::size_t>(col)].type) {
     case host::ftString:
@@ -125,7 +128,8 @@ host::Variant MemoryDataSet::Stored(int Index, const std::string& Name) const {
     case host::ftFloat:
       return host::Variant(FromBytes<double>(cell.bytes));
     case host::ftDate:
-      return host::VarFromDateTime(host::TimeStampToDateTime({0, FromBytes<std::int32_t>(cell.bytes)}));
+      return host::VarFromDateTime(
+          host::TimeStampToDateTime({0, FromBytes<std::int32_t>(cell.bytes)}));
     case host::ftDateTime:
       return host::VarFromDateTime(FromBytes<double>(cell.bytes));
     default:
@@ -133,7 +137,7 @@ host::Variant MemoryDataSet::Stored(int Index, const std::string& Name) const {
   }
 }
 
-int MemoryDataSet::IndexOfRow(const Row* row) const {
+int MemoryDataSet::IndexOfRow(const Row *row) const {
   for (std::size_t i = 0; i < FRows.size(); ++i) {
     if (FRows[i].get() == row) return static_cast<int>(i);
   }
@@ -146,15 +150,15 @@ host::TRecordBuffer MemoryDataSet::AllocRecordBuffer() {
   return reinterpret_cast<host::TRecordBuffer>(new Record);
 }
 
-void MemoryDataSet::FreeRecordBuffer(host::TRecordBuffer& Buffer) {
-  delete reinterpret_cast<Record*>(Buffer);
+void MemoryDataSet::FreeRecordBuffer(host::TRecordBuffer &Buffer) {
+  delete reinterpret_cast<Record *>(Buffer);
   Buffer = nullptr;
   --LiveBuffers;
 }
 
 void MemoryDataSet::InternalInitFieldDefs() {
   GetFieldDefs()->Clear();
-  for (const Column& col : FColumns) {
+  for (const Column &col : FColumns) {
     GetFieldDefs()->Add(col.name, col.type, col.size, col.required);
   }
 }
@@ -168,7 +172,7 @@ void MemoryDataSet::InternalOpen() {
   GetFieldDefs()->Update();
   if (GetDefaultFields()) CreateFields();
   BindFields(true);
-  SetBookmarkSize(sizeof(Row*));
+  SetBookmarkSize(sizeof(Row *));
   FCursor = -1;
   FOpen = true;
 }
@@ -179,7 +183,8 @@ void MemoryDataSet::InternalClose() {
   FOpen = false;
 }
 
-host::TGetResult MemoryDataSet::GetRecord(host::TRecordBuffer Buffer, host::TGetMode GetMode, bool DoCheck) {
+host::TGetResult MemoryDataSet::GetRecord(host::TRecordBuffer Buffer, host::TGetMode GetMode,
+                                          bool DoCheck) {
   ++GetRecordCalls;
   const int count = static_cast<int>(FRows.size());
   switch (GetMode) {
@@ -204,8 +209,8 @@ host::TGetResult MemoryDataSet::GetRecord(host::TRecordBuffer Buffer, host::TGet
       }
       break;
   }
-  Record& rec = RecordOf(Buffer);
-  Row* row = FRows[static_cast<std::size_t>(FCursor)].get();
+  Record &rec = RecordOf(Buffer);
+  Row *row = FRows[static_cast<std::size_t>(FCursor)].get();
   rec.cells = row->cells;
   rec.row = row;
   rec.flag = host::bfCurrent;
@@ -213,13 +218,13 @@ host::TGetResult MemoryDataSet::GetRecord(host::TRecordBuffer Buffer, host::TGet
 }
 
 void MemoryDataSet::InternalSetToRecord(host::TRecordBuffer Buffer) {
-  const Record& rec = RecordOf(Buffer);
+  const Record &rec = RecordOf(Buffer);
   const int index = IndexOfRow(rec.row);
   FCursor = index >= 0 ? index : static_cast<int>(FRows.size());
 }
 
 void MemoryDataSet::InternalGotoBookmark(host::TBookmark Bookmark) {
-  Row* row = nullptr;
+  Row *row = nullptr;
   std::memcpy(&row, Bookmark, sizeof row);
   const int index = IndexOfRow(row);
   if (index < 0) host::DatabaseError("Bookmark not found", this);
@@ -227,21 +232,23 @@ void MemoryDataSet::InternalGotoBookmark(host::TBookmark Bookmark) {
 }
 
 void MemoryDataSet::InternalInitRecord(host::TRecordBuffer Buffer) {
-  Record& rec = RecordOf(Buffer);
+  Record &rec = RecordOf(Buffer);
   rec.cells.assign(FColumns.size(), Cell{});
   rec.row = nullptr;
   rec.flag = host::bfInserted;
 }
 
-void MemoryDataSet::GetBookmarkData(host::TRecordBuffer Buffer, void* Data) {
-  std::memcpy(Data, &RecordOf(Buffer).row, sizeof(Row*));
+void MemoryDataSet::GetBookmarkData(host::TRecordBuffer Buffer, void *Data) {
+  std::memcpy(Data, &RecordOf(Buffer).row, sizeof(Row *));
 }
 
-void MemoryDataSet::SetBookmarkData(host::TRecordBuffer Buffer, void* Data) {
-  std::memcpy(&RecordOf(Buffer).row, Data, sizeof(Row*));
+void MemoryDataSet::SetBookmarkData(host::TRecordBuffer Buffer, void *Data) {
+  std::memcpy(&RecordOf(Buffer).row, Data, sizeof(Row *));
 }
 
-host::TBookmarkFlag MemoryDataSet::GetBookmarkFlag(host::TRecordBuffer Buffer) { return RecordOf(Buffer).flag; }
+host::TBookmarkFlag MemoryDataSet::GetBookmarkFlag(host::TRecordBuffer Buffer) {
+  return RecordOf(Buffer).flag;
+}
 
 void MemoryDataSet::SetBookmarkFlag(host::TRecordBuffer Buffer, host::TBookmarkFlag Value) {
   RecordOf(Buffer).flag = Value;
@@ -249,7 +256,7 @@ void MemoryDataSet::SetBookmarkFlag(host::TRecordBuffer Buffer, host::TBookmarkF
 
 bool MemoryDataSet::BookmarkValid(host::TBookmark Bookmark) {
   if (Bookmark == nullptr) return false;
-  Row* row = nullptr;
+  Row *row = nullptr;
   std::memcpy(&row, Bookmark, sizeof row);
   return IndexOfRow(row) >= 0;
 }
@@ -258,8 +265,8 @@ std::int32_t MemoryDataSet::CompareBookmarks(host::TBookmark Bookmark1, host::TB
   if (Bookmark1 == nullptr || Bookmark2 == nullptr) {
     return Bookmark1 == Bookmark2 ? 0 : (Bookmark1 == nullptr ? -1 : 1);
   }
-  Row* a = nullptr;
-  Row* b = nullptr;
+  Row *a = nullptr;
+  Row *b = nullptr;
   std::memcpy(&a, Bookmark1, sizeof a);
   std::memcpy(&b, Bookmark2, sizeof b);
   return IndexOfRow(a) - IndexOfRow(b);
@@ -272,7 +279,7 @@ int MemoryDataSet::GetRecordCount() {
 
 int MemoryDataSet::GetRecNo() {
   if (!GetActive() || IsEmpty()) return 0;
-  const Record& rec = RecordOf(ActiveBuffer());
+  const Record &rec = RecordOf(ActiveBuffer());
   if (rec.flag != host::bfCurrent) return 0;
   return IndexOfRow(rec.row) + 1;
 }
@@ -288,10 +295,10 @@ void MemoryDataSet::SetRecNo(int Value) {
 
 bool MemoryDataSet::GetCanModify() { return !ReadOnlyData; }
 
-std::vector<Cell>* MemoryDataSet::CellsForState() {
+std::vector<Cell> *MemoryDataSet::CellsForState() {
   if (GetState() == host::dsOldValue) {
     if (IsEmpty() || ActiveBuffer() == nullptr) return nullptr;
-    Record& rec = RecordOf(ActiveBuffer());
+    Record &rec = RecordOf(ActiveBuffer());
     if (rec.flag != host::bfCurrent || IndexOfRow(rec.row) < 0) return nullptr;
     return &rec.row->cells;
   }
@@ -299,30 +306,31 @@ std::vector<Cell>* MemoryDataSet::CellsForState() {
   return buffer != nullptr ? &RecordOf(buffer).cells : nullptr;
 }
 
-bool MemoryDataSet::GetFieldData(host::TField* Field, void* Buffer) {
-  std::vector<Cell>* cells = CellsForState();
+bool MemoryDataSet::GetFieldData(host::TField *Field, void *Buffer) {
+  std::vector<Cell> *cells = CellsForState();
   const int index = Field->GetFieldNo() - 1;
   if (cells == nullptr || index < 0 || index >= static_cast<int>(cells->size())) return false;
-  const Cell& cell = (*cells)[static_cast<std::size_t>(index)];
+  const Cell &cell = (*cells)[static_cast<std::size_t>(index)];
   if (cell.null) return false;
   if (Buffer != nullptr && !Field->IsBlob()) {
-    std::memcpy(Buffer, cell.bytes.data(), std::min<std::size_t>(cell.bytes.size(),
-                                                                 static_cast<std::size_t>(Field->GetDataSize())));
+    std::memcpy(
+        Buffer, cell.bytes.data(),
+        std::min<std::size_t>(cell.bytes.size(), static_cast<std::size_t>(Field->GetDataSize())));
   }
   return true;
 }
 
-void MemoryDataSet::SetFieldData(host::TField* Field, void* Buffer) {
-  std::vector<Cell>* cells = CellsForState();
+void MemoryDataSet::SetFieldData(host::TField *Field, void *Buffer) {
+  std::vector<Cell> *cells = CellsForState();
   const int index = Field->GetFieldNo() - 1;
   if (cells == nullptr || index < 0 || index >= static_cast<int>(cells->size())) return;
   // Validation sees the new value before it is stored: a handler that raises
   // leaves the old value in place.
   Field->Validate(Buffer);
-  Cell& cell = (*cells)[static_cast<std::size_t>(index)];
+  Cell &cell = (*cells)[static_cast<std::size_t>(index)];
   cell.null = Buffer == nullptr;
   cell.bytes = Buffer == nullptr ? std::string()
-                                 : std::string(static_cast<const char*>(Buffer),
+                                 : std::string(static_cast<const char *>(Buffer),
                                                static_cast<std::size_t>(Field->GetDataSize()));
   const host::TDataSetState state = GetState();
   if (state != host::dsCalcFields && state != host::dsFilter && state != host::dsNewValue) {
@@ -330,8 +338,8 @@ void MemoryDataSet::SetFieldData(host::TField* Field, void* Buffer) {
   }
 }
 
-host::TStream* MemoryDataSet::CreateBlobStream(host::TField* Field, host::TBlobStreamMode Mode) {
-  std::vector<Cell>* cells = CellsForState();
+host::TStream *MemoryDataSet::CreateBlobStream(host::TField *Field, host::TBlobStreamMode Mode) {
+  std::vector<Cell> *cells = CellsForState();
   const int index = Field->GetFieldNo() - 1;
   if (cells == nullptr || index < 0 || index >= static_cast<int>(cells->size())) return nullptr;
   return new CellBlobStream(&(*cells)[static_cast<std::size_t>(index)], Mode);
@@ -342,7 +350,7 @@ void MemoryDataSet::InternalPost() {
     --FailPosts;
     host::DatabaseError("post failed", this);
   }
-  Record& rec = RecordOf(ActiveBuffer());
+  Record &rec = RecordOf(ActiveBuffer());
   if (GetState() == host::dsEdit) {
     rec.row->cells = rec.cells;
     FCursor = IndexOfRow(rec.row);

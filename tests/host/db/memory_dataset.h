@@ -35,17 +35,17 @@ struct Row {
 
 class MemoryDataSet : public host::TDataSet {
  public:
-  explicit MemoryDataSet(host::TComponent* Owner, std::vector<Column> Columns = {});
+  explicit MemoryDataSet(host::TComponent *Owner, std::vector<Column> Columns = {});
   ~MemoryDataSet() override;
 
   // Test set-up: rows are added as values (Null, integers, doubles, text,
   // date variants) in column order; works while the dataset is closed or
   // open (then call Resync or Refresh to show them).
-  void AddRow(const std::vector<host::Variant>& Values);
-  const std::vector<std::unique_ptr<Row>>& Rows() const { return FRows; }
+  void AddRow(const std::vector<host::Variant> &Values);
+  const std::vector<std::unique_ptr<Row>> &Rows() const { return FRows; }
   // Stored value of row Index, column Name, as a variant.
-  host::Variant Stored(int Index, const std::string& Name) const;
-  int ColumnIndex(const std::string& Name) const;
+  host::Variant Stored(int Index, const std::string &Name) const;
+  int ColumnIndex(const std::string &Name) const;
 
   // As a form reader does: csLoading while the properties are read, then Loaded.
   void BeginLoading() { SetComponentStateItem(host::csLoading, true); }
@@ -56,8 +56,8 @@ class MemoryDataSet : public host::TDataSet {
 
   // Knobs for error paths.
   bool ReadOnlyData = false;
-  int FailOpen = 0;    // the next N opens raise
-  int FailPosts = 0;   // the next N posts raise EDatabaseError
+  int FailOpen = 0;   // the next N opens raise
+  int FailPosts = 0;  // the next N posts raise EDatabaseError
 
   // Counters of calls made by the framework.
   int GetRecordCalls = 0;
@@ -70,29 +70,32 @@ class MemoryDataSet : public host::TDataSet {
   bool GetCanModify() override;
   bool BookmarkValid(host::TBookmark Bookmark) override;
   std::int32_t CompareBookmarks(host::TBookmark Bookmark1, host::TBookmark Bookmark2) override;
-  bool GetFieldData(host::TField* Field, void* Buffer) override;
-  void SetFieldData(host::TField* Field, void* Buffer) override;
-  host::TStream* CreateBlobStream(host::TField* Field, host::TBlobStreamMode Mode) override;
+  bool GetFieldData(host::TField *Field, void *Buffer) override;
+  void SetFieldData(host::TField *Field, void *Buffer) override;
+  host::TStream *CreateBlobStream(host::TField *Field, host::TBlobStreamMode Mode) override;
 
-  using host::TDataSet::GetFieldData;
-  using host::TDataSet::SetFieldData;
   using host::TDataSet::CursorPosChanged;
-  using host::TDataSet::Resync;
-  using host::TDataSet::SetTempState;
+  using host::TDataSet::GetFieldData;
   using host::TDataSet::RestoreState;
+  using host::TDataSet::Resync;
+  using host::TDataSet::SetFieldData;
+  using host::TDataSet::SetTempState;
 
   // What a record buffer of this dataset holds.
   struct Record {
     std::vector<Cell> cells;
-    Row* row = nullptr;  // the stored row; for a new record, the row it goes before
+    Row *row = nullptr;  // the stored row; for a new record, the row it goes before
     host::TBookmarkFlag flag = host::bfInserted;
   };
-  static Record& RecordOf(host::TRecordBuffer Buffer) { return *reinterpret_cast<Record*>(Buffer); }
+  static Record &RecordOf(host::TRecordBuffer Buffer) {
+    return *reinterpret_cast<Record *>(Buffer);
+  }
 
  protected:
   host::TRecordBuffer AllocRecordBuffer() override;
-  void FreeRecordBuffer(host::TRecordBuffer& Buffer) override;
-  host::TGetResult GetRecord(host::TRecordBuffer Buffer, host::TGetMode GetMode, bool DoCheck) override;
+  void FreeRecordBuffer(host::TRecordBuffer &Buffer) override;
+  host::TGetResult GetRecord(host::TRecordBuffer Buffer, host::TGetMode GetMode,
+                             bool DoCheck) override;
   void InternalOpen() override;
   void InternalClose() override;
   bool IsCursorOpen() const override { return FOpen; }
@@ -102,8 +105,8 @@ class MemoryDataSet : public host::TDataSet {
   void InternalSetToRecord(host::TRecordBuffer Buffer) override;
   void InternalGotoBookmark(host::TBookmark Bookmark) override;
   void InternalInitRecord(host::TRecordBuffer Buffer) override;
-  void GetBookmarkData(host::TRecordBuffer Buffer, void* Data) override;
-  void SetBookmarkData(host::TRecordBuffer Buffer, void* Data) override;
+  void GetBookmarkData(host::TRecordBuffer Buffer, void *Data) override;
+  void SetBookmarkData(host::TRecordBuffer Buffer, void *Data) override;
   host::TBookmarkFlag GetBookmarkFlag(host::TRecordBuffer Buffer) override;
   void SetBookmarkFlag(host::TRecordBuffer Buffer, host::TBookmarkFlag Value) override;
   void InternalPost() override;
@@ -111,9 +114,9 @@ class MemoryDataSet : public host::TDataSet {
   void InternalAddRecord(host::TRecordBuffer Buffer, bool Append) override;
 
  private:
-  int IndexOfRow(const Row* row) const;
+  int IndexOfRow(const Row *row) const;
   // The cells a field read or write addresses in the current state.
-  std::vector<Cell>* CellsForState();
+  std::vector<Cell> *CellsForState();
 
   std::vector<Column> FColumns;
   std::vector<std::unique_ptr<Row>> FRows;
@@ -122,6 +125,6 @@ class MemoryDataSet : public host::TDataSet {
 };
 
 // Native bytes of a variant for a column type.
-Cell MakeCell(const Column& Col, const host::Variant& Value);
+Cell MakeCell(const Column &Col, const host::Variant &Value);
 
 }  // namespace dbtest

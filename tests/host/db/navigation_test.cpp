@@ -85,7 +85,7 @@ TEST_P(WindowedNavigation, RecNoAssignmentMovesToThatRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BufferCounts, WindowedNavigation, ::testing::Values(1, 2, 3, 7, 10),
-                         [](const auto& p) { return "window" + std::to_string(p.param); });
+                         [](const auto &p) { return "window" + std::to_string(p.param); });
 
 TEST_F(DataSetTest, FetchesAreOnDemand) {
   FillStandardRows(*ds, 100);
@@ -108,8 +108,8 @@ TEST_F(DataSetTest, ScrollEventsAroundEveryMove) {
   ds->Open();
   int before = 0;
   int after = 0;
-  ds->BeforeScroll = [&](host::TDataSet*) { ++before; };
-  ds->AfterScroll = [&](host::TDataSet*) { ++after; };
+  ds->BeforeScroll = [&](host::TDataSet *) { ++before; };
+  ds->AfterScroll = [&](host::TDataSet *) { ++after; };
   ds->Next();
   ds->Last();
   ds->First();

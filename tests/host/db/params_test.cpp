@@ -14,7 +14,7 @@ namespace {
 using host::TParam;
 using host::TParams;
 
-std::vector<std::string> Names(const TParams& params) {
+std::vector<std::string> Names(const TParams &params) {
   std::vector<std::string> names;
   for (int i = 0; i < params.GetCount(); ++i) names.push_back(params.GetItem(i)->GetName());
   return names;
@@ -52,7 +52,7 @@ TEST(ParamsLookup, ByNameIsCaseInsensitiveAndUnknownNamesRaise) {
   try {
     params.ParamByName("nope");
     FAIL() << "no error for an unknown parameter";
-  } catch (const host::EDatabaseError& e) {
+  } catch (const host::EDatabaseError &e) {
     EXPECT_EQ(e.Message, "Query1: Parameter 'nope' not found");
   }
   EXPECT_THROW(params.GetItem(1), host::EDatabaseError);
@@ -63,8 +63,8 @@ TEST(ParamsLookup, ByNameIsCaseInsensitiveAndUnknownNamesRaise) {
 }
 
 struct TypedCase {
-  const char* label;
-  void (*set)(TParam&);
+  const char *label;
+  void (*set)(TParam &);
   host::TFieldType type;
   host::TVarType var_type;
 };
@@ -72,9 +72,9 @@ struct TypedCase {
 class ParamTypedSetters : public ::testing::TestWithParam<TypedCase> {};
 
 TEST_P(ParamTypedSetters, SetTheDataTypeAndTheValue) {
-  const TypedCase& c = GetParam();
+  const TypedCase &c = GetParam();
   TParams params;
-  TParam* p = params.CreateParam(host::ftUnknown, "p", host::ptUnknown);
+  TParam *p = params.CreateParam(host::ftUnknown, "p", host::ptUnknown);
   c.set(*p);
   EXPECT_EQ(p->GetDataType(), c.type);
   EXPECT_EQ(p->GetValue().VarType(), c.var_type);
@@ -83,22 +83,24 @@ TEST_P(ParamTypedSetters, SetTheDataTypeAndTheValue) {
 }
 
 const TypedCase kTypedCases[] = {
-    {"string", [](TParam& p) { p.AsString = std::string("abc"); }, host::ftString, host::varString},
-    {"integer", [](TParam& p) { p.AsInteger = 42; }, host::ftInteger, host::varInteger},
-    {"smallint", [](TParam& p) { p.AsSmallInt = 7; }, host::ftSmallint, host::varSmallint},
-    {"float", [](TParam& p) { p.AsFloat = 2.5; }, host::ftFloat, host::varDouble},
-    {"datetime", [](TParam& p) { p.AsDateTime = 36000.5; }, host::ftDateTime, host::varDate},
-    {"date", [](TParam& p) { p.AsDate = 36000.0; }, host::ftDate, host::varDate},
-    {"boolean", [](TParam& p) { p.AsBoolean = true; }, host::ftBoolean, host::varBoolean},
-    {"memo", [](TParam& p) { p.AsMemo = std::string("long text"); }, host::ftMemo, host::varString},
-    {"variant_int", [](TParam& p) { p.Value = host::Variant(5); }, host::ftInteger, host::varInteger},
-    {"variant_double", [](TParam& p) { p.Value = host::Variant(1.25); }, host::ftFloat, host::varDouble},
-    {"variant_date", [](TParam& p) { p.Value = host::VarFromDateTime(1.0); }, host::ftDateTime,
+    {"string", [](TParam &p) { p.AsString = std::string("abc"); }, host::ftString, host::varString},
+    {"integer", [](TParam &p) { p.AsInteger = 42; }, host::ftInteger, host::varInteger},
+    {"smallint", [](TParam &p) { p.AsSmallInt = 7; }, host::ftSmallint, host::varSmallint},
+    {"float", [](TParam &p) { p.AsFloat = 2.5; }, host::ftFloat, host::varDouble},
+    {"datetime", [](TParam &p) { p.AsDateTime = 36000.5; }, host::ftDateTime, host::varDate},
+    {"date", [](TParam &p) { p.AsDate = 36000.0; }, host::ftDate, host::varDate},
+    {"boolean", [](TParam &p) { p.AsBoolean = true; }, host::ftBoolean, host::varBoolean},
+    {"memo", [](TParam &p) { p.AsMemo = std::string("long text"); }, host::ftMemo, host::varString},
+    {"variant_int", [](TParam &p) { p.Value = host::Variant(5); }, host::ftInteger,
+     host::varInteger},
+    {"variant_double", [](TParam &p) { p.Value = host::Variant(1.25); }, host::ftFloat,
+     host::varDouble},
+    {"variant_date", [](TParam &p) { p.Value = host::VarFromDateTime(1.0); }, host::ftDateTime,
      host::varDate},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParamTypedSetters, ::testing::ValuesIn(kTypedCases),
-                         [](const auto& p) { return std::string(p.param.label); });
+                         [](const auto &p) { return std::string(p.param.label); });
 
 TEST(ParamValues, NullReadsAsZeroEmptyAndFalse) {
   TParam p;
@@ -173,7 +175,7 @@ TEST(ParamsValues, SeveralNamesReadAndWriteAVariantArray) {
 
 TEST(ParamsOwnership, RemoveParamHandsTheParameterBack) {
   TParams params;
-  TParam* p = params.CreateParam(host::ftInteger, "p", host::ptInput);
+  TParam *p = params.CreateParam(host::ftInteger, "p", host::ptInput);
   std::unique_ptr<TParam> removed = params.RemoveParam(p);
   ASSERT_EQ(removed.get(), p);
   EXPECT_EQ(params.GetCount(), 0);
