@@ -250,6 +250,18 @@ TEST_F(DatabaseTest, ConnectedPropertyConnectsWithoutTheConnectEvents) {
   EXPECT_FALSE(db->GetConnected());
 }
 
+TEST_F(DatabaseTest, ConnectedWithAnEmptyDatabaseNameReportsTheLibrarysError) {
+  auto db = make_database("");
+  try {
+    db->Connected = true;
+    FAIL() << "opened a database without a name";
+  } catch (const EIfxException &e) {
+    EXPECT_LT(e.SQLCODE, 0);
+    EXPECT_NE(std::string(e.what()).find("(Open Database)"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(db->Connected);
+}
+
 TEST_F(DatabaseTest, ChangingTheDatabaseNameWhileActiveSwitchesOnTheSameConnection) {
   create_database("first");
   create_database("second");
