@@ -155,6 +155,9 @@ void TIfxStatement::Execute(bool PrepareFirst) {
 }
 
 void TIfxStatement::AllocateInDescriptorArea(int Count) {
+  // The statement is the descriptor's only owner: a caller that allocates
+  // again without freeing first must not leave the old one behind.
+  FreeInDescriptorArea();
   auto *sqlda = static_cast<ifx_sqlda_t *>(ifx_alloc_block(sizeof(ifx_sqlda_t)));
   sqlda->sqld = static_cast<int16_t>(Count);
   try {

@@ -74,6 +74,8 @@ class TIfxStatement : public host::TObject {
   // caller has prepared the statement and filled the input descriptor.
   void Execute(bool PrepareFirst);
 
+  // A new input descriptor of Count entries (InitSqlVar'd); the previous one,
+  // if any, is released first.
   void AllocateInDescriptorArea(int Count);
   // Releases a descriptor area that the package allocated, entries and all.
   static void FreeDescriptorArea(ifx_sqlda_t *&Sqlda);

@@ -146,8 +146,10 @@ TEST_F(BufferListTest, RevertAfterTwoUpdatesRestoresTheFirstValues) {
   TIfxBufferListItem *item = list_->Get(0);
   ASSERT_NE(item->OldBuffer, nullptr);
   EXPECT_EQ(name_of(item->OldBuffer), "before");
+  item->Applied = true;  // sent, waiting for CommitUpdates: Revert leaves that
   list_->Revert(0);
   EXPECT_EQ(item->Status, usUnmodified);
+  EXPECT_TRUE(item->Applied);
   EXPECT_EQ(id_of(item->Buffer), 1);
   EXPECT_EQ(name_of(item->Buffer), "before");
   // The saved values stay, independent of the restored ones.

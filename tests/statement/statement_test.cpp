@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <regex>
 #include <string>
@@ -13,6 +14,7 @@
 #include "host/db/params.h"
 #include "host/rtl/datetime.h"
 #include "host/rtl/format_settings.h"
+#include "host/rtl/variant.h"
 #include "statement/ifx_memory.h"
 #include "tests/statement/fixture.h"
 
@@ -82,6 +84,27 @@ TEST_F(StatementTest, MarkersBecomeParametersInOrder) {
   EXPECT_EQ(st->GetStatementType(), 0);
 }
 
+TEST_F(StatementTest, EveryPrepareCreatesOneParameterPerMarkerAfresh) {
+  open_database();
+  create_items();
+  // A name used twice is two markers, so two parameters: the runtime counts
+  // question marks, not names.
+  auto st = statement("delete from items where name = :n or qty = :q or name <> :n");
+  st->Prepare();
+  ASSERT_EQ(st->GetParams()->GetCount(), 3);
+  st->GetParams()->GetItem(0)->SetAsString("kept?");
+  st->GetParams()->GetItem(1)->SetAsInteger(4);
+  st->Prepare();
+  ASSERT_EQ(st->GetParams()->GetCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(host::VarIsClear(st->GetParams()->GetItem(i)->GetValue())) << i;
+    EXPECT_EQ(st->GetParams()->GetItem(i)->GetDataType(), host::ftUnknown) << i;
+  }
+  // Bound as three NULLs, the statement runs against the three markers.
+  EXPECT_NO_THROW(st->Execute(true));
+  EXPECT_EQ(st->GetInSqlda()->sqld, 3);
+}
+
 TEST_F(StatementTest, WithoutParamCheckTheTextIsPreparedUnchanged) {
   open_database();
   create_items();
@@ -106,8 +129,14 @@ TEST_F(StatementTest, CheckPrepareStatusPreparesOnlyWhenNeeded) {
   EXPECT_FALSE(st->CheckPrepareStatus());
   ASSERT_TRUE(st->GetPrepared());
   const ifx_cursor_t *handle = st->GetStatementHandle();
+  // With the table gone a new prepare of the text would fail: passing here
+  // shows that nothing was sent to the runtime.
+  run("drop table items");
   EXPECT_TRUE(st->CheckPrepareStatus());
   EXPECT_EQ(st->GetStatementHandle(), handle);
+  st->SetSQLChanged(true);
+  EXPECT_THROW(st->CheckPrepareStatus(), EIfxException);
+  create_items();
   st->SetSQL("delete from items where qty = 1");
   st->SetSQLChanged(true);
   EXPECT_FALSE(st->CheckPrepareStatus());
@@ -135,7 +164,9 @@ TEST_F(StatementTest, ExecuteBindsParametersAndKeepsStatusFigures) {
 TEST_F(StatementTest, ExecuteOfASelectIsRefused) {
   open_database();
   create_items();
-  auto st = statement("select * from items");
+  auto st = statement("select * from items where qty = :qty");
+  st->Prepare();
+  st->GetParams()->ParamByName("qty")->SetAsInteger(12);
   try {
     st->Execute(true);
     FAIL() << "no error";
@@ -143,13 +174,27 @@ TEST_F(StatementTest, ExecuteOfASelectIsRefused) {
     EXPECT_EQ(e.Message, "TIfxStatement.Execute: Invalid StatementType");
     EXPECT_EQ(e.SQLCODE, 0);
   }
+  // The parameters were bound before the type was looked at.
+  ifx_sqlda_t *in = st->GetInSqlda();
+  ASSERT_NE(in, nullptr);
+  ASSERT_EQ(in->sqld, 1);
+  EXPECT_EQ(in->sqlvar[0].sqltype, SQLINT);
+  int32_t bound = 0;
+  std::memcpy(&bound, in->sqlvar[0].sqldata, sizeof bound);
+  EXPECT_EQ(bound, 12);
 }
 
 TEST_F(StatementTest, NoRowFoundLeavesFiguresZeroWithoutError) {
   open_database("ansidb", "with log mode ansi");
   create_items();
   run("insert into items (id, name) values (0, 'x')");
-  auto st = statement("delete from items where name = 'nobody'");
+  auto st = statement("delete from items where name = :name");
+  st->Prepare();
+  st->GetParams()->ParamByName("name")->SetAsString("x");
+  st->Execute(true);
+  ASSERT_EQ(st->GetRowsAffected(), 1);
+  // The same statement again, now finding nothing: the figures of the run
+  // before must not survive it.
   st->Execute(true);
   EXPECT_EQ(st->GetRowsAffected(), 0);
   EXPECT_EQ(st->GetSerial(), 0);
@@ -281,6 +326,43 @@ TEST_F(StatementTest, WithoutADatabaseNothingHappens) {
   EXPECT_FALSE(st.GetPrepared());
   st.UnPrepare();
   EXPECT_FALSE(st.SetConnection());
+}
+
+TEST_F(StatementTest, DatabaseThatCannotBeOpenedMakesOperationsDoNothing) {
+  open_database();
+  database_->Connected = false;
+  database_->DatabaseName = "no_such_database";
+  int errors = 0;
+  // The handler swallows the error without taking the failed opening for a
+  // success, so the database stays closed.
+  database_->OnError = [&](host::TObject *, int, int, std::string, bool &Continue) {
+    ++errors;
+    Continue = false;
+  };
+  auto st = statement("insert into items (id, name) values (0, :name)");
+  EXPECT_NO_THROW(st->Prepare());
+  EXPECT_FALSE(st->GetPrepared());
+  EXPECT_EQ(st->GetStatementType(), -1);
+  EXPECT_NO_THROW(st->Execute(false));
+  EXPECT_NO_THROW(st->UnPrepare());
+  EXPECT_FALSE(st->GetPrepared());
+  EXPECT_FALSE(database_->Connected);
+  // Prepare and Execute each tried to open the database and got no further;
+  // UnPrepare had no statement to free.
+  EXPECT_EQ(errors, 2);
+  EXPECT_EQ(st->GetRowsAffected(), 0);
+}
+
+TEST_F(StatementTest, AllocatingAnInputDescriptorReleasesThePreviousOne) {
+  TIfxStatement st(nullptr);
+  const auto live = ifx_memory_stats().LiveBlocks;
+  st.AllocateInDescriptorArea(2);
+  st.SetData(host::ftString, host::Variant("first"), 1, st.GetInSqlda()->sqlvar);
+  st.AllocateInDescriptorArea(3);
+  ASSERT_EQ(st.GetInSqlda()->sqld, 3);
+  EXPECT_EQ(st.GetInSqlda()->sqlvar[0].sqltype, -1);
+  st.FreeInDescriptorArea();
+  EXPECT_EQ(ifx_memory_stats().LiveBlocks, live);
 }
 
 TEST_F(StatementTest, SetConnectionOpensAClosedDatabase) {
