@@ -110,9 +110,17 @@ Database& Connection::database() {
   return *db_;
 }
 
+void Connection::request_begins() {
+  // db_ changes only on this thread, so reading it here needs no lock.
+  if (running_.fetch_add(1) == 0 && db_) db_->clear_break();
+}
+
 void Connection::interrupt() {
   std::lock_guard<std::mutex> lock(handle_mu_);
-  if (db_) sqlite3_interrupt(db_->handle());
+  if (db_) {
+    db_->request_break();  // a lock wait sees it within its next slice
+    sqlite3_interrupt(db_->handle());
+  }
 }
 
 sql::Settings Connection::settings() const {

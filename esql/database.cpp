@@ -4,9 +4,13 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdio>
+#include <thread>
 
 #include "esql/internal/status_p.h"
 
@@ -29,6 +33,37 @@ int pragma_int(sqlite3* db, const char* pragma) {
 
 bool file_exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
+// Records, while a statement compiles, which tables of the main database it
+// reads and which it changes; table locks are checked against them.
+int authorize(void* arg, int action, const char* a, const char*, const char* dbname, const char*) {
+  Prepared* p = static_cast<AccessSlot*>(arg)->target;
+  if (p == nullptr || a == nullptr || dbname == nullptr || std::strcmp(dbname, "main") != 0) return SQLITE_OK;
+  bool write;
+  switch (action) {
+    case SQLITE_READ: write = false; break;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE: write = true; break;
+    default: return SQLITE_OK;
+  }
+  for (auto& [name, w] : p->tables) {
+    if (name == a) {
+      w = w || write;
+      return SQLITE_OK;
+    }
+  }
+  p->tables.emplace_back(a, write);
+  return SQLITE_OK;
+}
+
+sql::Isolation default_isolation(LogMode mode) {
+  switch (mode) {
+    case LogMode::None: return sql::Isolation::DirtyRead;
+    case LogMode::Ansi: return sql::Isolation::RepeatableRead;
+    default: return sql::Isolation::CommittedRead;
+  }
+}
+
 }  // namespace
 
 // ---- Prepared --------------------------------------------------------------
@@ -41,6 +76,13 @@ sqlite3_stmt* Prepared::stmt(std::size_t i) {
   if (dead) throw Error(-410);
   if (stmts.size() < t.sqlite.size()) stmts.resize(t.sqlite.size(), nullptr);
   if (stmts[i] == nullptr) {
+    struct Collect {
+      AccessSlot* slot;
+      ~Collect() {
+        if (slot) slot->target = nullptr;
+      }
+    } collect{access};
+    if (access) access->target = this;
     int rc = sqlite3_prepare_v3(db, t.sqlite[i].c_str(), static_cast<int>(t.sqlite[i].size()),
                                 SQLITE_PREPARE_PERSISTENT, &stmts[i], nullptr);
     if (rc != SQLITE_OK) {
@@ -69,15 +111,31 @@ uint64_t Database::next_epoch() {
 
 Database::Database(std::string name, std::string path, sqlite3* handle, LogMode mode, bool)
     : name_(std::move(name)), path_(std::move(path)), db_(handle), mode_(mode),
-      epoch_(next_epoch()), catalog_(handle) {
+      locks_(LockSpace::of(path_)), isolation_(default_isolation(mode)), epoch_(next_epoch()),
+      catalog_(handle) {
   generation_ = catalog_.generation();
-  sqlite3_busy_timeout(db_, 0);
+  sqlite3_busy_handler(db_, &Database::on_busy, this);
+  // Installed once, before any statement exists: setting an authorizer
+  // expires every compiled statement of the handle.
+  sqlite3_set_authorizer(db_, &authorize, &access_);
 }
 
 Database::~Database() {
   drop_cache();
   if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close_v2(db_);
+  locks_->release_all(lock_owner());
+}
+
+int Database::on_busy(void* arg, int count) {
+  auto* self = static_cast<Database*>(arg);
+  if (self->lock_wait_ == 0 || self->break_requested()) return 0;
+  auto now = std::chrono::steady_clock::now();
+  if (count == 0) self->busy_since_ = now;
+  if (self->lock_wait_ > 0 && now - self->busy_since_ >= std::chrono::seconds(self->lock_wait_)) return 0;
+  // Short sleeps first: most file locks are held for one statement.
+  std::this_thread::sleep_for(std::chrono::milliseconds(count < 5 ? 1 << count : 20));
+  return 1;
 }
 
 void Database::drop_cache() {
@@ -105,7 +163,9 @@ std::shared_ptr<Prepared> Database::prepare(std::string_view text, const sql::Se
   auto p = std::make_shared<Prepared>();
   p->text = key;
   p->db = db_;
+  p->access = &access_;
   p->t = sql::translate(text, catalog_, settings);
+  ++translations_;
   // A text that changes the catalog is translated again at its next
   // prepare: its translation depended on the catalog it changed.
   if (!p->t.changes_catalog) cache_.emplace(std::move(key), p);
@@ -138,6 +198,7 @@ void Database::commit_work() {
   exec("COMMIT");
   tx_open_ = false;
   tx_used_ = false;
+  locks_->release_transaction(lock_owner());
 }
 
 void Database::rollback_work() {
@@ -150,6 +211,7 @@ void Database::rollback_work() {
   exec("ROLLBACK");
   tx_open_ = false;
   tx_used_ = false;
+  locks_->release_transaction(lock_owner());
 }
 
 void Database::statement_starts() {
@@ -162,12 +224,16 @@ void Database::statement_starts() {
   tx_used_ = true;
 }
 
-void Database::set_lock_wait(int seconds) {
-  lock_wait_ = seconds;
-  if (seconds < 0)
-    sqlite3_busy_timeout(db_, INT_MAX);
-  else
-    sqlite3_busy_timeout(db_, seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000);
+void Database::set_lock_wait(int seconds) { lock_wait_ = seconds < 0 ? -1 : seconds; }
+
+void Database::set_isolation(sql::Isolation level) {
+  // An unlogged database reads dirty whatever is asked, as a server keeps it.
+  isolation_ = logged() ? level : sql::Isolation::DirtyRead;
+}
+
+void Database::set_explain(bool on, const std::string& file) {
+  explain_ = on;
+  if (!file.empty()) explain_file_ = file;
 }
 
 // ---- Opening ---------------------------------------------------------------

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "esql/internal/admission_p.h"
+#include "esql/internal/explain_p.h"
+#include "esql/internal/procedure_p.h"
 #include "esql/internal/statement_p.h"
 #include "esql/internal/status_p.h"
-#include "esql/internal/procedure_p.h"
 
 namespace esql {
 
@@ -32,6 +34,56 @@ struct ResetOnExit {
     }
   }
 };
+
+// LOCK TABLE: a lock in the database file's lock space, which the other
+// connections of this process meet; inside a transaction it lasts to the
+// transaction's end, in an unlogged database to UNLOCK TABLE or close.
+void lock_table(Connection& c, const sql::Translation& t) {
+  Database& db = c.database();
+  const sql::CatalogTable* tab = db.catalog().table(t.table);
+  if (tab == nullptr) throw Error(-206, -111, t.table);
+  if (!tab->temp && tab->tabid > 0 && tab->tabid < 100) throw Error(-289, 0, t.table);  // the catalog
+  db.statement_starts();
+  if (db.logged() && !db.in_transaction()) throw Error(-255);
+  if (tab->temp) return;  // private to this connection already
+  RequestScope running(c);
+  LockSpace& space = db.locks();
+  bool until_tx = db.logged();
+  bool mode_change = false;
+  bool fresh = false;
+  LockWait w = space.acquire(
+      [&] {
+        int held = space.held(db.lock_owner(), t.table);
+        fresh = held == 0;
+        if (held != 0 && (held == 2) != t.lock_exclusive) {
+          mode_change = true;  // unlock first (or end the transaction)
+          return true;
+        }
+        return held != 0 || space.try_lock_table(db.lock_owner(), t.table, t.lock_exclusive, until_tx);
+      },
+      db.lock_deadline(), db.break_flag());
+  if (mode_change) throw Error(-289, 0, t.table);
+  if (w != LockWait::Granted) throw_lock(w, -289, t.table);
+  if (t.lock_exclusive && db.in_transaction()) {
+    // Other processes do not see the lock space: SQLite's write lock keeps
+    // them (and every other connection) from writing until the transaction
+    // ends.
+    std::string sql_text = "DELETE FROM " + quoted(t.table) + " WHERE 0";
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db.handle(), sql_text.c_str(), -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+      if (fresh) db.locks().unlock_table(db.lock_owner(), t.table);
+      try {
+        throw_sqlite(db.handle(), rc, Op::Other, &db, t.table);
+      } catch (const Error& e) {
+        if (e.sqlcode() == -213) throw;
+        throw Error(-289, e.isam(), t.table);
+      }
+    }
+  }
+}
 
 void run_action(Connection& c, Prepared& p) {
   const sql::Translation& t = p.t;
@@ -65,38 +117,27 @@ void run_action(Connection& c, Prepared& p) {
       c.database().set_lock_wait(t.lock_wait);
       return;
     case sql::Action::SetIsolation:
+      c.database().set_isolation(t.isolation);
+      return;
     case sql::Action::SetExplain:
+      c.database().set_explain(t.explain, t.explain_file);
+      return;
     case sql::Action::SetOptimization:
-      // SQLite reads committed data only and plans on its own; the settings
-      // are accepted as a server accepts them.
+      // SQLite plans on its own; the setting is accepted as a server
+      // accepts it.
       c.database();
       return;
-    case sql::Action::LockTable: {
+    case sql::Action::LockTable:
+      lock_table(c, t);
+      return;
+    case sql::Action::UnlockTable: {
       Database& db = c.database();
-      if (db.catalog().table(t.table) == nullptr) throw Error(-206, -111, t.table);
-      db.statement_starts();
-      if (db.logged() && !db.in_transaction()) throw Error(-255);
-      if (t.lock_exclusive && db.in_transaction()) {
-        // Taking the write lock now: another connection that writes meets
-        // the lock until this transaction ends.
-        std::string sql_text = "DELETE FROM " + quoted(t.table) + " WHERE 0";
-        sqlite3_stmt* st = nullptr;
-        int rc = sqlite3_prepare_v2(db.handle(), sql_text.c_str(), -1, &st, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_step(st);
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE) {
-          try {
-            throw_sqlite(db.handle(), rc, Op::Other, &db, t.table);
-          } catch (const Error& e) {
-            throw Error(-289, e.isam(), t.table);
-          }
-        }
-      }
+      // Table locks of a logged database end with its transaction; a server
+      // refuses UNLOCK TABLE inside one.
+      if (db.ansi() || db.in_transaction()) throw Error(-1800);
+      if (!db.logged()) db.locks().unlock_table(db.lock_owner(), t.table);
       return;
     }
-    case sql::Action::UnlockTable:
-      c.database();
-      return;
     case sql::Action::Run:
     case sql::Action::ExecuteProcedure:
       break;
@@ -123,7 +164,9 @@ Op op_of(int statement_type) {
 std::shared_ptr<Prepared> translate_on(Connection& c, std::string_view text) {
   Database* db = c.database_or_null();
   if (db == nullptr) return c.translate_without_database(text);
-  return db->prepare(text, c.settings());
+  std::shared_ptr<Prepared> p = db->prepare(text, c.settings());
+  if (p->t.action == sql::Action::Run && !p->t.changes_catalog) report_estimates(*db, *p);
+  return p;
 }
 
 void bind_inputs(Connection& c, Prepared& p, sqlite3_stmt* st, const ifx_sqlda_t* in) {
@@ -146,21 +189,27 @@ void bind_inputs(Connection& c, Prepared& p, sqlite3_stmt* st, const ifx_sqlda_t
   }
 }
 
-int execute(Connection& c, Prepared& p, const ifx_sqlda_t* in, ifx_sqlda_t* out, LocatorBuffers& locs) {
+namespace {
+
+constexpr int kRetry = 1000;  // the statement met a locked row and was undone
+
+int run_statements(Connection& c, Prepared& p, const ifx_sqlda_t* in, ifx_sqlda_t* out, LocatorBuffers& locs,
+                   RowWatch& watch) {
   const sql::Translation& t = p.t;
-  if (t.action != sql::Action::Run) {
-    if (t.action == sql::Action::ExecuteProcedure) return run_procedure_once(c, p, in, out, locs);
-    run_action(c, p);
-    return 0;
-  }
   Database& db = c.database();
-  RequestScope running(c);
-  db.statement_starts();
   Op op = op_of(t.statement_type);
-  bool several = t.sqlite.size() > 1;
-  if (several) db.exec("SAVEPOINT zerk2_statement");
+  // Several statements run as one unit; so does one whose changed rows
+  // must be checked against other connections' row locks before it ends.
+  bool wrap = t.sqlite.size() > 1 || watch.active();
+  // Undoing a unit that began the transaction ends the transaction: a
+  // savepoint released after its rollback would still commit (an empty
+  // write that makes other connections' read snapshots stale).
+  bool outermost = sqlite3_get_autocommit(db.handle()) != 0;
+  const char* undo = outermost ? "ROLLBACK" : "ROLLBACK TO zerk2_statement; RELEASE zerk2_statement;";
+  if (wrap) db.exec("SAVEPOINT zerk2_statement");
   ifx_sqlca_t& ca = sqlca();
   int result = 0;
+  int64_t main_changes = 0;
   try {
     for (std::size_t i = 0; i < t.sqlite.size(); ++i) {
       bool is_main = i == t.main;
@@ -200,6 +249,7 @@ int execute(Connection& c, Prepared& p, const ifx_sqlda_t* in, ifx_sqlda_t* out,
       if (rc != SQLITE_DONE) throw_sqlite(db.handle(), rc, is_main ? op : Op::Other, &db, t.table);
       if (is_main) {
         int64_t changed = sqlite3_changes64(db.handle());
+        main_changes = changed;
         ca.sqlerrd[2] = static_cast<int32_t>(changed);
         if (op == Op::Insert || op == Op::Update || op == Op::Delete) {
           int64_t rowid = sqlite3_last_insert_rowid(db.handle());
@@ -219,16 +269,47 @@ int execute(Connection& c, Prepared& p, const ifx_sqlda_t* in, ifx_sqlda_t* out,
           result = SQLNOTFOUND;
       }
     }
-    if (several) db.exec("RELEASE zerk2_statement");
+    if (watch.conflict(main_changes)) {
+      db.exec(undo);
+      ca.sqlerrd[2] = 0;
+      return kRetry;
+    }
+    if (wrap) db.exec("RELEASE zerk2_statement");
   } catch (...) {
-    if (several && !sqlite3_get_autocommit(db.handle())) {
-      sqlite3_exec(db.handle(), "ROLLBACK TO zerk2_statement; RELEASE zerk2_statement;", nullptr, nullptr,
-                   nullptr);
+    if (wrap && !sqlite3_get_autocommit(db.handle())) {
+      sqlite3_exec(db.handle(), undo, nullptr, nullptr, nullptr);
     }
     throw;
   }
-  if (t.changes_catalog) db.drop_cache();
   return result;
+}
+
+}  // namespace
+
+int execute(Connection& c, Prepared& p, const ifx_sqlda_t* in, ifx_sqlda_t* out, LocatorBuffers& locs) {
+  const sql::Translation& t = p.t;
+  if (t.action != sql::Action::Run) {
+    if (t.action == sql::Action::ExecuteProcedure) return run_procedure_once(c, p, in, out, locs);
+    run_action(c, p);
+    return 0;
+  }
+  Database& db = c.database();
+  RequestScope running(c);
+  db.statement_starts();
+  admit(c, p);
+  LockDeadline deadline = db.lock_deadline();
+  for (;;) {
+    RowWatch watch(db, p);
+    int result = run_statements(c, p, in, out, locs, watch);
+    if (result != kRetry) {
+      if (t.changes_catalog) db.drop_cache();
+      return result;
+    }
+    // A row it changed is held by another connection's cursor: undone, and
+    // run again once the row is free (as SET LOCK MODE allows).
+    LockWait w = watch.wait(deadline);
+    if (w != LockWait::Granted) throw_lock(w, lock_code(op_of(t.statement_type)), t.table);
+  }
 }
 
 LocatorBuffers* descriptor_locators(ifx_sqlda_t* out) {

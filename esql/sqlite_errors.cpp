@@ -40,6 +40,38 @@ bool coded_message(const char* msg, Error& out) {
   return true;
 }
 
+// Whether any table's foreign keys point at table, and whether table's own
+// do: an UPDATE that breaks a constraint broke the parent's side when the
+// table only has children.
+bool fk_query(sqlite3* db, const char* sql_text, const std::string& table) {
+  sqlite3_stmt* st = nullptr;
+  bool found = false;
+  if (sqlite3_prepare_v2(db, sql_text, -1, &st, nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    found = sqlite3_step(st) == SQLITE_ROW;
+  }
+  sqlite3_finalize(st);
+  return found;
+}
+
+[[noreturn]] void throw_foreign_key(sqlite3* db, Op op, const std::string& table) {
+  bool parent_side = op == Op::Delete;
+  if (op == Op::Update && db && !table.empty()) {
+    bool has_children = fk_query(db,
+                                 "SELECT 1 FROM sqlite_master m, pragma_foreign_key_list(m.name) f "
+                                 "WHERE m.type = 'table' AND f.\"table\" = ?1 LIMIT 1",
+                                 table);
+    bool has_parents = fk_query(db, "SELECT 1 FROM pragma_foreign_key_list(?1) LIMIT 1", table);
+    parent_side = has_children && !has_parents;
+  }
+  // A missing parent row is the ISAM "no record found"; a parent still
+  // referenced carries no ISAM code.
+  if (parent_side) throw Error(-692, 0, table);
+  throw Error(-691, -111, table);
+}
+
+}  // namespace
+
 int lock_code(Op op) {
   switch (op) {
     case Op::Read: return -244;
@@ -50,8 +82,6 @@ int lock_code(Op op) {
   }
   return -243;
 }
-
-}  // namespace
 
 void throw_sqlite(sqlite3* db, int rc, Op op, const Database* database, std::string_view table) {
   bool logged = database && database->logged();
@@ -70,13 +100,14 @@ void throw_sqlite(sqlite3* db, int rc, Op op, const Database* database, std::str
     case SQLITE_CONSTRAINT_CHECK:
       throw Error(-530, 0, subject(msg));
     case SQLITE_CONSTRAINT_FOREIGNKEY:
-      throw Error(op == Op::Delete ? -692 : -691, 0, tab);
+      throw_foreign_key(db, op, tab);
     default:
       break;
   }
   switch (ext & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
+      if (database && database->break_requested()) throw Error(-213);  // sqlbreak ended the wait
       // A connection that waited and still met the lock reports the
       // timeout; one that does not wait reports the lock itself.
       throw Error(lock_code(op), database && database->lock_wait() != 0 ? -154 : -107, tab);

@@ -7,7 +7,9 @@
 #include <unordered_set>
 
 #include "esql/internal/connection_p.h"
+#include "esql/internal/admission_p.h"
 #include "esql/internal/exec_p.h"
+#include "esql/internal/explain_p.h"
 #include "esql/internal/procedure_p.h"
 #include "esql/internal/status_p.h"
 
@@ -149,6 +151,7 @@ void Cursor::release_statement() {
 
 void Cursor::close() {
   release_statement();
+  if (open_ && prep_ && prep_->t.for_update) release_cursor_rows(conn_, this);
   rows_.clear();
   rows_.shrink_to_fit();
   materialized_ = false;
@@ -174,6 +177,8 @@ void Cursor::open(const ifx_sqlda_t* in) {
     return;
   }
   db.statement_starts();
+  admit(conn_, *prep_);
+  report_estimates(db, *prep_);
   for (std::size_t i = 0; i < t.main; ++i) {
     sqlite3_stmt* pre = prep_->stmt(i);
     int rc;
@@ -192,22 +197,6 @@ void Cursor::open(const ifx_sqlda_t* in) {
   }
   try {
     bind_inputs(conn_, *prep_, stmt_, in);
-    if (t.for_update && db.in_transaction() && !t.for_update_table.empty()) {
-      // Rows fetched for update stay locked until the transaction ends: the
-      // write lock is taken now, and another connection that writes meets it.
-      std::string q = "DELETE FROM \"" + t.for_update_table + "\" WHERE 0";
-      sqlite3_stmt* lk = nullptr;
-      int rc = sqlite3_prepare_v2(db.handle(), q.c_str(), -1, &lk, nullptr);
-      if (rc == SQLITE_OK) rc = sqlite3_step(lk);
-      sqlite3_finalize(lk);
-      if (rc != SQLITE_DONE) {
-        try {
-          throw_sqlite(db.handle(), rc, Op::Read, &db, t.for_update_table);
-        } catch (const Error& e) {
-          throw Error(-263, e.isam(), t.for_update_table);
-        }
-      }
-    }
   } catch (...) {
     release_statement();
     throw;
@@ -228,7 +217,13 @@ bool Cursor::step_one(Row* keep) {
     throw_sqlite(db.handle(), rc, Op::Read, &db, prep_->t.table);
   }
   std::size_t ncols = prep_->t.columns.size();
-  if (prep_->t.for_update) current_rowid_ = sqlite3_column_int64(stmt_, static_cast<int>(ncols));
+  if (prep_->t.for_update) {
+    current_rowid_ = sqlite3_column_int64(stmt_, static_cast<int>(ncols));
+    // The row stays locked against other connections until the cursor
+    // moves on or closes (or the transaction ends).
+    if (!prep_->t.for_update_table.empty())
+      lock_fetched_row(conn_, this, prep_->t.for_update_table, current_rowid_);
+  }
   if (keep) {
     keep->cells.clear();
     keep->cells.reserve(ncols);

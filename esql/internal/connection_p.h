@@ -76,10 +76,11 @@ class Connection {
   void close_cursors_without_hold();
 
   // A request is running (sqldone) and can be interrupted from another
-  // thread (sqlbreak).
-  void request_begins() { running_.store(true); }
-  void request_ends() { running_.store(false); }
-  bool request_running() const { return running_.load(); }
+  // thread (sqlbreak).  Requests nest (a fetch inside a statement's lock
+  // wait); an sqlbreak left from before the outermost one is forgotten.
+  void request_begins();
+  void request_ends() { running_.fetch_sub(1); }
+  bool request_running() const { return running_.load() > 0; }
   void interrupt();
 
   // Registry bookkeeping (guarded by the registry's mutex).
@@ -97,7 +98,7 @@ class Connection {
   bool implicit_;
   std::mutex handle_mu_;  // guards db_ against interrupt() from other threads
   std::unique_ptr<Database> db_;
-  std::atomic<bool> running_{false};
+  std::atomic<int> running_{0};
   std::map<std::string, std::unique_ptr<Statement>> statements_;
   std::map<std::string, std::unique_ptr<Cursor>> cursors_;
   sqlite3* scratch_ = nullptr;

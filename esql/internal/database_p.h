@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "esql/internal/locks_p.h"
 #include "esql/sql/translator.h"
 
 namespace esql {
@@ -43,10 +45,28 @@ struct Prepared {
   bool dead = false;                 // its database has closed
   sqlite3* db = nullptr;
 
+  // The tables its statements read (false) or change (true), as SQLite
+  // reported them while compiling; complete once every statement compiled.
+  std::vector<std::pair<std::string, bool>> tables;
+  struct AccessSlot* access = nullptr;  // the database's compile-time collector
+
+  // The optimizer's estimates (sqlerrd[0] rows, sqlerrd[3] cost), worked
+  // out once from SQLite's query plan and the tables' sizes.
+  bool estimated = false;
+  int32_t est_rows = 0;
+  int32_t est_cost = 0;
+
   // The compiled statement i (compiling it on first use).
   sqlite3_stmt* stmt(std::size_t i);
   // A private compilation of the main statement for a second open cursor.
   sqlite3_stmt* compile_main() const;
+};
+
+// Where SQLite's authorizer reports the tables a statement being compiled
+// touches: the Prepared compiling now, or nobody (recompiles after a schema
+// change report nothing new).
+struct AccessSlot {
+  Prepared* target = nullptr;
 };
 
 class Database {
@@ -80,8 +100,34 @@ class Database {
   // transaction nothing is rolled back: the application decides.
 
   // SET LOCK MODE: 0 fail at once, n > 0 retry for n seconds, -1 forever.
+  // The same wait applies to SQLite's file lock (a busy handler) and to the
+  // table and row locks of the lock space.
   void set_lock_wait(int seconds);
   int lock_wait() const { return lock_wait_; }
+  LockDeadline lock_deadline() const { return LockDeadline(lock_wait_); }
+
+  // The table and row locks shared with the other opens of this file; this
+  // database is the owner of the locks it takes.
+  LockSpace& locks() { return *locks_; }
+  LockOwner lock_owner() const { return this; }
+
+  // sqlbreak: ends a lock wait of the running request (any thread).  The
+  // connection clears it when a new request begins.
+  void request_break() { break_.store(true); }
+  void clear_break() { break_.store(false); }
+  bool break_requested() const { return break_.load(); }
+  const std::atomic<bool>* break_flag() const { return &break_; }
+
+  // SET ISOLATION, SET EXPLAIN (plans appended to explain_file()).
+  void set_isolation(sql::Isolation level);
+  sql::Isolation isolation() const { return isolation_; }
+  void set_explain(bool on, const std::string& file);
+  bool explain() const { return explain_; }
+  const std::string& explain_file() const { return explain_file_; }
+
+  // How many texts were translated (not found in the cache) on this
+  // database: lets tests see the cache at work.
+  uint64_t translations() const { return translations_; }
 
   // Runs SQLite text that returns no rows; failures mapped.
   void exec(const char* sqlite_text);
@@ -91,6 +137,9 @@ class Database {
   uint64_t epoch() const { return epoch_; }
 
  private:
+  // SQLite's busy handler: retries a file lock as SET LOCK MODE says.
+  static int on_busy(void* self, int count);
+
   std::string name_;
   std::string path_;
   sqlite3* db_;
@@ -98,6 +147,14 @@ class Database {
   bool tx_open_ = false;
   bool tx_used_ = false;  // ANSI: a statement ran in the current transaction
   int lock_wait_ = 0;
+  std::atomic<bool> break_{false};
+  std::chrono::steady_clock::time_point busy_since_;
+  std::shared_ptr<LockSpace> locks_;
+  AccessSlot access_;
+  sql::Isolation isolation_;
+  bool explain_ = false;
+  std::string explain_file_ = "sqexplain.out";  // relative: the current directory
+  uint64_t translations_ = 0;
   uint64_t epoch_;
   sql::CatalogReader catalog_;
   uint64_t generation_ = 0;
@@ -117,6 +174,9 @@ void drop_database_file(const std::string& path);
 // Maps the SQLite result rc of handle db to an Error and throws it.  op tells
 // what the statement was doing so lock conflicts get the server's code.
 enum class Op { Read, Insert, Update, Delete, Other };
+// The error a lock gives a statement doing op: -244 read, -271 insert,
+// -346 update, -240 delete, -243 anything else.
+int lock_code(Op op);
 // database (may be null) tells the logging mode and the lock-wait setting.
 [[noreturn]] void throw_sqlite(sqlite3* db, int rc, Op op, const Database* database,
                                std::string_view table = {});

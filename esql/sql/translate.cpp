@@ -249,6 +249,14 @@ void Translator::st_set() {
     out_.action = Action::SetExplain;
     if (accept_kw("on")) {
       out_.explain = true;
+    } else if (accept_kw("file")) {
+      // SET EXPLAIN FILE TO 'path': plans go to that file, explain on.
+      expect_kw("to");
+      const Token &f = peek();
+      if (f.kind != Tok::String || f.text.empty()) syntax_error();
+      next();
+      out_.explain = true;
+      out_.explain_file = f.text;
     } else {
       expect_kw("off");
       out_.explain = false;

@@ -68,7 +68,7 @@ enum class Action {
   Rollback,
   SetIsolation,    // isolation
   SetLockMode,     // lock_wait
-  SetExplain,      // explain
+  SetExplain,      // explain, explain_file
   SetOptimization, // optimize_high
   LockTable,       // table, lock_exclusive; `sqlite` is empty
   UnlockTable,     // table
@@ -97,6 +97,7 @@ struct Translation {
   Isolation isolation = Isolation::CommittedRead;
   int lock_wait = 0;  // seconds; -1 waits forever, 0 does not wait
   bool explain = false;
+  std::string explain_file;  // SET EXPLAIN FILE TO: where plans go
   bool optimize_high = true;
   std::string table;  // LOCK/UNLOCK TABLE, and the target of INSERT/UPDATE/DELETE
   bool lock_exclusive = false;
