@@ -310,6 +310,16 @@ void TIDatabase::RegisterClient(host::TObject *Client, TConnectChangeEvent /*Eve
 
 void TIDatabase::UnRegisterClient(host::TObject *Client) {
   TCustomConnection::UnRegisterClient(Client);
+  auto *component = dynamic_cast<host::TComponent *>(Client);
+  if (component && is_destroying(component)) {
+    // Clients unregister from their destructors, which cannot pass a failed
+    // close on; the database stays open and reports it at its next close.
+    try {
+      CheckIfKeepConnected();
+    } catch (...) {
+    }
+    return;
+  }
   CheckIfKeepConnected();
 }
 

@@ -350,6 +350,25 @@ TEST_F(DatabaseTest, WithoutKeepConnectionTheLastClosingDatasetClosesTheDatabase
   EXPECT_FALSE(db->GetConnected());
 }
 
+TEST_F(DatabaseTest, ADatasetGoingAwayIsNotHitByAFailedClose) {
+  create_database("shop");
+  auto db = make_database("shop");
+  db->KeepConnection = false;
+  db->Open();
+  {
+    TestDataSet one(nullptr);
+    one.SetDatabase(db.get());
+    ASSERT_EQ(sqli_db_close(), 0);  // the close at unregistration will fail
+  }
+  EXPECT_EQ(db->GetDataSetCount(), 0);
+  EXPECT_TRUE(db->Connected);  // still taken for open: the close failed
+  // A client that stays alive gets the failure.
+  TestDataSet two(nullptr);
+  two.SetDatabase(db.get());
+  EXPECT_THROW(two.SetDatabase(nullptr), EIfxException);
+  EXPECT_EQ(two.Database(), nullptr);
+}
+
 TEST_F(DatabaseTest, WithKeepConnectionAnIdleDatabaseStaysOpen) {
   create_database("shop");
   auto db = make_database("shop");

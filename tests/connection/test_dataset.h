@@ -28,8 +28,11 @@ class TestDataSet : public host::TDataSet, public DatabaseClient {
 
   void SetDatabase(TIDatabase *Database) {
     if (Database == database_) return;
-    if (database_) database_->UnRegisterClient(this);
+    // The reference goes first: unregistering may close the database, and
+    // a failure there must not leave it behind.
+    TIDatabase *previous = database_;
     database_ = Database;
+    if (previous) previous->UnRegisterClient(this);
     if (database_) database_->RegisterClient(this);
   }
   TIDatabase *Database() const { return database_; }
