@@ -28,8 +28,11 @@ struct Server {
   std::string dir;
   std::string file;
   Server() {
-    dir = (std::filesystem::temp_directory_path() / "zerk2_bench_fetch").string();
-    std::filesystem::remove_all(dir);
+    // A directory of its own, so several runs (one per benchmark under
+    // callgrind) can go at once.
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zerk2_bench_fetch_XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+    dir = tmpl;
     std::filesystem::create_directories(dir + "/srv");
     std::ofstream(dir + "/sqlhosts") << "bench onsqlite localhost " << dir << "/srv\n";
     ifx_putenv(("INFORMIXSQLHOSTS=" + dir + "/sqlhosts").c_str());

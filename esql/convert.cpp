@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -207,69 +208,32 @@ bool scaled_from_double(double x, int scale, dec_t& out) {
     out.dec_pos = 1;
     return true;
   }
-  char digits[12];
-  int count = 0;
+  // Base-100 digits written from the end of the first half, most
+  // significant first once done; the zero second half lets them be copied
+  // out in one block.
+  char digits[2 * DECSIZE] = {};
+  int first = DECSIZE;
   while (u > 0) {
-    digits[count++] = static_cast<char>(u % 100);
+    digits[--first] = static_cast<char>(u % 100);
     u /= 100;
   }
+  int count = DECSIZE - first;
   int frac_pairs = places / 2;
-  int lead = 0;  // least significant zero pairs are dropped
-  while (lead < count && digits[lead] == 0) ++lead;
+  int last = DECSIZE;  // least significant zero pairs are dropped
+  while (digits[last - 1] == 0) --last;
   out.dec_pos = negative ? 0 : 1;
   out.dec_exp = static_cast<int16_t>(count - frac_pairs);
-  out.dec_ndgts = static_cast<int16_t>(count - lead);
-  for (int k = 0; k < out.dec_ndgts; ++k) out.dec_dgts[k] = digits[count - 1 - k];
+  out.dec_ndgts = static_cast<int16_t>(last - first);
+  std::memcpy(out.dec_dgts, digits + first, sizeof out.dec_dgts);
   return true;
 }
 
 // The fast way from a stored DATETIME text, which the runtime wrote in the
-// fixed-width ANSI form of the column's qualifier: the digits, joined, are
-// the dtime_t's decimal (fraction after the point).  Any text that does not
+// fixed-width ANSI form of the column's qualifier.  Any text that does not
 // have exactly that shape goes through the full parser.
 bool dtime_from_stored(std::string_view text, int16_t qual, dtime_t& out) {
-  int first = TU_START(qual), last = TU_END(qual);
-  if (first > TU_SECOND || last < first || (first % 2) || (last <= TU_SECOND && (last % 2))) return false;
-  char digits[24];
-  int n = 0;        // integral digits
-  std::size_t pos = 0;
-  static constexpr char kSep[] = {0, 0, '-', 0, '-', 0, ' ', 0, ':', 0, ':'};
-  for (int f = first; f <= std::min(last, int{TU_SECOND}); f += 2) {
-    if (f != first) {
-      if (pos >= text.size() || text[pos] != kSep[f]) return false;
-      ++pos;
-    }
-    int width = f == TU_YEAR ? 4 : 2;
-    for (int k = 0; k < width; ++k, ++pos) {
-      if (pos >= text.size() || text[pos] < '0' || text[pos] > '9') return false;
-      digits[n++] = static_cast<char>(text[pos] - '0');
-    }
-  }
-  int frac = last > TU_SECOND ? last - TU_SECOND : 0;
-  if (frac) {
-    if (pos >= text.size() || text[pos] != '.') return false;
-    ++pos;
-    for (int k = 0; k < frac; ++k, ++pos) {
-      if (pos >= text.size() || text[pos] < '0' || text[pos] > '9') return false;
-      digits[n + k] = static_cast<char>(text[pos] - '0');
-    }
-  }
-  if (pos != text.size()) return false;
-  int total = n + frac + (frac % 2);
-  if (frac % 2) digits[n + frac] = 0;
-  out = dtime_t{};
-  out.dt_qual = qual;
-  dec_t& d = out.dt_dec;
-  d.dec_pos = 1;
-  int pairs = total / 2, int_pairs = n / 2;
-  int lo = 0, hi = pairs;
-  while (lo < hi && digits[2 * lo] == 0 && digits[2 * lo + 1] == 0) ++lo;
-  while (hi > lo && digits[2 * hi - 2] == 0 && digits[2 * hi - 1] == 0) --hi;
-  if (lo == hi) return true;  // zero
-  d.dec_exp = static_cast<int16_t>(int_pairs - lo);
-  d.dec_ndgts = static_cast<int16_t>(hi - lo);
-  for (int k = lo; k < hi; ++k) d.dec_dgts[k - lo] = static_cast<char>(digits[2 * k] * 10 + digits[2 * k + 1]);
-  return true;
+  DtimeLayout layout = dtime_layout(qual);
+  return layout.valid && dtime_from_layout(layout, text, out);
 }
 
 // A value stored as column storage `type` (SQLite class) read by the
@@ -374,6 +338,77 @@ bool put_text(ifx_sqlvar_t& var, std::string_view t, bool pad) {
 }
 
 }  // namespace
+
+// ---- DATETIME storage form ------------------------------------------------------
+
+DtimeLayout dtime_layout(int16_t qual) {
+  DtimeLayout l;
+  l.qual = qual;
+  int first = TU_START(qual), last = TU_END(qual);
+  if (first > TU_SECOND || last < first || (first % 2) || (last <= TU_SECOND && (last % 2))) return l;
+  static constexpr char kSep[] = {0, 0, '-', 0, '-', 0, ' ', 0, ':', 0, ':'};
+  int pos = 0;
+  auto separator = [&](char c) {
+    l.sep_at[l.seps] = static_cast<uint8_t>(pos++);
+    l.sep[l.seps++] = c;
+  };
+  auto digits = [&](int count) {  // count digits from pos, in pairs
+    for (int k = 0; k < count; k += 2) {
+      l.pair_at[l.pairs++] = static_cast<uint8_t>(pos);
+      pos += std::min(2, count - k);
+    }
+  };
+  for (int f = first; f <= std::min(last, int{TU_SECOND}); f += 2) {
+    if (f != first) separator(kSep[f]);
+    digits(f == TU_YEAR ? 4 : 2);
+  }
+  l.int_pairs = l.pairs;
+  if (last > TU_SECOND) {
+    separator('.');
+    digits(last - TU_SECOND);
+    l.odd_fraction = (last - TU_SECOND) % 2 != 0;
+  }
+  l.size = static_cast<uint8_t>(pos);
+  l.valid = true;
+  return l;
+}
+
+// The digits of the text, joined, are the dtime_t's decimal: the integral
+// fields before the point, the fraction after it, in base-100 pairs.
+bool dtime_from_layout(const DtimeLayout& layout, std::string_view text, dtime_t& out) {
+  if (text.size() != layout.size) return false;
+  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+  for (int s = 0; s < layout.seps; ++s) {
+    if (t[layout.sep_at[s]] != static_cast<unsigned char>(layout.sep[s])) return false;
+  }
+  // Zero beyond the last pair, so the digits copy out in one block.
+  char pairs[16 + sizeof layout.pair_at] = {};
+  int full = layout.pairs - (layout.odd_fraction ? 1 : 0);
+  unsigned bad = 0;
+  for (int j = 0; j < full; ++j) {
+    unsigned hi = t[layout.pair_at[j]] - unsigned{'0'}, lo = t[layout.pair_at[j] + 1] - unsigned{'0'};
+    bad |= static_cast<unsigned>(hi > 9) | static_cast<unsigned>(lo > 9);
+    pairs[j] = static_cast<char>(hi * 10 + lo);
+  }
+  if (layout.odd_fraction) {
+    unsigned hi = t[layout.pair_at[full]] - unsigned{'0'};
+    bad |= static_cast<unsigned>(hi > 9);
+    pairs[full] = static_cast<char>(hi * 10);
+  }
+  if (bad) return false;
+  out = dtime_t{};
+  out.dt_qual = layout.qual;
+  dec_t& d = out.dt_dec;
+  d.dec_pos = 1;
+  int lo = 0, hi = layout.pairs;
+  while (lo < hi && pairs[lo] == 0) ++lo;
+  while (hi > lo && pairs[hi - 1] == 0) --hi;
+  if (lo == hi) return true;  // zero
+  d.dec_exp = static_cast<int16_t>(layout.int_pairs - lo);
+  d.dec_ndgts = static_cast<int16_t>(hi - lo);
+  std::memcpy(d.dec_dgts, pairs + lo, sizeof d.dec_dgts);
+  return true;
+}
 
 // ---- LocatorBuffers ------------------------------------------------------------
 
@@ -759,6 +794,207 @@ bool write_host(ifx_sqlvar_t& var, const Value& v, const sql::ColumnDesc& col, L
     default:
       throw Error(kDtBadConversion);
   }
+}
+
+// ---- The cursor's fetch path ------------------------------------------------------
+
+namespace {
+
+using Path = RowWriter::Path;
+
+// Declared types whose INTEGER or REAL storage read_stored turns into
+// something other than a plain number (Dec, Intrvl).
+bool numeric_storage_is_plain(int coltype) {
+  return coltype != SQLDECIMAL && coltype != SQLMONEY && coltype != SQLINTERVAL;
+}
+// Declared types whose TEXT storage read_stored turns into something other
+// than text (Dec, Dtime).
+bool text_storage_is_plain(int coltype) {
+  return coltype != SQLDECIMAL && coltype != SQLMONEY && coltype != SQLDTIME;
+}
+
+RowWriter::Slot choose(const sql::ColumnDesc& col, const ifx_sqlvar_t& var) {
+  RowWriter::Slot slot;
+  slot.sqltype = var.sqltype;
+  slot.sqllen = var.sqllen;
+  slot.chosen = true;
+  int coltype = col.sqltype;
+  bool plain_num = numeric_storage_is_plain(coltype);
+  bool plain_text = text_storage_is_plain(coltype);
+  switch (plain_type(var.sqltype)) {
+    case SQLSMINT: case CSHORTTYPE:
+      if (plain_num) slot.path = Path::Int16;
+      break;
+    case SQLINT: case SQLSERIAL: case CINTTYPE:
+      if (plain_num) slot.path = Path::Int32;
+      break;
+    case CLONGTYPE:
+      if (plain_num) slot.path = Path::Int64;
+      break;
+    case SQLFLOAT: case CDOUBLETYPE:
+      if (plain_num) slot.path = Path::Double;
+      break;
+    case SQLSMFLOAT: case CFLOATTYPE:
+      if (plain_num) slot.path = Path::Float;
+      break;
+    case SQLCHAR: case SQLNCHAR: case CCHARTYPE:
+      if (plain_text) slot.path = Path::Char;
+      break;
+    case SQLVCHAR: case SQLNVCHAR: case CVCHARTYPE:
+      if (plain_text) slot.path = Path::Varchar;
+      break;
+    case CSTRINGTYPE:
+      if (plain_text) slot.path = Path::String;
+      break;
+    case SQLDECIMAL: case SQLMONEY: case CDECIMALTYPE: case CMONEYTYPE:
+      if ((coltype == SQLDECIMAL || coltype == SQLMONEY) && (col.sqllen & 255) != kDecFloating)
+        slot.path = Path::Decimal;
+      break;
+    case SQLDATE: case CDATETYPE:
+      if (plain_num) slot.path = Path::Date;
+      break;
+    case SQLDTIME: case CDTIMETYPE:
+      if (coltype == SQLDTIME) {
+        slot.dtime = dtime_layout(static_cast<int16_t>(col.sqllen));
+        if (slot.dtime.valid) slot.path = Path::Dtime;
+      }
+      break;
+    default:
+      break;
+  }
+  return slot;
+}
+
+std::string_view value_text(sqlite3_value* v) {
+  const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  return {t ? t : "", static_cast<std::size_t>(sqlite3_value_bytes(v))};
+}
+
+template <class T>
+void store(char* data, T x) {
+  std::memcpy(data, &x, sizeof x);
+}
+
+// One non-NULL value along its slot's path.  Returns false, having written
+// nothing, when the value needs the general path.
+bool write_fast(const RowWriter::Slot& slot, sqlite3_value* v, int storage, ifx_sqlvar_t& var,
+                const sql::ColumnDesc& col, bool& cut) {
+  char* data = var.sqldata;
+  switch (slot.path) {
+    case Path::General:
+      return false;
+    case Path::Int16:
+    case Path::Int32:
+    case Path::Int64: {
+      if (storage != SQLITE_INTEGER) return false;
+      int64_t x = sqlite3_value_int64(v);
+      // The most negative value of each width is its NULL form.
+      if (slot.path == Path::Int16) {
+        if (x > 32767 || x < -32767) return false;
+        store(data, static_cast<int16_t>(x));
+      } else if (slot.path == Path::Int32) {
+        if (x > 2147483647 || x < -2147483647) return false;
+        store(data, static_cast<int32_t>(x));
+      } else {
+        if (x == INT64_MIN) return false;
+        store(data, static_cast<long>(x));
+      }
+      break;
+    }
+    case Path::Double:
+    case Path::Float: {
+      double x;
+      if (storage == SQLITE_FLOAT) {
+        x = sqlite3_value_double(v);
+      } else if (storage == SQLITE_INTEGER) {
+        x = static_cast<double>(sqlite3_value_int64(v));
+      } else {
+        return false;
+      }
+      if (slot.path == Path::Double) {
+        store(data, x);
+      } else {
+        store(data, static_cast<float>(x));
+      }
+      break;
+    }
+    case Path::Char:
+    case Path::Varchar:
+    case Path::String: {
+      if (storage != SQLITE_TEXT) return false;
+      std::string_view t = value_text(v);
+      if (var.sqlind) *var.sqlind = 0;
+      if (slot.path == Path::String) {
+        while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+      }
+      cut |= put_text(var, t, slot.path == Path::Char);
+      return true;
+    }
+    case Path::Decimal: {
+      dec_t d{};
+      if (storage == SQLITE_FLOAT) {
+        if (!scaled_from_double(sqlite3_value_double(v), col.sqllen & 255, d)) return false;
+      } else if (storage == SQLITE_INTEGER) {
+        dec_from_int64(sqlite3_value_int64(v), d);
+      } else {
+        return false;
+      }
+      store(data, d);
+      break;
+    }
+    case Path::Date: {
+      if (storage != SQLITE_INTEGER) return false;
+      int64_t x = sqlite3_value_int64(v);
+      if (x < kDateMin || x > kDateMax) return false;
+      store(data, static_cast<int32_t>(x));
+      break;
+    }
+    case Path::Dtime: {
+      if (storage != SQLITE_TEXT) return false;
+      // The host variable's own qualifier wins, as in write_host.
+      int16_t qual;
+      std::memcpy(&qual, data + offsetof(dtime_t, dt_qual), sizeof qual);
+      if (qual == 0) qual = static_cast<int16_t>(var.sqllen);
+      if (qual == 0) qual = static_cast<int16_t>(col.sqllen);
+      if (qual != slot.dtime.qual) return false;
+      dtime_t dt;
+      if (!dtime_from_layout(slot.dtime, value_text(v), dt)) return false;
+      store(data, dt);
+      break;
+    }
+  }
+  if (var.sqlind) *var.sqlind = 0;
+  return true;
+}
+
+}  // namespace
+
+bool RowWriter::write(sqlite3_stmt* st, const std::vector<sql::ColumnDesc>& cols, ifx_sqlda_t& out,
+                      LocatorBuffers& locs) {
+  int n = std::min<int>(out.sqld, static_cast<int>(cols.size()));
+  if (n <= 0) return false;
+  if (slots_.size() < static_cast<std::size_t>(n)) slots_.resize(static_cast<std::size_t>(n));
+  // Held in locals: the stores into host buffers (char*) could otherwise
+  // alias the vectors' and the descriptor's fields and force reloads.
+  Slot* const slots = slots_.data();
+  const sql::ColumnDesc* const descs = cols.data();
+  ifx_sqlvar_t* const vars = out.sqlvar;
+  bool cut = false;
+  for (int i = 0; i < n; ++i) {
+    ifx_sqlvar_t& var = vars[i];
+    const sql::ColumnDesc& col = descs[i];
+    Slot& slot = slots[i];
+    if (!slot.chosen || slot.sqltype != var.sqltype || slot.sqllen != var.sqllen) slot = choose(col, var);
+    // The column's value as the statement holds it; valid until the next
+    // step, and read here by the thread that stepped it.
+    sqlite3_value* v = sqlite3_column_value(st, i);
+    int storage = sqlite3_value_type(v);
+    if (slot.path != Path::General && storage != SQLITE_NULL && var.sqldata != nullptr &&
+        write_fast(slot, v, storage, var, col, cut))
+      continue;
+    cut |= write_host(var, read_column(st, i, col), col, locs);
+  }
+  return cut;
 }
 
 }  // namespace esql

@@ -2,9 +2,9 @@
 #include "esql/internal/statement_p.h"
 
 #include <atomic>
-#include <mutex>
+#include <cstdint>
 #include <deque>
-#include <unordered_set>
+#include <mutex>
 
 #include "esql/internal/connection_p.h"
 #include "esql/internal/admission_p.h"
@@ -19,15 +19,25 @@ namespace esql {
 
 namespace {
 
-struct HandleTable {
-  std::mutex mu;
-  std::unordered_set<ifx_cursor_t*> live;
-  std::deque<ifx_cursor_t*> freed;  // oldest first
-};
+// Records are carved from slabs that are never freed, each twice the size
+// of the one before.  A handle is checked by finding the slab it lies in,
+// which needs no lock: a slab's address and size are written before the
+// count that publishes it.
+constexpr int kMaxSlabs = 32;
+constexpr std::size_t kFirstSlab = 1024;
 constexpr std::size_t kQuarantine = 4096;
 
+struct HandleTable {
+  std::mutex mu;  // guards handing out and taking back
+  std::atomic<int> slab_count{0};
+  ifx_cursor_t* slab_base[kMaxSlabs] = {};
+  std::size_t slab_size[kMaxSlabs] = {};
+  std::size_t used_in_newest = 0;   // records of the newest slab handed out so far
+  std::deque<ifx_cursor_t*> freed;  // oldest first
+};
+
 HandleTable& handles() {
-  static HandleTable* t = new HandleTable;
+  static HandleTable* t = new HandleTable;  // lives as long as the records
   return *t;
 }
 
@@ -36,13 +46,40 @@ int64_t next_handle_id() {
   return ++id;
 }
 
+std::atomic_ref<uint32_t> magic_of(ifx_cursor_t* h) { return std::atomic_ref<uint32_t>(h->cur_magic); }
+
+// A record never handed out yet (under the table's mutex).
+ifx_cursor_t* fresh_record(HandleTable& t) {
+  int n = t.slab_count.load(std::memory_order_relaxed);
+  if (n == 0 || t.used_in_newest == t.slab_size[n - 1]) {
+    if (n == kMaxSlabs) throw Error(-1211);
+    std::size_t size = kFirstSlab << n;
+    t.slab_base[n] = new ifx_cursor_t[size]();
+    t.slab_size[n] = size;
+    t.used_in_newest = 0;
+    t.slab_count.store(++n, std::memory_order_release);
+  }
+  return t.slab_base[n - 1] + t.used_in_newest++;
+}
+
+// True when h is the address of a record of the pool.
+bool in_pool(const HandleTable& t, const ifx_cursor_t* h) {
+  auto p = reinterpret_cast<uintptr_t>(h);
+  int n = t.slab_count.load(std::memory_order_acquire);
+  for (int s = 0; s < n; ++s) {
+    auto base = reinterpret_cast<uintptr_t>(t.slab_base[s]);
+    if (p - base < t.slab_size[s] * sizeof(ifx_cursor_t)) return (p - base) % sizeof(ifx_cursor_t) == 0;
+  }
+  return false;
+}
+
 void init_record(ifx_cursor_t& rec, int32_t kind, void* impl) {
-  rec.cur_magic = kHandleMagic;
   rec.cur_kind = kind;
   rec.cur_id = next_handle_id();
   rec.cur_impl = impl;
   rec.cur_flags = 0;
   rec.cur_rowno = 0;
+  rec.cur_reserved[0] = rec.cur_reserved[1] = 0;
 }
 
 bool needs_database(const Prepared& p) {
@@ -59,27 +96,24 @@ ifx_cursor_t* acquire_handle(int32_t kind, void* impl) {
     h = t.freed.front();
     t.freed.pop_front();
   } else {
-    h = new ifx_cursor_t;  // pooled for the life of the process
+    h = fresh_record(t);
   }
-  *h = ifx_cursor_t{};
   init_record(*h, kind, impl);
-  t.live.insert(h);
+  magic_of(h).store(kHandleMagic, std::memory_order_release);
   return h;
 }
 
 void release_handle(ifx_cursor_t* h) {
   HandleTable& t = handles();
   std::lock_guard<std::mutex> lock(t.mu);
-  t.live.erase(h);
-  h->cur_magic = 0;
+  magic_of(h).store(0, std::memory_order_release);
   h->cur_impl = nullptr;
   t.freed.push_back(h);
 }
 
 int32_t handle_kind(ifx_cursor_t* h) {
-  HandleTable& t = handles();
-  std::lock_guard<std::mutex> lock(t.mu);
-  if (h == nullptr || !t.live.count(h) || h->cur_magic != kHandleMagic) throw Error(-404);
+  if (h == nullptr || !in_pool(handles(), h) || magic_of(h).load(std::memory_order_acquire) != kHandleMagic)
+    throw Error(-404);
   return h->cur_kind;
 }
 
@@ -134,6 +168,7 @@ void Cursor::declare(Statement& stmt, int flags) {
   flags_ = flags;
   rec_->cur_flags = flags;
   declared_ = true;
+  writer_.reset();
 }
 
 void Cursor::release_statement() {
@@ -292,7 +327,11 @@ int Cursor::fetch_scroll(ifx_sqlda_t* out, int dir, int32_t value) {
 }
 
 void Cursor::deliver_stmt_row(ifx_sqlda_t* out) {
-  if (out) deliver(stmt_, *prep_, out, locators_);
+  if (out == nullptr) return;
+  const auto& cols = prep_->t.columns;
+  LocatorBuffers* owned = descriptor_locators(out);
+  if (writer_.write(stmt_, cols, *out, owned ? *owned : locators_)) set_warning(1);
+  if (out->sqld != static_cast<int>(cols.size())) set_warning(3);
 }
 
 void Cursor::deliver_row(const Row& row, ifx_sqlda_t* out) {

@@ -7,23 +7,24 @@
 namespace esql {
 
 namespace {
-thread_local ifx_sqlca_t tls_sqlca = [] {
+
+// The record as a successful call leaves it.  Built at compile time, so the
+// thread-local record needs no initialisation guard on each access and a
+// clear is one block copy.
+constexpr ifx_sqlca_t clean_record() {
   ifx_sqlca_t s{};
-  std::memset(&s.sqlwarn, ' ', sizeof s.sqlwarn);
+  s.sqlwarn = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   return s;
-}();
+}
+constexpr ifx_sqlca_t kClean = clean_record();
+
+thread_local constinit ifx_sqlca_t tls_sqlca = clean_record();
+
 }  // namespace
 
 ifx_sqlca_t& sqlca() { return tls_sqlca; }
 
-void clear_status() {
-  ifx_sqlca_t& s = tls_sqlca;
-  s.sqlcode = 0;
-  std::memset(s.sqlerrm, 0, sizeof s.sqlerrm);
-  std::memset(s.sqlerrp, 0, sizeof s.sqlerrp);
-  std::fill(std::begin(s.sqlerrd), std::end(s.sqlerrd), 0);
-  std::memset(&s.sqlwarn, ' ', sizeof s.sqlwarn);
-}
+void clear_status() { tls_sqlca = kClean; }
 
 int set_error(int sqlcode, int isam, std::string_view errm, int offset) {
   ifx_sqlca_t& s = tls_sqlca;
@@ -38,9 +39,12 @@ int set_error(int sqlcode, int isam, std::string_view errm, int offset) {
 int set_error(const Error& e) { return set_error(e.sqlcode(), e.isam(), e.errm(), e.offset()); }
 
 void set_warning(int n) {
-  char* flags = &tls_sqlca.sqlwarn.sqlwarn0;
+  // The eight flags are consecutive characters; worked on as an array.
+  char flags[sizeof tls_sqlca.sqlwarn];
+  std::memcpy(flags, &tls_sqlca.sqlwarn, sizeof flags);
   if (n >= 1 && n <= 7) flags[n] = 'W';
   flags[0] = 'W';
+  std::memcpy(&tls_sqlca.sqlwarn, flags, sizeof flags);
 }
 
 }  // namespace esql

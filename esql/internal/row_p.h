@@ -7,7 +7,9 @@
 // written into the host variable by the host variable's type.
 //
 // Everything here is pure apart from the SQLite calls and allocates nothing
-// per value on the common paths: text is viewed in place.
+// per value on the common paths: text is viewed in place.  RowWriter is the
+// cursor's fetch path: the same conversions with the decision of how to
+// convert taken once per column instead of once per value.
 #ifndef ZERK2_ESQL_INTERNAL_ROW_P_H
 #define ZERK2_ESQL_INTERNAL_ROW_P_H
 
@@ -84,6 +86,66 @@ Cell keep_column(sqlite3_stmt* st, int i);
 // Value -> host variable by var.sqltype.  Returns true when text was cut
 // (sqlwarn1).  locs receives runtime-allocated locator buffers.
 bool write_host(ifx_sqlvar_t& var, const Value& v, const sql::ColumnDesc& col, LocatorBuffers& locs);
+
+// The fixed-width ANSI text a DATETIME column of one qualifier is stored as:
+// which characters are digits and which separators.  Invalid for qualifiers
+// the runtime never stores in that form; texts of another shape go through
+// the full parser.
+struct DtimeLayout {
+  int16_t qual = 0;
+  bool valid = false;
+  bool odd_fraction = false;  // the last digit pair has one digit and a 0
+  uint8_t size = 0;           // characters of the stored text
+  uint8_t int_pairs = 0;      // base-100 digits before the fraction
+  uint8_t pairs = 0;          // base-100 digits in all
+  uint8_t seps = 0;
+  uint8_t pair_at[13] = {};   // where each digit pair starts in the text
+  uint8_t sep_at[6] = {};
+  char sep[6] = {};           // the separator expected at sep_at
+};
+DtimeLayout dtime_layout(int16_t qual);
+// Stored text of exactly layout's shape -> out (of layout's qualifier).
+bool dtime_from_layout(const DtimeLayout& layout, std::string_view text, dtime_t& out);
+
+// Writes stored rows into an output descriptor, as read_column followed by
+// write_host does for each column, with the conversion chosen once per
+// column: from the column's declared type and the host variable's sqltype
+// and sqllen, chosen again for any entry whose sqltype or sqllen the caller
+// changed since the last row.  sqldata and sqlind are read on every row, so
+// a caller may move its buffers between fetches.  Values the chosen
+// conversion does not cover (NULL, an unexpected storage class, a value out
+// of the host type's range, a DATETIME fetched into another qualifier) take
+// the general path, with the same results and errors.
+//
+// Lifetime: owned by one cursor, for the columns of the statement it was
+// declared for (reset() when it is declared again).  Not thread-safe; used
+// by the thread that holds the cursor's connection.
+class RowWriter {
+ public:
+  // Returns true when a value was cut (sqlwarn1).
+  bool write(sqlite3_stmt* st, const std::vector<sql::ColumnDesc>& cols, ifx_sqlda_t& out, LocatorBuffers& locs);
+  void reset() { slots_.clear(); }
+
+  enum class Path : uint8_t {
+    General,
+    Int16, Int32, Int64,     // INTEGER storage into SMALLINT, INTEGER, long
+    Double, Float,           // INTEGER or REAL storage into FLOAT, SMALLFLOAT
+    Char, Varchar, String,   // TEXT storage into blank-padded, as-is, trimmed text
+    Decimal,                 // REAL or INTEGER storage of a DECIMAL(p,s) column
+    Date,                    // INTEGER day number
+    Dtime,                   // fixed-width text of the column's qualifier
+  };
+  struct Slot {
+    int16_t sqltype = -1;    // the host entry the path was chosen for
+    int32_t sqllen = 0;
+    bool chosen = false;
+    Path path = Path::General;
+    DtimeLayout dtime;       // Path::Dtime
+  };
+
+ private:
+  std::vector<Slot> slots_;
+};
 
 }  // namespace esql
 

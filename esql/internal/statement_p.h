@@ -1,16 +1,20 @@
 // statement_p.h: internal to the runtime, not installed.
 //
 // Prepared statements and cursors behind the ifx_cursor_t handles that
-// sqli_prep and sqli_curs_locate hand out.  Each object embeds its handle
-// record; the record's address is registered in a process-wide table of live
-// handles, so a handle used after it was freed is recognised (-404) without
-// ever being dereferenced.
+// sqli_prep and sqli_curs_locate hand out.  Each object owns a handle record
+// from a process-wide pool; a handle is accepted only when it points at a
+// record of the pool that is live (cur_magic set), so a handle used after it
+// was freed, or a pointer the runtime never handed out, is -404 without the
+// object behind it being touched.
 //
 // Lifetime: owned by their Connection (unique_ptr by name); a cursor holds a
 // shared_ptr to the translation it was declared for, so freeing the
-// statement leaves a declared cursor usable, as on a server.
-// Threading: used by the thread holding the connection; the handle table is
-// guarded by its own mutex.
+// statement leaves a declared cursor usable, as on a server.  Pool records
+// live for the whole process.
+// Threading: used by the thread holding the connection.  Handing records out
+// and taking them back is guarded by the pool's mutex; checking a handle
+// takes no lock (the pool's memory only grows, and cur_magic is read and
+// written atomically).
 #ifndef ZERK2_ESQL_INTERNAL_STATEMENT_P_H
 #define ZERK2_ESQL_INTERNAL_STATEMENT_P_H
 
@@ -108,12 +112,15 @@ class Cursor {
   std::vector<Row> rows_;
   bool materialized_ = false;
   LocatorBuffers locators_;  // locator buffers given to descriptors not from describe
+  RowWriter writer_;         // conversions chosen for the descriptor fetched into
 };
 
 // ---- Handle table ------------------------------------------------------------
 
 // Handle records come from a pool that reuses a freed record only after
 // thousands of others, so a stale handle is not mistaken for a new object.
+// cur_id is the record's generation: a fresh process-wide number each time
+// the record is handed out.
 ifx_cursor_t* acquire_handle(int32_t kind, void* impl);
 void release_handle(ifx_cursor_t* h);
 // The statement or cursor behind a live handle; -404 for anything else.
