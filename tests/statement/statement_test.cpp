@@ -82,6 +82,13 @@ TEST_F(StatementTest, MarkersBecomeParametersInOrder) {
   EXPECT_EQ(st->GetParams()->GetItem(1)->GetName(), "a");
   EXPECT_TRUE(st->GetPrepared());
   EXPECT_EQ(st->GetStatementType(), 0);
+  // Values handed in as a list land by name, whatever the list's order.
+  host::TParams values;
+  values.CreateParam(host::ftInteger, "a", host::ptInput)->SetAsInteger(7);
+  values.CreateParam(host::ftString, "b", host::ptInput)->SetAsString("bee");
+  st->SetParamsList(&values);
+  EXPECT_EQ(st->GetParams()->GetItem(0)->GetAsString(), "bee");
+  EXPECT_EQ(st->GetParams()->GetItem(1)->GetAsInteger(), 7);
 }
 
 TEST_F(StatementTest, EveryPrepareCreatesOneParameterPerMarkerAfresh) {
@@ -159,6 +166,38 @@ TEST_F(StatementTest, ExecuteBindsParametersAndKeepsStatusFigures) {
   }
   EXPECT_EQ(run("update items set qty = qty + 1 where qty >= 20"), 2);
   EXPECT_EQ(run("delete from items where name = 'row2' and qty = 21"), 1);
+}
+
+TEST_F(StatementTest, ExecuteWithoutPrepareFirstRunsTheCallersDescriptor) {
+  open_database();
+  create_items();
+  auto st = statement("insert into items (id, name, qty) values (0, :name, :qty)");
+  st->Prepare();
+  // The caller binds the values itself, as a dataset binds a row buffer; the
+  // statement's own (unassigned) parameters must not replace them.
+  st->AllocateInDescriptorArea(2);
+  st->SetData(host::ftString, host::Variant("direct"), 1, st->GetInSqlda()->sqlvar);
+  st->SetData(host::ftInteger, host::Variant(5), 2, st->GetInSqlda()->sqlvar);
+  st->Execute(false);
+  EXPECT_EQ(st->GetRowsAffected(), 1);
+  EXPECT_EQ(run("delete from items where name = 'direct' and qty = 5"), 1);
+}
+
+TEST_F(StatementTest, DestroyingAPreparedStatementLeavesAClosedDatabaseClosed) {
+  open_database();
+  create_items();
+  int errors = 0;
+  database_->OnError = [&](host::TObject *, int, int, std::string, bool &) { ++errors; };
+  const auto live = ifx_memory_stats().LiveBlocks;
+  auto st = statement("insert into items (id, name) values (0, :name)");
+  st->Prepare();
+  st->GetParams()->ParamByName("name")->SetAsString("x");
+  st->RefreshParams();
+  database_->Connected = false;
+  st.reset();
+  EXPECT_FALSE(database_->Connected);
+  EXPECT_EQ(errors, 0);
+  EXPECT_EQ(ifx_memory_stats().LiveBlocks, live);  // the input descriptor went too
 }
 
 TEST_F(StatementTest, ExecuteOfASelectIsRefused) {

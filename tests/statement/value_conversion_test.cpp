@@ -420,8 +420,11 @@ TEST_F(ValueConversionTest, DatesAgreeWithDbdateInEveryLocale) {
         int32_t expected = 0;
         ASSERT_EQ(rmdyjul(mdy, &expected), 0);
         const TDateTime date = EncodeDate(day.y, day.m, day.d);
+        // A date-time with a time of day still names its calendar day, on
+        // either side of the framework's day zero.
+        const TDateTime evening = date >= 0 ? date + 0.75 : date - 0.75;
         const Variant forms[] = {VarFromDateTime(date), Variant(DateTimeToTimeStamp(date).Date),
-                                 Variant(DateToStr(date))};
+                                 Variant(DateToStr(date)), VarFromDateTime(evening)};
         for (const Variant &form : forms) {
           Entries row(1);
           st_.SetData(ftDate, form, 1, row.get());
@@ -452,6 +455,10 @@ TEST_F(ValueConversionTest, DateTimesAreWrittenYearToSecond) {
       {EncodeDate(2000, 12, 17), "2000-12-17 00:00:00"},
       {EncodeDate(1899, 12, 30) + EncodeTime(23, 59, 59, 999), "1899-12-30 23:59:59"},
       {EncodeDate(1850, 6, 1) - EncodeTime(6, 0, 0, 0), "1850-06-01 06:00:00"},
+      // Less than half a millisecond before midnight rounds into the next
+      // day as a whole, never to an hour 24 of the day before.
+      {EncodeDate(2000, 12, 31) + (86400000.0 - 0.25) / 86400000.0, "2001-01-01 00:00:00"},
+      {EncodeDate(1850, 6, 1) - (86400000.0 - 0.25) / 86400000.0, "1850-06-02 00:00:00"},
   };
   for (const Locale &l : kLocales) {
     ScopedFormatSettings locale(settings_of(l));
@@ -560,6 +567,29 @@ TEST_F(ValueConversionTest, FieldBuffersRoundTrip) {
       EXPECT_FALSE(st_.GetData(f, row.get(), nullptr));
     }
   }
+}
+
+TEST_F(ValueConversionTest, FieldNumberKUsesEntryKMinusOne) {
+  fields_ = std::make_unique<statement_test::FieldHost>();
+  fields_->Define({{ftInteger, 0}, {ftString, 10}, {ftFloat, 0}});
+  Entries row(3);
+  char text[] = "second";
+  st_.SetFieldData(fields_->Field(2), row.get(), text);
+  EXPECT_EQ(row[0].sqldata, nullptr);
+  EXPECT_EQ(row[2].sqldata, nullptr);
+  ASSERT_EQ(row[1].sqltype, SQLCHAR);
+  EXPECT_STREQ(row[1].sqldata, "second");
+  const int32_t first = 41;
+  st_.SetFieldData(fields_->Field(1), row.get(), &first);
+  EXPECT_EQ(row[0].sqltype, SQLINT);
+  EXPECT_EQ(row[2].sqldata, nullptr);
+  EXPECT_FALSE(st_.GetData(fields_->Field(3), row.get(), nullptr));
+  int32_t n = 0;
+  ASSERT_TRUE(st_.GetData(fields_->Field(1), row.get(), &n));
+  EXPECT_EQ(n, 41);
+  char out[16] = {};
+  ASSERT_TRUE(st_.GetData(fields_->Field(2), row.get(), out));
+  EXPECT_STREQ(out, "second");
 }
 
 // A field of a type the package has no mapping for.
