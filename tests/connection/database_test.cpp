@@ -177,6 +177,32 @@ TEST_F(DatabaseTest, SettingsAreStoredAndSentInTheirOwnTransaction) {
   EXPECT_EQ(db->IsolationLevel, ilCommittedRead);
 }
 
+TEST_F(DatabaseTest, ExplainSetBeforeTheOpenTakesEffectWhenTheDatabaseOpens) {
+  create_database("shop");
+  for (bool explain : {false, true}) {
+    auto db = make_database("shop");
+    db->Explain = explain;
+    db->Open();
+    db->ExecSQL("create table t" + std::to_string(explain) + " (a integer)");
+    db->ExecSQL("update t" + std::to_string(explain) + " set a = 1 where a = 2");
+    EXPECT_EQ(plans_written(), explain);
+  }
+}
+
+TEST_F(DatabaseTest, ExplainSwitchedOffStopsThePlans) {
+  create_database("shop");
+  auto db = make_database("shop");
+  db->Open();
+  db->ExecSQL("create table t (a integer)");
+  db->Explain = true;
+  db->Explain = false;
+  db->ExecSQL("update t set a = 1 where a = 2");
+  EXPECT_FALSE(plans_written());
+  db->Explain = true;
+  db->ExecSQL("update t set a = 1 where a = 2");
+  EXPECT_TRUE(plans_written());
+}
+
 TEST_F(DatabaseTest, SettingsOnAClosedDatabaseWaitForTheOpen) {
   create_database("shop");
   auto db = make_database("shop");

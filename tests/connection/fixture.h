@@ -34,9 +34,14 @@ class ServerTest : public ::testing::Test {
     putenv_line("INFORMIXSQLHOSTS=" + hosts.string());
     putenv_line(std::string("INFORMIXSERVER=") + kServer);
     host::TRegistry::SetDefaultFileName((root_ / "registry").string());
+    // The server writes the plans of SET EXPLAIN ON into the current
+    // directory; keep them in the test's own.
+    previous_dir_ = std::filesystem::current_path();
+    std::filesystem::current_path(root_);
   }
 
   void TearDown() override {
+    std::filesystem::current_path(previous_dir_);
     host::TRegistry::SetDefaultFileName("");
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
@@ -59,8 +64,18 @@ class ServerTest : public ::testing::Test {
     EXPECT_EQ(sqli_connect_close(0, "setup", 0, 0), 0) << fnsqlca()->sqlcode;
   }
 
+  // Whether the server wrote a query plan (SET EXPLAIN ON was in effect).
+  bool plans_written() const {
+    std::ifstream in(root_ / "sqexplain.out");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("QUERY:", 0) == 0) return true;
+    return false;
+  }
+
   std::filesystem::path root_;
   std::filesystem::path server_dir_;
+  std::filesystem::path previous_dir_;
 };
 
 }  // namespace zerk2::test_support

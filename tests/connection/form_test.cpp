@@ -76,6 +76,7 @@ TEST_F(FormTest, LoadingAConnectedFormOpensTheDatabaseAndAppliesTheLaterSettings
     db->DatabaseName = "stores";
     db->LockMode = 12;
     db->Optimize = true;
+    db->Explain = true;
     db->Connected = true;
     text = host::WriteComponentToText(&form);
   }
@@ -96,7 +97,11 @@ TEST_F(FormTest, LoadingAConnectedFormOpensTheDatabaseAndAppliesTheLaterSettings
   EXPECT_TRUE(db->Optimize);
   EXPECT_EQ(db->TransactionLevel, 0);
   EXPECT_FALSE(db->GetComponentState().contains(host::csLoading));
-  db->ExecSQL("create table loaded (a integer)");  // the database is really open
+  // The database is really open, and Explain, read after Connected, was
+  // sent to it.
+  db->ExecSQL("create table loaded (a integer)");
+  db->ExecSQL("update loaded set a = 1 where a = 2");
+  EXPECT_TRUE(plans_written());
 }
 
 TEST_F(FormTest, LoadingAFormThatWasNotConnectedConnectsNothing) {
