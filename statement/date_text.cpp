@@ -29,55 +29,46 @@ bool expect(const char *text, std::size_t &pos, char c) {
 }  // namespace
 
 std::string DbdateText(int Year, int Month, int Day, const char *Dbdate) {
-  // Parse the setting: MD or DM, Y2 or Y4 before or after them, separator.
-  bool day_first = false;
-  bool year_first = false;
-  bool have_order = false;
-  bool have_year = false;
-  char separator = '/';
+  // The setting names month (M), day (D) and year (Y2 or Y4), each once, in
+  // the order the text has them, then the separator.  The runtime reads any
+  // order of the three, so any order is written; a setting it would not read
+  // falls back, as there, to MDY4/.
   const std::string setting = Dbdate != nullptr ? Dbdate : "";
+  char order[3] = {'M', 'D', 'Y'};
+  char separator = '/';
+  char parsed[3] = {};
+  int count = 0;
   std::size_t i = 0;
-  for (int part = 0; part < 2 && i < setting.size(); ++part) {
-    const char a = static_cast<char>(std::toupper(static_cast<unsigned char>(setting[i])));
-    const char b = i + 1 < setting.size()
-                       ? static_cast<char>(std::toupper(static_cast<unsigned char>(setting[i + 1])))
-                       : '\0';
-    if (!have_order && ((a == 'M' && b == 'D') || (a == 'D' && b == 'M'))) {
-      day_first = a == 'D';
-      have_order = true;
-      i += 2;
-    } else if (!have_year && a == 'Y' && (b == '2' || b == '4')) {
-      year_first = !have_order;
-      have_year = true;
-      i += 2;
-    } else {
+  while (count < 3 && i < setting.size()) {
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(setting[i])));
+    if (std::memchr(parsed, c, static_cast<std::size_t>(count)) != nullptr) break;
+    if (c == 'Y') {
+      if (i + 1 >= setting.size() || (setting[i + 1] != '2' && setting[i + 1] != '4')) break;
+      ++i;
+    } else if (c != 'M' && c != 'D') {
       break;
     }
+    parsed[count++] = c;
+    ++i;
   }
-  if (!have_order || !have_year) {
-    day_first = false;
-    year_first = false;
-  } else if (i < setting.size()) {
-    const char s = setting[i];
-    if (s == '/' || s == '-' || s == '.') separator = s;
-    else if (s == '0') separator = '\0';
+  if (count == 3) {
+    std::memcpy(order, parsed, sizeof order);
+    if (i < setting.size()) {
+      const char s = setting[i];
+      if (s == '/' || s == '-' || s == '.') separator = s;
+      else if (s == '0') separator = '\0';
+    }
   }
 
   char year[8], month[4], day[4];
   std::snprintf(year, sizeof year, "%04d", Year);
   std::snprintf(month, sizeof month, "%02d", Month);
   std::snprintf(day, sizeof day, "%02d", Day);
-  const std::string first = day_first ? day : month;
-  const std::string second = day_first ? month : day;
   std::string text;
-  auto add = [&](const std::string &piece) {
+  for (const char part : order) {
     if (!text.empty() && separator != '\0') text += separator;
-    text += piece;
-  };
-  if (year_first) add(year);
-  add(first);
-  add(second);
-  if (!year_first) add(year);
+    text += part == 'Y' ? year : part == 'M' ? month : day;
+  }
   return text;
 }
 

@@ -17,12 +17,12 @@ inline constexpr const char *kReadDateMask = "yyyy-mm-dd";
 // The client-library DATETIME format for reading and writing YEAR TO SECOND.
 inline constexpr const char *kDateTimeMask = "%Y-%m-%d %H:%M:%S";
 
-// The date as text in the form a DBDATE setting describes: the order of month
-// and day (MD or DM) and of the year (before or after them), and the
-// separator ('/', '-', '.', or '0' for none; anything else, or none given,
-// is '/').  An empty or unreadable setting is the default MDY4/.  The year is
-// written with four digits even for Y2 settings, so that no century is lost
-// to the two-digit expansion.
+// The date as text in the form a DBDATE setting describes: month (M), day (D)
+// and year (Y2 or Y4) in the order the setting names them, and the separator
+// ('/', '-', '.', or '0' for none; anything else, or none given, is '/').  An
+// empty or unreadable setting is the default MDY4/, as the runtime takes it.
+// The year is written with four digits even for Y2 settings, so that no
+// century is lost to the two-digit expansion.
 std::string DbdateText(int Year, int Month, int Day, const char *Dbdate);
 
 // Reads "yyyy-mm-dd" as rfmtdate writes it with kReadDateMask; false when the

@@ -17,7 +17,8 @@ TEST(DbdateText, FollowsOrderYearPositionAndSeparator) {
       {"Y2DM.", "2011.08.01"}, {"MDY40", "01082011"},   {"Y4MD*", "2011/01/08"},
       {"MDY4", "01/08/2011"},  {"Y4MD-", "2011-01-08"}, {"dmy4.", "08.01.2011"},
       {"", "01/08/2011"},      {nullptr, "01/08/2011"}, {"XYZ", "01/08/2011"},
-      {"MD", "01/08/2011"},
+      {"MD", "01/08/2011"},    {"MY4D-", "01-2011-08"}, {"DY2M", "08/2011/01"},
+      {"MDM4/", "01/08/2011"}, {"MDY3/", "01/08/2011"}, {"Y4DMY2", "2011/08/01"},
   };
   for (const Case &c : cases)
     EXPECT_EQ(DbdateText(2011, 1, 8, c.dbdate), c.text) << (c.dbdate ? c.dbdate : "(null)");

@@ -404,7 +404,7 @@ TEST_F(ValueConversionTest, UnsupportedFieldTypesAreRefused) {
 }
 
 TEST_F(ValueConversionTest, DatesAgreeWithDbdateInEveryLocale) {
-  const char *const dbdates[] = {"MDY4/", "DMY4.", "Y4MD-", "DMY2-", "MDY40"};
+  const char *const dbdates[] = {"MDY4/", "DMY4.", "Y4MD-", "DMY2-", "MDY40", "MY4D-", "bogus"};
   struct Day {
     int y, m, d;
   };
