@@ -148,6 +148,9 @@ TEST_F(EnvironmentTest, AssigningTheEnvironmentCopiesTheLinesInOneUpdate) {
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(lines_of(conn.DBEnvironment), lines_of(&source));
   EXPECT_NE(conn.DBEnvironment.get(), &source);  // a copy, not the caller's list
+
+  conn.DBEnvironment = conn.DBEnvironment.get();  // assigning the list to itself keeps it
+  EXPECT_EQ(lines_of(conn.DBEnvironment), lines_of(&source));
 }
 
 }  // namespace
