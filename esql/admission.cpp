@@ -47,6 +47,26 @@ void lock_fetched_row(Connection& c, const void* cursor, const std::string& tabl
   if (w != LockWait::Granted) throw_lock(w, -244, table);
 }
 
+void hold_file_for_update(Database& db, const std::string& table) {
+  std::string q = "DELETE FROM \"";
+  for (char ch : table) {
+    if (ch == '"') q += '"';
+    q += ch;
+  }
+  q += "\" WHERE 0";
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db.handle(), q.c_str(), -1, &st, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st);
+  sqlite3_finalize(st);
+  if (rc == SQLITE_DONE) return;
+  try {
+    throw_sqlite(db.handle(), rc, Op::Read, &db, table);
+  } catch (const Error& e) {
+    if (e.sqlcode() == -213) throw;
+    throw Error(-263, e.isam(), table);
+  }
+}
+
 void release_cursor_rows(Connection& c, const void* cursor) {
   Database* db = c.database_or_null();
   if (db && db->locks().any_row_locks()) db->locks().release_cursor(db->lock_owner(), cursor);

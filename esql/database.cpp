@@ -37,7 +37,8 @@ bool file_exists(const std::string& path) { return ::access(path.c_str(), F_OK) 
 // reads and which it changes; table locks are checked against them.
 int authorize(void* arg, int action, const char* a, const char*, const char* dbname, const char*) {
   Prepared* p = static_cast<AccessSlot*>(arg)->target;
-  if (p == nullptr || a == nullptr || dbname == nullptr || std::strcmp(dbname, "main") != 0) return SQLITE_OK;
+  // A table read for no column (count(*)) comes without a database name.
+  if (p == nullptr || a == nullptr || (dbname != nullptr && std::strcmp(dbname, "main") != 0)) return SQLITE_OK;
   bool write;
   switch (action) {
     case SQLITE_READ: write = false; break;
@@ -131,7 +132,10 @@ int Database::on_busy(void* arg, int count) {
   auto* self = static_cast<Database*>(arg);
   if (self->lock_wait_ == 0 || self->break_requested()) return 0;
   auto now = std::chrono::steady_clock::now();
-  if (count == 0) self->busy_since_ = now;
+  if (count == 0) {
+    self->busy_since_ = now;
+    self->file_lock_waits_.fetch_add(1);
+  }
   if (self->lock_wait_ > 0 && now - self->busy_since_ >= std::chrono::seconds(self->lock_wait_)) return 0;
   // Short sleeps first: most file locks are held for one statement.
   std::this_thread::sleep_for(std::chrono::milliseconds(count < 5 ? 1 << count : 20));

@@ -232,6 +232,8 @@ void Cursor::open(const ifx_sqlda_t* in) {
   }
   try {
     bind_inputs(conn_, *prep_, stmt_, in);
+    if (t.for_update && db.in_transaction() && !t.for_update_table.empty())
+      hold_file_for_update(db, t.for_update_table);
   } catch (...) {
     release_statement();
     throw;

@@ -34,6 +34,11 @@ void admit(Connection& c, Prepared& p);
 // moves on or closes, or to the end of the transaction it was fetched in.
 // Another connection's lock on it is the error -244.
 void lock_fetched_row(Connection& c, const void* cursor, const std::string& table, int64_t rowid);
+// A FOR UPDATE cursor opened inside a transaction takes SQLite's write lock
+// at once: the updates through it must not meet a read snapshot that another
+// connection's commit has made stale, so others cannot write (any table)
+// until the transaction ends.  -263 when another connection writes now.
+void hold_file_for_update(Database& db, const std::string& table);
 // The cursor closed: its row locks taken outside a transaction end.
 void release_cursor_rows(Connection& c, const void* cursor);
 

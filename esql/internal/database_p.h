@@ -128,6 +128,9 @@ class Database {
   // How many texts were translated (not found in the cache) on this
   // database: lets tests see the cache at work.
   uint64_t translations() const { return translations_; }
+  // How many times a statement began waiting for SQLite's file lock (any
+  // thread may read it: lets tests see a wait without timing).
+  int file_lock_waits() const { return file_lock_waits_.load(); }
 
   // Runs SQLite text that returns no rows; failures mapped.
   void exec(const char* sqlite_text);
@@ -149,6 +152,7 @@ class Database {
   int lock_wait_ = 0;
   std::atomic<bool> break_{false};
   std::chrono::steady_clock::time_point busy_since_;
+  std::atomic<int> file_lock_waits_{0};
   std::shared_ptr<LockSpace> locks_;
   AccessSlot access_;
   sql::Isolation isolation_;
