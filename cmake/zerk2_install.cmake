@@ -9,6 +9,10 @@ foreach(dir IN LISTS ZERK2_PUBLIC_HEADER_DIRS)
     PATTERN "internal" EXCLUDE PATTERN "*_p.h" EXCLUDE)
 endforeach()
 
+# The runtime's one public header: registration of procedures for EXECUTE
+# PROCEDURE.  Everything else of esql/ is reached through client/ifxApi.h.
+install(FILES esql/procedure.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zerk2/esql)
+
 set(ZERK2_INSTALL_TARGETS zerk2_host_rtl zerk2_host_db zerk2_host zerk2_esql_value zerk2_esql_sql
   zerk2_esql_core zerk2_esql zerk2_client zerk2_connection zerk2_statement zerk2_dataset
   zerk2_package zerk2 zerk2_warnings)
