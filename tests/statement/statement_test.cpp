@@ -116,9 +116,13 @@ TEST_F(StatementTest, WithoutParamCheckTheTextIsPreparedUnchanged) {
   open_database();
   create_items();
   auto st = statement("select * from items where name = ':a'", false);
+  // Parameters the owner made itself stay as they are.
+  st->GetParams()->CreateParam(host::ftInteger, "own", host::ptInput)->SetAsInteger(3);
   st->Prepare();
   EXPECT_EQ(st->GetStatementText(), "select * from items where name = ':a'");
-  EXPECT_EQ(st->GetParams()->GetCount(), 0);
+  ASSERT_EQ(st->GetParams()->GetCount(), 1);
+  EXPECT_EQ(st->GetParams()->GetItem(0)->GetName(), "own");
+  EXPECT_EQ(st->GetParams()->GetItem(0)->GetAsInteger(), 3);
 }
 
 TEST_F(StatementTest, TextEndsAtAnEmbeddedZero) {

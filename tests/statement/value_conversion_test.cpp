@@ -236,6 +236,8 @@ TEST_F(ValueConversionTest, DateTimesReadToTheSecondInEveryLocale) {
       {"1899-12-30 23:59:59", TU_DTENCODE(TU_YEAR, TU_SECOND), 1899, 12, 30, 23, 59, 59},
       {"1850-06-01 06:00:00", TU_DTENCODE(TU_YEAR, TU_SECOND), 1850, 6, 1, 6, 0, 0},
       {"2011-01-08", TU_DTENCODE(TU_YEAR, TU_DAY), 2011, 1, 8, 0, 0, 0},
+      {"0001-01-01 00:00:01", TU_DTENCODE(TU_YEAR, TU_SECOND), 1, 1, 1, 0, 0, 1},
+      {"9999-12-31 23:59:59", TU_DTENCODE(TU_YEAR, TU_SECOND), 9999, 12, 31, 23, 59, 59},
   };
   TField *f = field(ftDateTime);
   for (const Locale &l : kLocales) {
@@ -458,6 +460,8 @@ TEST_F(ValueConversionTest, DateTimesAreWrittenYearToSecond) {
       // Less than half a millisecond before midnight rounds into the next
       // day as a whole, never to an hour 24 of the day before.
       {EncodeDate(2000, 12, 31) + (86400000.0 - 0.25) / 86400000.0, "2001-01-01 00:00:00"},
+      {EncodeDate(1, 1, 1) - EncodeTime(0, 0, 1, 0), "0001-01-01 00:00:01"},
+      {EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 0), "9999-12-31 23:59:59"},
       {EncodeDate(1850, 6, 1) - (86400000.0 - 0.25) / 86400000.0, "1850-06-02 00:00:00"},
   };
   for (const Locale &l : kLocales) {
