@@ -54,6 +54,33 @@ int64_t table_rows(sqlite3* db, const std::string& name) {
   return n;
 }
 
+// Whether a SEARCH step finds at most one row: equality on every column of
+// a unique index (or the rowid).
+bool unique_search(sqlite3* db, const std::string& table, const std::string& detail) {
+  if (detail.find("PRIMARY KEY") != std::string::npos || detail.find("(rowid=?)") != std::string::npos)
+    return true;
+  std::size_t at = detail.find("INDEX ");
+  std::size_t open = detail.find(" (");
+  if (at == std::string::npos || open == std::string::npos || open < at) return false;
+  std::string index = detail.substr(at + 6, open - at - 6);
+  std::string terms = detail.substr(open);
+  if (terms.find('<') != std::string::npos || terms.find('>') != std::string::npos) return false;
+  int equals = static_cast<int>(std::count(terms.begin(), terms.end(), '='));
+  sqlite3_stmt* st = nullptr;
+  bool unique = false;
+  const char* q =
+      "SELECT l.\"unique\", (SELECT count(*) FROM pragma_index_info(?2)) FROM pragma_index_list(?1) l "
+      "WHERE l.name = ?2";
+  if (sqlite3_prepare_v2(db, q, -1, &st, nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, index.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW)
+      unique = sqlite3_column_int(st, 0) != 0 && equals >= sqlite3_column_int(st, 1);
+  }
+  sqlite3_finalize(st);
+  return unique;
+}
+
 // The table (or alias) a SCAN / SEARCH step names.
 std::string step_table(const std::string& detail) {
   std::size_t at = detail.find(' ');
@@ -90,6 +117,8 @@ void estimate(Database& db, Prepared& p) {
   // is an alias.
   int64_t largest = 1;
   for (const auto& [name, write] : p.tables) largest = std::max(largest, table_rows(db.handle(), name));
+  bool changes = t.statement_type == SQ_UPDATE || t.statement_type == SQ_DELETE ||
+                 t.statement_type == SQ_UPDALL || t.statement_type == SQ_DELALL;
   std::map<int, bool> in_subquery;  // step id -> below a subquery node
   double rows = 1, cost = 0;
   bool any_loop = false;
@@ -104,13 +133,12 @@ void estimate(Database& db, Prepared& p) {
     int64_t n = table_rows(db.handle(), name);
     if (n < 0) n = largest;
     double loop = static_cast<double>(n);
-    if (search) {
-      bool unique = s.detail.find("PRIMARY KEY") != std::string::npos ||
-                    s.detail.find("(rowid=?)") != std::string::npos;
-      loop = unique ? 1.0 : std::max(1.0, loop / 10.0);
-    }
+    if (search) loop = unique_search(db.handle(), name, s.detail) ? 1.0 : std::max(1.0, loop / 10.0);
     // Each loop is run once per row of the loops outside it.
     cost += (sub ? 1.0 : rows) * std::max(1.0, loop);
+    // An UPDATE or DELETE touches rows of its table only; other loops are
+    // the constraint checks it makes.
+    if (changes && name != t.table) continue;
     if (!sub) {
       rows *= loop;
       any_loop = true;
