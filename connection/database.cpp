@@ -60,7 +60,7 @@ TIDatabase::~TIDatabase() {
   Destroying();
   FClosing = true;
   try {
-    if (GetActive()) SetActive(false);
+    if (FDatabaseOpen) SetActive(false);
   } catch (...) {
     // A destructor cannot report a failed close; the connection is released
     // below all the same.
@@ -129,7 +129,9 @@ void TIDatabase::Open() {
 }
 
 void TIDatabase::Close() {
-  if (GetActive()) SetActive(false);
+  // FDatabaseOpen rather than GetActive: a database whose connection was
+  // lost still has datasets to close.
+  if (FDatabaseOpen) SetActive(false);
   TCustomConnection::Close();
 }
 

@@ -11,11 +11,13 @@
 
 #include "connection/database.h"
 #include "tests/connection/fixture.h"
+#include "tests/connection/test_dataset.h"
 
 namespace zerk2 {
 namespace {
 
 using test_support::kServer;
+using test_support::TestDataSet;
 
 class MultiThreadedTest : public test_support::ServerTest {
  protected:
@@ -110,7 +112,10 @@ TEST_F(MultiThreadedTest, AConnectionThatIsNeverReleasedIsReportedAsInUse) {
   holder.join();
 }
 
-TEST_F(MultiThreadedTest, ALostConnectionCanBeOpenedAgain) {
+TEST_F(MultiThreadedTest, ALostConnectionCanBeClosedAndOpenedAgain) {
+  TestDataSet ds(nullptr);
+  ds.SetDatabase(db.get());
+  ds.Open();
   std::promise<void> held, release;
   std::shared_future<void> released = release.get_future().share();
   std::thread holder = hold_elsewhere(held, released);
@@ -127,6 +132,8 @@ TEST_F(MultiThreadedTest, ALostConnectionCanBeOpenedAgain) {
   holder.join();
 
   db->OnError = nullptr;
+  db->Close();  // nothing left to close at the library, but the datasets
+  EXPECT_FALSE(ds.Active);
   db->Open();  // releases the lost connection and opens the database anew
   EXPECT_TRUE(db->Connected);
   EXPECT_NE(db->CurrentConnection(), db->ConnectionName());  // parked again
