@@ -247,5 +247,31 @@ TEST_F(ConnectionTest, OnLoginThatLeavesTheUserEmptyConnectsWithAnEmptyUser) {
   EXPECT_STREQ(fninetlogin()->AskPassAtConnect, "p");
 }
 
+TEST_F(ConnectionTest, AFailedReleaseKeepsTheConnectionUnlessOnErrorHandledIt) {
+  for (bool handled : {false, true}) {
+    auto conn = make_connection();
+    conn->Open();
+    // The library forgets the connection behind the object's back.
+    ASSERT_EQ(sqli_connect_close(0, conn->ConnectionName().c_str(), 0, 0), 0);
+    int calls = 0;
+    if (handled) conn->OnError = [&](host::TObject *, int, int, std::string, bool &) { ++calls; };
+    if (handled) {
+      EXPECT_NO_THROW(conn->DoDisconnect());
+      EXPECT_EQ(calls, 1);
+      EXPECT_FALSE(conn->GetConnected());  // no switch is tried any more
+      EXPECT_EQ(calls, 1);
+    } else {
+      try {
+        conn->DoDisconnect();
+        ADD_FAILURE() << "the failed release raised nothing";
+      } catch (const EIfxException &e) {
+        EXPECT_NE(std::string(e.what()).find("(RELEASE CONNECT)"), std::string::npos) << e.what();
+      }
+      // Still taken for connected: asking tries the switch, which fails.
+      EXPECT_THROW(conn->GetConnected(), EIfxException);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zerk2
