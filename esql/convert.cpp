@@ -2,10 +2,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 #include "esql/internal/row_p.h"
 #include "esql/internal/status_p.h"
@@ -232,8 +236,8 @@ bool scaled_from_double(double x, int scale, dec_t& out) {
 // fixed-width ANSI form of the column's qualifier.  Any text that does not
 // have exactly that shape goes through the full parser.
 bool dtime_from_stored(std::string_view text, int16_t qual, dtime_t& out) {
-  DtimeLayout layout = dtime_layout(qual);
-  return layout.valid && dtime_from_layout(layout, text, out);
+  DtimeReader read = dtime_reader(qual);
+  return read != nullptr && read(text, qual, out);
 }
 
 // A value stored as column storage `type` (SQLite class) read by the
@@ -341,20 +345,34 @@ bool put_text(ifx_sqlvar_t& var, std::string_view t, bool pad) {
 
 // ---- DATETIME storage form ------------------------------------------------------
 
-DtimeLayout dtime_layout(int16_t qual) {
-  DtimeLayout l;
-  l.qual = qual;
-  int first = TU_START(qual), last = TU_END(qual);
-  if (first > TU_SECOND || last < first || (first % 2) || (last <= TU_SECOND && (last % 2))) return l;
-  static constexpr char kSep[] = {0, 0, '-', 0, '-', 0, ' ', 0, ':', 0, ':'};
+namespace {
+
+// Where the digits and separators of one qualifier's stored text lie.
+struct DtimeShape {
+  bool valid = false;
+  bool odd_fraction = false;  // the last digit pair has one digit and a 0
+  int size = 0;               // characters of the text
+  int int_pairs = 0;          // base-100 digits before the fraction
+  int pairs = 0;              // base-100 digits in all
+  int seps = 0;
+  int pair_at[13] = {};       // where each digit pair starts
+  int sep_at[6] = {};
+  char sep[6] = {};           // the separator expected at sep_at
+};
+
+constexpr DtimeShape dtime_shape(int first, int last) {
+  DtimeShape l;
+  if (first > TU_SECOND || last < first || last > TU_F5 || (first % 2) || (last <= TU_SECOND && (last % 2)))
+    return l;
+  constexpr char kSep[] = {0, 0, '-', 0, '-', 0, ' ', 0, ':', 0, ':'};
   int pos = 0;
   auto separator = [&](char c) {
-    l.sep_at[l.seps] = static_cast<uint8_t>(pos++);
+    l.sep_at[l.seps] = pos++;
     l.sep[l.seps++] = c;
   };
   auto digits = [&](int count) {  // count digits from pos, in pairs
     for (int k = 0; k < count; k += 2) {
-      l.pair_at[l.pairs++] = static_cast<uint8_t>(pos);
+      l.pair_at[l.pairs++] = pos;
       pos += std::min(2, count - k);
     }
   };
@@ -368,47 +386,132 @@ DtimeLayout dtime_layout(int16_t qual) {
     digits(last - TU_SECOND);
     l.odd_fraction = (last - TU_SECOND) % 2 != 0;
   }
-  l.size = static_cast<uint8_t>(pos);
+  l.size = pos;
   l.valid = true;
   return l;
 }
 
+// Eight characters of a stored text checked at once: the bytes expected
+// ('0' where a digit goes, the separator elsewhere) subtracted, each byte
+// must come out at most 9 where a digit goes and 0 where a separator does.
+// A byte below the one expected borrows from the byte above it, but is
+// itself seen as bad before that.
+struct DtimeChunk {
+  uint64_t expect = 0;
+  uint64_t adjust = 0;  // per byte 0x7F - the largest value allowed
+};
+
+template <const DtimeShape& S>
+constexpr DtimeChunk dtime_chunk(int at) {
+  DtimeChunk c;
+  for (int k = 0; k < 8; ++k) {
+    char e = '0';
+    uint64_t adj = 0x7F - 9;
+    for (int s = 0; s < S.seps; ++s) {
+      if (S.sep_at[s] == at + k) {
+        e = S.sep[s];
+        adj = 0x7F;
+      }
+    }
+    c.expect |= uint64_t{static_cast<unsigned char>(e)} << (8 * k);
+    c.adjust |= adj << (8 * k);
+  }
+  return c;
+}
+
+template <const DtimeShape& S>
+bool dtime_chars_bad(const unsigned char* t) {
+  if constexpr (S.size >= 8) {
+    // Chunks at 0, 8, ... and one ending at the last character; little
+    // endian, byte k of a chunk is character at + k.
+    constexpr int kChunks = (S.size + 7) / 8;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    uint64_t bad = 0;
+    auto check = [&](int at, const DtimeChunk& c) {
+      uint64_t x;
+      std::memcpy(&x, t + at, sizeof x);
+      if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+      uint64_t d = x - c.expect;
+      bad |= (((d & ~kHigh) + c.adjust) | d) & kHigh;
+    };
+    static constexpr DtimeChunk kC0 = dtime_chunk<S>(0);
+    check(0, kC0);
+    if constexpr (kChunks >= 3) {
+      static constexpr DtimeChunk kC1 = dtime_chunk<S>(8);
+      check(8, kC1);
+    }
+    if constexpr (kChunks >= 4) {
+      static constexpr DtimeChunk kC2 = dtime_chunk<S>(16);
+      check(16, kC2);
+    }
+    if constexpr (kChunks >= 2) {
+      static constexpr DtimeChunk kLast = dtime_chunk<S>(S.size - 8);
+      check(S.size - 8, kLast);
+    }
+    return bad != 0;
+  } else {
+    bool bad = false;
+    for (int s = 0; s < S.seps; ++s) bad |= t[S.sep_at[s]] != static_cast<unsigned char>(S.sep[s]);
+    for (int j = 0; j < S.pairs; ++j) {
+      bad |= static_cast<unsigned char>(t[S.pair_at[j]] - '0') > 9;
+      if (j + 1 < S.pairs || !S.odd_fraction) bad |= static_cast<unsigned char>(t[S.pair_at[j] + 1] - '0') > 9;
+    }
+    return bad;
+  }
+}
+
+template <int First, int Last>
+inline constexpr DtimeShape kDtimeShape = dtime_shape(First, Last);
+
 // The digits of the text, joined, are the dtime_t's decimal: the integral
-// fields before the point, the fraction after it, in base-100 pairs.
-bool dtime_from_layout(const DtimeLayout& layout, std::string_view text, dtime_t& out) {
-  if (text.size() != layout.size) return false;
+// fields before the point, the fraction after it, in base-100 pairs.  The
+// shape is a constant here, so the loops unroll into straight-line code.
+template <int First, int Last>
+bool read_dtime_shape(std::string_view text, int16_t qual, dtime_t& out) {
+  constexpr const DtimeShape& kShape = kDtimeShape<First, Last>;
+  if (text.size() != static_cast<std::size_t>(kShape.size)) return false;
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
-  for (int s = 0; s < layout.seps; ++s) {
-    if (t[layout.sep_at[s]] != static_cast<unsigned char>(layout.sep[s])) return false;
-  }
+  if (dtime_chars_bad<kShape>(t)) return false;
   // Zero beyond the last pair, so the digits copy out in one block.
-  char pairs[16 + sizeof layout.pair_at] = {};
-  int full = layout.pairs - (layout.odd_fraction ? 1 : 0);
-  unsigned bad = 0;
-  for (int j = 0; j < full; ++j) {
-    unsigned hi = t[layout.pair_at[j]] - unsigned{'0'}, lo = t[layout.pair_at[j] + 1] - unsigned{'0'};
-    bad |= static_cast<unsigned>(hi > 9) | static_cast<unsigned>(lo > 9);
-    pairs[j] = static_cast<char>(hi * 10 + lo);
-  }
-  if (layout.odd_fraction) {
-    unsigned hi = t[layout.pair_at[full]] - unsigned{'0'};
-    bad |= static_cast<unsigned>(hi > 9);
-    pairs[full] = static_cast<char>(hi * 10);
-  }
-  if (bad) return false;
+  char pairs[DECSIZE + 16] = {};
+  constexpr int kFull = kShape.pairs - (kShape.odd_fraction ? 1 : 0);
+  for (int j = 0; j < kFull; ++j) pairs[j] = static_cast<char>(t[kShape.pair_at[j]] * 10 + t[kShape.pair_at[j] + 1] - '0' * 11);
+  if constexpr (kShape.odd_fraction) pairs[kFull] = static_cast<char>((t[kShape.pair_at[kFull]] - '0') * 10);
   out = dtime_t{};
-  out.dt_qual = layout.qual;
+  out.dt_qual = qual;
   dec_t& d = out.dt_dec;
   d.dec_pos = 1;
-  int lo = 0, hi = layout.pairs;
+  int lo = 0, hi = kShape.pairs;
   while (lo < hi && pairs[lo] == 0) ++lo;
   while (hi > lo && pairs[hi - 1] == 0) --hi;
   if (lo == hi) return true;  // zero
-  d.dec_exp = static_cast<int16_t>(layout.int_pairs - lo);
+  d.dec_exp = static_cast<int16_t>(kShape.int_pairs - lo);
   d.dec_ndgts = static_cast<int16_t>(hi - lo);
   std::memcpy(d.dec_dgts, pairs + lo, sizeof d.dec_dgts);
   return true;
 }
+
+template <int Code>
+constexpr DtimeReader reader_for() {
+  constexpr int kFirst = Code >> 4, kLast = Code & 15;
+  if constexpr (kDtimeShape<kFirst, kLast>.valid) {
+    return read_dtime_shape<kFirst, kLast>;
+  } else {
+    return nullptr;
+  }
+}
+
+template <int... Codes>
+constexpr std::array<DtimeReader, sizeof...(Codes)> reader_table(std::integer_sequence<int, Codes...>) {
+  return {reader_for<Codes>()...};
+}
+
+// Indexed by first field * 16 + last field.
+constexpr auto kDtimeReaders = reader_table(std::make_integer_sequence<int, 256>{});
+
+}  // namespace
+
+DtimeReader dtime_reader(int16_t qual) { return kDtimeReaders[static_cast<std::size_t>(TU_START(qual) * 16 + TU_END(qual))]; }
 
 // ---- LocatorBuffers ------------------------------------------------------------
 
@@ -800,7 +903,7 @@ bool write_host(ifx_sqlvar_t& var, const Value& v, const sql::ColumnDesc& col, L
 
 namespace {
 
-using Path = RowWriter::Path;
+using Slot = RowWriter::Slot;
 
 // Declared types whose INTEGER or REAL storage read_stored turns into
 // something other than a plain number (Dec, Intrvl).
@@ -813,158 +916,150 @@ bool text_storage_is_plain(int coltype) {
   return coltype != SQLDECIMAL && coltype != SQLMONEY && coltype != SQLDTIME;
 }
 
-RowWriter::Slot choose(const sql::ColumnDesc& col, const ifx_sqlvar_t& var) {
-  RowWriter::Slot slot;
-  slot.sqltype = var.sqltype;
-  slot.sqllen = var.sqllen;
-  slot.chosen = true;
-  int coltype = col.sqltype;
-  bool plain_num = numeric_storage_is_plain(coltype);
-  bool plain_text = text_storage_is_plain(coltype);
-  switch (plain_type(var.sqltype)) {
-    case SQLSMINT: case CSHORTTYPE:
-      if (plain_num) slot.path = Path::Int16;
-      break;
-    case SQLINT: case SQLSERIAL: case CINTTYPE:
-      if (plain_num) slot.path = Path::Int32;
-      break;
-    case CLONGTYPE:
-      if (plain_num) slot.path = Path::Int64;
-      break;
-    case SQLFLOAT: case CDOUBLETYPE:
-      if (plain_num) slot.path = Path::Double;
-      break;
-    case SQLSMFLOAT: case CFLOATTYPE:
-      if (plain_num) slot.path = Path::Float;
-      break;
-    case SQLCHAR: case SQLNCHAR: case CCHARTYPE:
-      if (plain_text) slot.path = Path::Char;
-      break;
-    case SQLVCHAR: case SQLNVCHAR: case CVCHARTYPE:
-      if (plain_text) slot.path = Path::Varchar;
-      break;
-    case CSTRINGTYPE:
-      if (plain_text) slot.path = Path::String;
-      break;
-    case SQLDECIMAL: case SQLMONEY: case CDECIMALTYPE: case CMONEYTYPE:
-      if ((coltype == SQLDECIMAL || coltype == SQLMONEY) && (col.sqllen & 255) != kDecFloating)
-        slot.path = Path::Decimal;
-      break;
-    case SQLDATE: case CDATETYPE:
-      if (plain_num) slot.path = Path::Date;
-      break;
-    case SQLDTIME: case CDTIMETYPE:
-      if (coltype == SQLDTIME) {
-        slot.dtime = dtime_layout(static_cast<int16_t>(col.sqllen));
-        if (slot.dtime.valid) slot.path = Path::Dtime;
-      }
-      break;
-    default:
-      break;
-  }
-  return slot;
-}
-
 std::string_view value_text(sqlite3_value* v) {
   const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
   return {t ? t : "", static_cast<std::size_t>(sqlite3_value_bytes(v))};
 }
 
 template <class T>
-void store(char* data, T x) {
-  std::memcpy(data, &x, sizeof x);
+void store(ifx_sqlvar_t& var, T x) {
+  std::memcpy(var.sqldata, &x, sizeof x);
+  if (var.sqlind) *var.sqlind = 0;
 }
 
-// One non-NULL value along its slot's path.  Returns false, having written
-// nothing, when the value needs the general path.
-bool write_fast(const RowWriter::Slot& slot, sqlite3_value* v, int storage, ifx_sqlvar_t& var,
-                const sql::ColumnDesc& col, bool& cut) {
-  char* data = var.sqldata;
-  switch (slot.path) {
-    case Path::General:
-      return false;
-    case Path::Int16:
-    case Path::Int32:
-    case Path::Int64: {
-      if (storage != SQLITE_INTEGER) return false;
-      int64_t x = sqlite3_value_int64(v);
-      // The most negative value of each width is its NULL form.
-      if (slot.path == Path::Int16) {
-        if (x > 32767 || x < -32767) return false;
-        store(data, static_cast<int16_t>(x));
-      } else if (slot.path == Path::Int32) {
-        if (x > 2147483647 || x < -2147483647) return false;
-        store(data, static_cast<int32_t>(x));
-      } else {
-        if (x == INT64_MIN) return false;
-        store(data, static_cast<long>(x));
-      }
-      break;
-    }
-    case Path::Double:
-    case Path::Float: {
-      double x;
-      if (storage == SQLITE_FLOAT) {
-        x = sqlite3_value_double(v);
-      } else if (storage == SQLITE_INTEGER) {
-        x = static_cast<double>(sqlite3_value_int64(v));
-      } else {
-        return false;
-      }
-      if (slot.path == Path::Double) {
-        store(data, x);
-      } else {
-        store(data, static_cast<float>(x));
-      }
-      break;
-    }
-    case Path::Char:
-    case Path::Varchar:
-    case Path::String: {
-      if (storage != SQLITE_TEXT) return false;
-      std::string_view t = value_text(v);
-      if (var.sqlind) *var.sqlind = 0;
-      if (slot.path == Path::String) {
-        while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-      }
-      cut |= put_text(var, t, slot.path == Path::Char);
-      return true;
-    }
-    case Path::Decimal: {
-      dec_t d{};
-      if (storage == SQLITE_FLOAT) {
-        if (!scaled_from_double(sqlite3_value_double(v), col.sqllen & 255, d)) return false;
-      } else if (storage == SQLITE_INTEGER) {
-        dec_from_int64(sqlite3_value_int64(v), d);
-      } else {
-        return false;
-      }
-      store(data, d);
-      break;
-    }
-    case Path::Date: {
-      if (storage != SQLITE_INTEGER) return false;
-      int64_t x = sqlite3_value_int64(v);
-      if (x < kDateMin || x > kDateMax) return false;
-      store(data, static_cast<int32_t>(x));
-      break;
-    }
-    case Path::Dtime: {
-      if (storage != SQLITE_TEXT) return false;
-      // The host variable's own qualifier wins, as in write_host.
-      int16_t qual;
-      std::memcpy(&qual, data + offsetof(dtime_t, dt_qual), sizeof qual);
-      if (qual == 0) qual = static_cast<int16_t>(var.sqllen);
-      if (qual == 0) qual = static_cast<int16_t>(col.sqllen);
-      if (qual != slot.dtime.qual) return false;
-      dtime_t dt;
-      if (!dtime_from_layout(slot.dtime, value_text(v), dt)) return false;
-      store(data, dt);
-      break;
-    }
-  }
-  if (var.sqlind) *var.sqlind = 0;
+// Each writer below takes one storage class (and the host variable's
+// buffer) and leaves everything else, NULL included, to the general path.
+// Their results are write_host's for the same value.
+
+// INTEGER storage into a signed integer of T's width.  The most negative
+// value of each width is its NULL form, outside the range.
+template <class T>
+bool write_integer(sqlite3_value* v, ifx_sqlvar_t& var, const Slot&, bool&) {
+  if (sqlite3_value_type(v) != SQLITE_INTEGER || var.sqldata == nullptr) return false;
+  int64_t x = sqlite3_value_int64(v);
+  constexpr int64_t kMax = std::numeric_limits<T>::max();
+  if (x > kMax || x < -kMax) return false;
+  store(var, static_cast<T>(x));
   return true;
+}
+
+template <class T>
+bool write_floating(sqlite3_value* v, ifx_sqlvar_t& var, const Slot&, bool&) {
+  int storage = sqlite3_value_type(v);
+  if (var.sqldata == nullptr) return false;
+  if (storage == SQLITE_FLOAT) {
+    store(var, static_cast<T>(sqlite3_value_double(v)));
+  } else if (storage == SQLITE_INTEGER) {
+    store(var, static_cast<T>(static_cast<double>(sqlite3_value_int64(v))));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+enum class TextForm { Padded, AsIs, Trimmed };
+
+template <TextForm form>
+bool write_text(sqlite3_value* v, ifx_sqlvar_t& var, const Slot&, bool& cut) {
+  if (sqlite3_value_type(v) != SQLITE_TEXT || var.sqldata == nullptr) return false;
+  std::string_view t = value_text(v);
+  if (var.sqlind) *var.sqlind = 0;
+  if constexpr (form == TextForm::Trimmed) {
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  }
+  cut |= put_text(var, t, form == TextForm::Padded);
+  return true;
+}
+
+bool write_decimal(sqlite3_value* v, ifx_sqlvar_t& var, const Slot& slot, bool&) {
+  int storage = sqlite3_value_type(v);
+  if (var.sqldata == nullptr) return false;
+  dec_t d{};
+  if (storage == SQLITE_FLOAT) {
+    if (!scaled_from_double(sqlite3_value_double(v), slot.scale, d)) return false;
+  } else if (storage == SQLITE_INTEGER) {
+    dec_from_int64(sqlite3_value_int64(v), d);
+  } else {
+    return false;
+  }
+  store(var, d);
+  return true;
+}
+
+bool write_date(sqlite3_value* v, ifx_sqlvar_t& var, const Slot&, bool&) {
+  if (sqlite3_value_type(v) != SQLITE_INTEGER || var.sqldata == nullptr) return false;
+  int64_t x = sqlite3_value_int64(v);
+  if (x < kDateMin || x > kDateMax) return false;
+  store(var, static_cast<int32_t>(x));
+  return true;
+}
+
+bool write_dtime(sqlite3_value* v, ifx_sqlvar_t& var, const Slot& slot, bool&) {
+  if (sqlite3_value_type(v) != SQLITE_TEXT || var.sqldata == nullptr) return false;
+  // The host variable's own qualifier wins, as in write_host; the column's
+  // when it has none.
+  int16_t qual;
+  std::memcpy(&qual, var.sqldata + offsetof(dtime_t, dt_qual), sizeof qual);
+  if (qual == 0) qual = static_cast<int16_t>(var.sqllen);
+  if (qual == 0) qual = slot.qual;
+  if (qual != slot.qual) return false;
+  dtime_t dt;
+  if (!slot.dtime(value_text(v), qual, dt)) return false;
+  store(var, dt);
+  return true;
+}
+
+Slot choose(const sql::ColumnDesc& col, const ifx_sqlvar_t& var) {
+  Slot slot;
+  slot.key = RowWriter::key_of(var);
+  int coltype = col.sqltype;
+  bool plain_num = numeric_storage_is_plain(coltype);
+  bool plain_text = text_storage_is_plain(coltype);
+  RowWriter::Writer w = nullptr;
+  switch (plain_type(var.sqltype)) {
+    case SQLSMINT: case CSHORTTYPE:
+      if (plain_num) w = write_integer<int16_t>;
+      break;
+    case SQLINT: case SQLSERIAL: case CINTTYPE:
+      if (plain_num) w = write_integer<int32_t>;
+      break;
+    case CLONGTYPE:
+      if (plain_num) w = write_integer<long>;
+      break;
+    case SQLFLOAT: case CDOUBLETYPE:
+      if (plain_num) w = write_floating<double>;
+      break;
+    case SQLSMFLOAT: case CFLOATTYPE:
+      if (plain_num) w = write_floating<float>;
+      break;
+    case SQLCHAR: case SQLNCHAR: case CCHARTYPE:
+      if (plain_text) w = write_text<TextForm::Padded>;
+      break;
+    case SQLVCHAR: case SQLNVCHAR: case CVCHARTYPE:
+      if (plain_text) w = write_text<TextForm::AsIs>;
+      break;
+    case CSTRINGTYPE:
+      if (plain_text) w = write_text<TextForm::Trimmed>;
+      break;
+    case SQLDECIMAL: case SQLMONEY: case CDECIMALTYPE: case CMONEYTYPE:
+      slot.scale = col.sqllen & 255;
+      if ((coltype == SQLDECIMAL || coltype == SQLMONEY) && slot.scale != kDecFloating) w = write_decimal;
+      break;
+    case SQLDATE: case CDATETYPE:
+      if (plain_num) w = write_date;
+      break;
+    case SQLDTIME: case CDTIMETYPE:
+      if (coltype == SQLDTIME) {
+        slot.qual = static_cast<int16_t>(col.sqllen);
+        slot.dtime = dtime_reader(slot.qual);
+        if (slot.dtime != nullptr) w = write_dtime;
+      }
+      break;
+    default:
+      break;
+  }
+  slot.writer = w;
+  return slot;
 }
 
 }  // namespace
@@ -982,17 +1077,12 @@ bool RowWriter::write(sqlite3_stmt* st, const std::vector<sql::ColumnDesc>& cols
   bool cut = false;
   for (int i = 0; i < n; ++i) {
     ifx_sqlvar_t& var = vars[i];
-    const sql::ColumnDesc& col = descs[i];
     Slot& slot = slots[i];
-    if (!slot.chosen || slot.sqltype != var.sqltype || slot.sqllen != var.sqllen) slot = choose(col, var);
+    if (slot.key != key_of(var)) slot = choose(descs[i], var);
     // The column's value as the statement holds it; valid until the next
     // step, and read here by the thread that stepped it.
-    sqlite3_value* v = sqlite3_column_value(st, i);
-    int storage = sqlite3_value_type(v);
-    if (slot.path != Path::General && storage != SQLITE_NULL && var.sqldata != nullptr &&
-        write_fast(slot, v, storage, var, col, cut))
-      continue;
-    cut |= write_host(var, read_column(st, i, col), col, locs);
+    if (slot.writer != nullptr && slot.writer(sqlite3_column_value(st, i), var, slot, cut)) continue;
+    cut |= write_host(var, read_column(st, i, descs[i]), descs[i], locs);
   }
   return cut;
 }

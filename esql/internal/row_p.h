@@ -87,25 +87,14 @@ Cell keep_column(sqlite3_stmt* st, int i);
 // (sqlwarn1).  locs receives runtime-allocated locator buffers.
 bool write_host(ifx_sqlvar_t& var, const Value& v, const sql::ColumnDesc& col, LocatorBuffers& locs);
 
-// The fixed-width ANSI text a DATETIME column of one qualifier is stored as:
-// which characters are digits and which separators.  Invalid for qualifiers
-// the runtime never stores in that form; texts of another shape go through
-// the full parser.
-struct DtimeLayout {
-  int16_t qual = 0;
-  bool valid = false;
-  bool odd_fraction = false;  // the last digit pair has one digit and a 0
-  uint8_t size = 0;           // characters of the stored text
-  uint8_t int_pairs = 0;      // base-100 digits before the fraction
-  uint8_t pairs = 0;          // base-100 digits in all
-  uint8_t seps = 0;
-  uint8_t pair_at[13] = {};   // where each digit pair starts in the text
-  uint8_t sep_at[6] = {};
-  char sep[6] = {};           // the separator expected at sep_at
-};
-DtimeLayout dtime_layout(int16_t qual);
-// Stored text of exactly layout's shape -> out (of layout's qualifier).
-bool dtime_from_layout(const DtimeLayout& layout, std::string_view text, dtime_t& out);
+// Reads the fixed-width ANSI text a DATETIME column is stored as (its
+// qualifier's fields, `YYYY-MM-DD HH:MM:SS.FFFFF` cut to them) into out, of
+// qualifier qual.  False for a text of any other shape, which the full
+// parser then reads.  One reader per pair of first and last field, so the
+// shape is known when the reader is compiled.
+using DtimeReader = bool (*)(std::string_view text, int16_t qual, dtime_t& out);
+// nullptr for qualifiers the runtime never stores in that form.
+DtimeReader dtime_reader(int16_t qual);
 
 // Writes stored rows into an output descriptor, as read_column followed by
 // write_host does for each column, with the conversion chosen once per
@@ -126,22 +115,22 @@ class RowWriter {
   bool write(sqlite3_stmt* st, const std::vector<sql::ColumnDesc>& cols, ifx_sqlda_t& out, LocatorBuffers& locs);
   void reset() { slots_.clear(); }
 
-  enum class Path : uint8_t {
-    General,
-    Int16, Int32, Int64,     // INTEGER storage into SMALLINT, INTEGER, long
-    Double, Float,           // INTEGER or REAL storage into FLOAT, SMALLFLOAT
-    Char, Varchar, String,   // TEXT storage into blank-padded, as-is, trimmed text
-    Decimal,                 // REAL or INTEGER storage of a DECIMAL(p,s) column
-    Date,                    // INTEGER day number
-    Dtime,                   // fixed-width text of the column's qualifier
-  };
+  struct Slot;
+  // Writes one value along a chosen path; false, having written nothing,
+  // when the value needs the general path.
+  using Writer = bool (*)(sqlite3_value* v, ifx_sqlvar_t& var, const Slot& slot, bool& cut);
   struct Slot {
-    int16_t sqltype = -1;    // the host entry the path was chosen for
-    int32_t sqllen = 0;
-    bool chosen = false;
-    Path path = Path::General;
-    DtimeLayout dtime;       // Path::Dtime
+    // The host entry's sqltype and sqllen the writer was chosen for; the
+    // initial value matches no entry.
+    uint64_t key = ~uint64_t{0};
+    Writer writer = nullptr;  // nullptr: the general path
+    int16_t qual = 0;         // DATETIME columns: the column's qualifier
+    int scale = 0;            // DECIMAL(p, s) columns: s
+    DtimeReader dtime = nullptr;
   };
+  static uint64_t key_of(const ifx_sqlvar_t& var) {
+    return uint64_t{static_cast<uint16_t>(var.sqltype)} | uint64_t{static_cast<uint32_t>(var.sqllen)} << 32;
+  }
 
  private:
   std::vector<Slot> slots_;
