@@ -65,6 +65,9 @@ struct LocaleCase {
   const char* dateTimeText;
 };
 
+// gtest would otherwise print the case as raw bytes, padding included.
+void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
+
 class Locales : public ::testing::TestWithParam<LocaleCase> {
  protected:
   void SetUp() override {
