@@ -17,6 +17,9 @@ struct FormatCase {
   const char* expected;
 };
 
+// Printed by its name: gtest would otherwise dump the raw bytes, padding included.
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
 class FormatDirectives : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatDirectives, Writes) { EXPECT_EQ(GetParam().run(), GetParam().expected); }
@@ -76,6 +79,9 @@ struct BadCase {
   const char* name;
   std::function<std::string()> run;
 };
+
+// Printed by its name: gtest would otherwise dump the raw bytes, padding included.
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class FormatErrors : public ::testing::TestWithParam<BadCase> {};
 

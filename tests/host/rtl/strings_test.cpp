@@ -110,6 +110,9 @@ struct CommaCase {
   const char* written;
 };
 
+// Printed by its text: gtest would otherwise dump the raw bytes, padding included.
+void PrintTo(const CommaCase& c, std::ostream* os) { *os << c.text; }
+
 class CommaText : public ::testing::TestWithParam<CommaCase> {};
 
 TEST_P(CommaText, ReadsAndWrites) {

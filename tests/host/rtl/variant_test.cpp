@@ -50,6 +50,9 @@ struct Conversion {
   std::string expected;
 };
 
+// Printed by its name: gtest would otherwise dump the raw bytes, padding included.
+void PrintTo(const Conversion& c, std::ostream* os) { *os << c.name; }
+
 class Conversions : public ::testing::TestWithParam<Conversion> {};
 
 TEST_P(Conversions, FollowThePlatformRules) {
@@ -114,6 +117,9 @@ struct Comparison {
   Variant a, b;
   TVariantRelationship expected;
 };
+
+// Printed by its name: gtest would otherwise dump the raw bytes, padding included.
+void PrintTo(const Comparison& c, std::ostream* os) { *os << c.name; }
 
 class Comparisons : public ::testing::TestWithParam<Comparison> {};
 
