@@ -276,16 +276,55 @@ bool match(std::string_view s, std::string_view p, char esc, bool matches) {
   return pi == p.size();
 }
 
+bool escape_of(Val *v, char &esc) {
+  const std::string_view e = text(v);
+  if (e.size() != 1) return false;
+  esc = e[0];
+  return true;
+}
+
 template <bool Matches>
 void f_match(Ctx *c, int n, Val **v) {
   if (any_null(n, v)) return sqlite3_result_null(c);
   char esc = '\\';
-  if (n > 2) {
-    const std::string_view e = text(v[2]);
-    if (e.size() != 1) return fail(c, -1213);
-    esc = e[0];
-  }
+  if (n > 2 && !escape_of(v[2], esc)) return fail(c, -1213);
   sqlite3_result_int(c, match(text(v[0]), text(v[1]), esc, Matches) ? 1 : 0);
+}
+
+// ifx_pad(value, n): a stored CHAR value blank-padded to its declared
+// length n, the value a server holds.  Other values pass unchanged.
+void f_pad(Ctx *c, int, Val **v) {
+  if (sqlite3_value_type(v[0]) != SQLITE_TEXT) return sqlite3_result_value(c, v[0]);
+  const std::string_view s = text(v[0]);
+  const int64_t n = sqlite3_value_int64(v[1]);
+  if (n <= static_cast<int64_t>(s.size()) || n > 32767) return sqlite3_result_value(c, v[0]);
+  std::string r(s);
+  r.resize(static_cast<std::size_t>(n), ' ');
+  result_text(c, r);
+}
+
+// ifx_cmatches / ifx_clike (value, n, pattern [, escape]): a CHAR(n) value
+// stored without its trailing blanks matches when the blank-padded value
+// does (so 'abc *' and 'abc  ' match a CHAR(5) abc), and also when the value
+// without the padding does ('abc' matches too).
+template <bool Matches>
+void f_char_match(Ctx *c, int n, Val **v) {
+  if (sqlite3_value_type(v[0]) == SQLITE_NULL || sqlite3_value_type(v[2]) == SQLITE_NULL ||
+      (n > 3 && sqlite3_value_type(v[3]) == SQLITE_NULL))
+    return sqlite3_result_null(c);
+  char esc = '\\';
+  if (n > 3 && !escape_of(v[3], esc)) return fail(c, -1213);
+  std::string_view s = text(v[0]);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  const std::string_view p = text(v[2]);
+  bool hit = match(s, p, esc, Matches);
+  const int64_t len = sqlite3_value_int64(v[1]);
+  if (!hit && len > static_cast<int64_t>(s.size()) && len <= 32767) {
+    std::string full(s);
+    full.resize(static_cast<std::size_t>(len), ' ');
+    hit = match(full, p, esc, Matches);
+  }
+  sqlite3_result_int(c, hit ? 1 : 0);
 }
 
 }  // namespace
@@ -310,6 +349,9 @@ void register_functions(sqlite3 *db, const Session &s) {
       {"ifx_trunc", 2, f_round<true>, true},    {"ifx_length", 1, f_length, true},
       {"ifx_matches", 2, f_match<true>, true},  {"ifx_matches", 3, f_match<true>, true},
       {"ifx_like", 2, f_match<false>, true},    {"ifx_like", 3, f_match<false>, true},
+      {"ifx_pad", 2, f_pad, true},              {"ifx_cmatches", 3, f_char_match<true>, true},
+      {"ifx_cmatches", 4, f_char_match<true>, true}, {"ifx_clike", 3, f_char_match<false>, true},
+      {"ifx_clike", 4, f_char_match<false>, true},
   };
   for (const Fn &f : fns) {
     auto *data = new std::shared_ptr<const Session>(shared);

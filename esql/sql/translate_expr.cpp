@@ -36,6 +36,11 @@ void merge_sources(Ex &into, const Ex &from) {
 
 }  // namespace
 
+std::string padded(const Ex &e) {
+  if (e.char_pad <= 0) return e.sql;
+  return "ifx_pad(" + e.sql + ", " + std::to_string(e.char_pad) + ")";
+}
+
 ClientSettings Translator::client_settings() const {
   ClientSettings c;
   c.dbdate = parse_dbdate(settings_.dbdate);
@@ -133,7 +138,13 @@ Ex Translator::compare(Ex a, const std::string &op, Ex b) {
   if (a.kind == Ex::K::Param) type_param(a, b.type);
   if (b.kind == Ex::K::Param) type_param(b, a.type);
   std::string sop = op == "==" ? "=" : op == "!=" ? "<>" : op;
-  Ex r = make(a.sql + " " + sop + " " + b.sql, kInt);
+  // Character columns carry the RTRIM collation; other character values
+  // (a concatenation, a substring, a function result, a parameter) get it
+  // here, so that trailing blanks never decide a comparison.
+  std::string left = a.sql;
+  if ((is_char(a.type.code) || is_char(b.type.code)) && a.kind != Ex::K::Column && b.kind != Ex::K::Column)
+    left = "(" + left + ") COLLATE RTRIM";
+  Ex r = make(left + " " + sop + " " + b.sql, kInt);
   merge_sources(r, a);
   merge_sources(r, b);
   return r;
@@ -293,9 +304,13 @@ Ex Translator::expr_pred(Scope &s) {
         Ex e = expr_primary(s);
         esc = ", " + e.sql;
       }
-      Ex r = make(std::string(neg ? "NOT " : "") + (matches ? "ifx_matches(" : "ifx_like(") + a.sql + ", " +
-                      pat.sql + esc + ")",
-                  kInt);
+      // A stored CHAR value is matched as the server holds it, blank-padded;
+      // ifx_cmatches/ifx_clike also accept a match of the value without
+      // its padding, so 'abc' still matches a CHAR(5) holding abc.
+      const std::string fn = std::string("ifx_") + (a.char_pad > 0 ? "c" : "") +
+                             (matches ? "matches(" : "like(");
+      const std::string subject = a.char_pad > 0 ? a.sql + ", " + std::to_string(a.char_pad) : a.sql;
+      Ex r = make(std::string(neg ? "NOT " : "") + fn + subject + ", " + padded(pat) + esc + ")", kInt);
       merge_sources(r, a);
       merge_sources(r, pat);
       a = std::move(r);
@@ -346,7 +361,7 @@ Ex Translator::expr_concat(Scope &s) {
     type_param(a, Type{SQLVCHAR, 255});
     type_param(b, Type{SQLVCHAR, 255});
     const int la = describe_len(a.type), lb = describe_len(b.type);
-    Ex r = make(a.sql + " || " + b.sql, Type{SQLVCHAR, std::min(255, la + lb)});
+    Ex r = make(padded(a) + " || " + padded(b), Type{SQLVCHAR, std::min(255, la + lb)});
     merge_sources(r, a);
     merge_sources(r, b);
     a = std::move(r);
@@ -406,6 +421,9 @@ Ex Translator::expr_postfix(Scope &s, Ex e) {
       Ex r = make("substr(" + e.sql + ", " + std::to_string(first) + ", " + std::to_string(last - first + 1) + ")",
                   Type{e.type.code == SQLVCHAR || e.type.code == SQLNVCHAR ? e.type.code : int16_t{SQLCHAR},
                        static_cast<int32_t>(last - first + 1)});
+      // Bytes past the stored text of a CHAR are blanks on a server: the
+      // substring of a stored CHAR is itself one, padded to its length.
+      if (e.char_pad > 0) r.char_pad = static_cast<int32_t>(last - first + 1);
       r.label = e.label;
       merge_sources(r, e);
       e = std::move(r);
@@ -512,6 +530,7 @@ Ex Translator::column_ref(Scope &s, const std::vector<std::string> &parts, const
       e.sql = prefix + quote_ident(col);
       e.type = Type{static_cast<int16_t>(hitcol->coltype & SQLTYPE), hitcol->collength};
       e.nullable = (hitcol->coltype & SQLNONULL) == 0;
+      if (e.type.code == SQLCHAR || e.type.code == SQLNCHAR) e.char_pad = e.type.len;
     }
     e.sources.insert(hit->alias);
     return e;
@@ -745,7 +764,7 @@ Ex Translator::function_call(Scope &s, const std::string &name, const Token &at)
     std::string len;
     if (accept_kw("for")) len = ", " + expr(s).sql;
     expect_punct(")");
-    Ex r = make("substr(" + str.sql + ", " + from.sql + len + ")", Type{SQLVCHAR, describe_len(str.type)});
+    Ex r = make("substr(" + padded(str) + ", " + from.sql + len + ")", Type{SQLVCHAR, describe_len(str.type)});
     merge_sources(r, str);
     return r;
   }
@@ -791,7 +810,9 @@ Ex Translator::function_call(Scope &s, const std::string &name, const Token &at)
     need(args, 2, 2);
     coerce(args[1], args[0].type);
     Type t = args[0].type.code >= 0 ? args[0].type : args[1].type;
-    return finish(make("coalesce(" + join(args) + ")", t), args);
+    Ex r = make("coalesce(" + join(args) + ")", t);
+    r.char_pad = args[0].char_pad;
+    return finish(std::move(r), args);
   }
   if (name == "decode") {
     if (args.size() < 3) throw Error(-674, name, at.offset);
@@ -810,7 +831,9 @@ Ex Translator::function_call(Scope &s, const std::string &name, const Token &at)
   }
   if (name == "upper" || name == "lower") {
     need(args, 1, 1);
-    return finish(make(name + "(" + args[0].sql + ")", args[0].type), args);
+    Ex r = make(name + "(" + args[0].sql + ")", args[0].type);
+    r.char_pad = args[0].char_pad;
+    return finish(std::move(r), args);
   }
   if (name == "round" || name == "trunc") {
     need(args, 1, 2);
@@ -827,7 +850,8 @@ Ex Translator::function_call(Scope &s, const std::string &name, const Token &at)
   }
   if (name == "substr") {
     need(args, 2, 3);
-    return finish(make("substr(" + join(args) + ")", Type{SQLVCHAR, describe_len(args[0].type)}), args);
+    return finish(make("substr(" + padded(args[0]) + ", " + join(args, 1) + ")", Type{SQLVCHAR, describe_len(args[0].type)}),
+                  args);
   }
   if (name == "sqrt" || name == "exp" || name == "log10" || name == "logn" || name == "pow" || name == "power") {
     const std::string fn = name == "logn" ? "ln" : name == "power" ? "pow" : name;

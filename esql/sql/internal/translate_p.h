@@ -51,7 +51,20 @@ struct Ex {
   bool nullable = true;
   bool aggregate = false;
   std::set<std::string> sources;  // aliases of the tables referenced
+  // A CHAR value as stored, without its trailing blanks, whose value on a
+  // server is blank-padded to this many bytes (0: the SQL yields the value
+  // as it is).  Comparisons ignore trailing blanks and need no padding;
+  // concatenation, MATCHES/LIKE and substrings do (padded()).
+  int32_t char_pad = 0;
 };
+
+// The SQL of an expression with a stored CHAR value blank-padded to its
+// declared length, as a server holds it.
+std::string padded(const Ex &e);
+// DECIMAL/MONEY of more than 15 digits: its values may be stored as TEXT
+// (canonical decimal) next to REAL ones, so comparisons, ordering and
+// MIN/MAX go through the order-preserving key of ifx_deckey().
+bool wide_decimal(Type t);
 
 struct Source {
   std::string alias;
