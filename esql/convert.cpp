@@ -192,13 +192,15 @@ std::size_t varchar_max(int32_t sqllen) {
 // 10^scale lies within rounding noise of an integer, whose digits are the
 // decimal's.  Anything else (a value not written by the runtime) goes the
 // exact way through its shortest text.  Returns false then.
-bool scaled_from_double(double x, int scale, dec_t& out) {
+inline bool scaled_from_double(double x, int scale, dec_t& out) {
   static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  if (scale < 0 || scale > 15) return false;
+  if (static_cast<unsigned>(scale) > 15) return false;
   double scaled = x * kPow10[scale];
   if (!(std::fabs(scaled) < 1e15)) return false;
   double whole = std::nearbyint(scaled);
-  if (std::fabs(scaled - whole) > 1e-7 * std::max(1.0, std::fabs(whole))) return false;
+  // Off by more than 1e-7 * max(1, |whole|): not a value of this scale.
+  double off = std::fabs(scaled - whole);
+  if (off > 1e-7 && off > 1e-7 * std::fabs(whole)) return false;
   auto n = static_cast<int64_t>(whole);
   bool negative = n < 0;
   uint64_t u = negative ? static_cast<uint64_t>(-n) : static_cast<uint64_t>(n);
@@ -326,7 +328,7 @@ struct CellGet {
 
 // Writes text into a character host variable of buffer size `size`: CHAR
 // blank-padded to size - 1, VARCHAR as it is; both zero-terminated.
-bool put_text(ifx_sqlvar_t& var, std::string_view t, bool pad) {
+inline bool put_text(ifx_sqlvar_t& var, std::string_view t, bool pad) {
   if (var.sqllen <= 0) return !t.empty();
   std::size_t cap = static_cast<std::size_t>(var.sqllen) - 1;
   bool cut = t.size() > cap;
@@ -927,15 +929,17 @@ void store(ifx_sqlvar_t& var, T x) {
   if (var.sqlind) *var.sqlind = 0;
 }
 
-// Each writer below takes one storage class (and the host variable's
-// buffer) and leaves everything else, NULL included, to the general path.
-// Their results are write_host's for the same value.
+// Each writer below takes one storage class into a host variable that has
+// a buffer, and leaves everything else, NULL included, to the general path
+// (returning false, having written nothing).  Their results are
+// write_host's for the same value.  Each is used once, inside
+// RowWriter::write, where it is inlined.
 
 // INTEGER storage into a signed integer of T's width.  The most negative
 // value of each width is its NULL form, outside the range.
 template <class T>
-bool write_integer(sqlite3_value* v, ifx_sqlvar_t& var, const Slot&, bool&) {
-  if (sqlite3_value_type(v) != SQLITE_INTEGER || var.sqldata == nullptr) return false;
+bool write_integer(sqlite3_value* v, int storage, ifx_sqlvar_t& var) {
+  if (storage != SQLITE_INTEGER) return false;
   int64_t x = sqlite3_value_int64(v);
   constexpr int64_t kMax = std::numeric_limits<T>::max();
   if (x > kMax || x < -kMax) return false;
@@ -944,9 +948,7 @@ bool write_integer(sqlite3_value* v, ifx_sqlvar_t& var, const Slot&, bool&) {
 }
 
 template <class T>
-bool write_floating(sqlite3_value* v, ifx_sqlvar_t& var, const Slot&, bool&) {
-  int storage = sqlite3_value_type(v);
-  if (var.sqldata == nullptr) return false;
+bool write_floating(sqlite3_value* v, int storage, ifx_sqlvar_t& var) {
   if (storage == SQLITE_FLOAT) {
     store(var, static_cast<T>(sqlite3_value_double(v)));
   } else if (storage == SQLITE_INTEGER) {
@@ -960,8 +962,8 @@ bool write_floating(sqlite3_value* v, ifx_sqlvar_t& var, const Slot&, bool&) {
 enum class TextForm { Padded, AsIs, Trimmed };
 
 template <TextForm form>
-bool write_text(sqlite3_value* v, ifx_sqlvar_t& var, const Slot&, bool& cut) {
-  if (sqlite3_value_type(v) != SQLITE_TEXT || var.sqldata == nullptr) return false;
+bool write_text(sqlite3_value* v, int storage, ifx_sqlvar_t& var, bool& cut) {
+  if (storage != SQLITE_TEXT) return false;
   std::string_view t = value_text(v);
   if (var.sqlind) *var.sqlind = 0;
   if constexpr (form == TextForm::Trimmed) {
@@ -971,9 +973,7 @@ bool write_text(sqlite3_value* v, ifx_sqlvar_t& var, const Slot&, bool& cut) {
   return true;
 }
 
-bool write_decimal(sqlite3_value* v, ifx_sqlvar_t& var, const Slot& slot, bool&) {
-  int storage = sqlite3_value_type(v);
-  if (var.sqldata == nullptr) return false;
+bool write_decimal(sqlite3_value* v, int storage, ifx_sqlvar_t& var, const Slot& slot) {
   dec_t d{};
   if (storage == SQLITE_FLOAT) {
     if (!scaled_from_double(sqlite3_value_double(v), slot.scale, d)) return false;
@@ -986,16 +986,16 @@ bool write_decimal(sqlite3_value* v, ifx_sqlvar_t& var, const Slot& slot, bool&)
   return true;
 }
 
-bool write_date(sqlite3_value* v, ifx_sqlvar_t& var, const Slot&, bool&) {
-  if (sqlite3_value_type(v) != SQLITE_INTEGER || var.sqldata == nullptr) return false;
+bool write_date(sqlite3_value* v, int storage, ifx_sqlvar_t& var) {
+  if (storage != SQLITE_INTEGER) return false;
   int64_t x = sqlite3_value_int64(v);
   if (x < kDateMin || x > kDateMax) return false;
   store(var, static_cast<int32_t>(x));
   return true;
 }
 
-bool write_dtime(sqlite3_value* v, ifx_sqlvar_t& var, const Slot& slot, bool&) {
-  if (sqlite3_value_type(v) != SQLITE_TEXT || var.sqldata == nullptr) return false;
+bool write_dtime(sqlite3_value* v, int storage, ifx_sqlvar_t& var, const Slot& slot) {
+  if (storage != SQLITE_TEXT) return false;
   // The host variable's own qualifier wins, as in write_host; the column's
   // when it has none.
   int16_t qual;
@@ -1010,56 +1010,78 @@ bool write_dtime(sqlite3_value* v, ifx_sqlvar_t& var, const Slot& slot, bool&) {
 }
 
 Slot choose(const sql::ColumnDesc& col, const ifx_sqlvar_t& var) {
+  using Path = RowWriter::Path;
   Slot slot;
   slot.key = RowWriter::key_of(var);
   int coltype = col.sqltype;
   bool plain_num = numeric_storage_is_plain(coltype);
   bool plain_text = text_storage_is_plain(coltype);
-  RowWriter::Writer w = nullptr;
+  Path path = Path::General;
   switch (plain_type(var.sqltype)) {
     case SQLSMINT: case CSHORTTYPE:
-      if (plain_num) w = write_integer<int16_t>;
+      if (plain_num) path = Path::Int16;
       break;
     case SQLINT: case SQLSERIAL: case CINTTYPE:
-      if (plain_num) w = write_integer<int32_t>;
+      if (plain_num) path = Path::Int32;
       break;
     case CLONGTYPE:
-      if (plain_num) w = write_integer<long>;
+      if (plain_num) path = Path::Int64;
       break;
     case SQLFLOAT: case CDOUBLETYPE:
-      if (plain_num) w = write_floating<double>;
+      if (plain_num) path = Path::Double;
       break;
     case SQLSMFLOAT: case CFLOATTYPE:
-      if (plain_num) w = write_floating<float>;
+      if (plain_num) path = Path::Float;
       break;
     case SQLCHAR: case SQLNCHAR: case CCHARTYPE:
-      if (plain_text) w = write_text<TextForm::Padded>;
+      if (plain_text) path = Path::Char;
       break;
     case SQLVCHAR: case SQLNVCHAR: case CVCHARTYPE:
-      if (plain_text) w = write_text<TextForm::AsIs>;
+      if (plain_text) path = Path::Varchar;
       break;
     case CSTRINGTYPE:
-      if (plain_text) w = write_text<TextForm::Trimmed>;
+      if (plain_text) path = Path::String;
       break;
     case SQLDECIMAL: case SQLMONEY: case CDECIMALTYPE: case CMONEYTYPE:
       slot.scale = col.sqllen & 255;
-      if ((coltype == SQLDECIMAL || coltype == SQLMONEY) && slot.scale != kDecFloating) w = write_decimal;
+      if ((coltype == SQLDECIMAL || coltype == SQLMONEY) && slot.scale != kDecFloating) path = Path::Decimal;
       break;
     case SQLDATE: case CDATETYPE:
-      if (plain_num) w = write_date;
+      if (plain_num) path = Path::Date;
       break;
     case SQLDTIME: case CDTIMETYPE:
       if (coltype == SQLDTIME) {
         slot.qual = static_cast<int16_t>(col.sqllen);
         slot.dtime = dtime_reader(slot.qual);
-        if (slot.dtime != nullptr) w = write_dtime;
+        if (slot.dtime != nullptr) path = Path::Dtime;
       }
       break;
     default:
       break;
   }
-  slot.writer = w;
+  slot.path = path;
   return slot;
+}
+
+// One value along its slot's path; false when it needs the general path.
+bool write_fast(const Slot& slot, sqlite3_value* v, ifx_sqlvar_t& var, bool& cut) {
+  using Path = RowWriter::Path;
+  int storage = sqlite3_value_type(v);
+  switch (slot.path) {
+    case Path::General: return false;
+    case Path::Int16: return write_integer<int16_t>(v, storage, var);
+    case Path::Int32: return write_integer<int32_t>(v, storage, var);
+    case Path::Int64: return write_integer<long>(v, storage, var);
+    case Path::Double: return write_floating<double>(v, storage, var);
+    case Path::Float: return write_floating<float>(v, storage, var);
+    case Path::Char: return write_text<TextForm::Padded>(v, storage, var, cut);
+    case Path::Varchar: return write_text<TextForm::AsIs>(v, storage, var, cut);
+    case Path::String: return write_text<TextForm::Trimmed>(v, storage, var, cut);
+    case Path::Decimal: return write_decimal(v, storage, var, slot);
+    case Path::Date: return write_date(v, storage, var);
+    case Path::Dtime: return write_dtime(v, storage, var, slot);
+  }
+  return false;
 }
 
 }  // namespace
@@ -1081,7 +1103,9 @@ bool RowWriter::write(sqlite3_stmt* st, const std::vector<sql::ColumnDesc>& cols
     if (slot.key != key_of(var)) slot = choose(descs[i], var);
     // The column's value as the statement holds it; valid until the next
     // step, and read here by the thread that stepped it.
-    if (slot.writer != nullptr && slot.writer(sqlite3_column_value(st, i), var, slot, cut)) continue;
+    if (slot.path != Path::General && var.sqldata != nullptr &&
+        write_fast(slot, sqlite3_column_value(st, i), var, cut))
+      continue;
     cut |= write_host(var, read_column(st, i, descs[i]), descs[i], locs);
   }
   return cut;

@@ -19,19 +19,13 @@ namespace esql {
 
 namespace {
 
-// Records are carved from slabs that are never freed, each twice the size
-// of the one before.  A handle is checked by finding the slab it lies in,
-// which needs no lock: a slab's address and size are written before the
-// count that publishes it.
-constexpr int kMaxSlabs = 32;
+// Records are carved from slabs (handle_slabs), each twice the size of the
+// one before.
 constexpr std::size_t kFirstSlab = 1024;
 constexpr std::size_t kQuarantine = 4096;
 
 struct HandleTable {
-  std::mutex mu;  // guards handing out and taking back
-  std::atomic<int> slab_count{0};
-  ifx_cursor_t* slab_base[kMaxSlabs] = {};
-  std::size_t slab_size[kMaxSlabs] = {};
+  std::mutex mu;                    // guards handing out and taking back
   std::size_t used_in_newest = 0;   // records of the newest slab handed out so far
   std::deque<ifx_cursor_t*> freed;  // oldest first
 };
@@ -50,27 +44,15 @@ std::atomic_ref<uint32_t> magic_of(ifx_cursor_t* h) { return std::atomic_ref<uin
 
 // A record never handed out yet (under the table's mutex).
 ifx_cursor_t* fresh_record(HandleTable& t) {
-  int n = t.slab_count.load(std::memory_order_relaxed);
-  if (n == 0 || t.used_in_newest == t.slab_size[n - 1]) {
-    if (n == kMaxSlabs) throw Error(-1211);
+  int n = handle_slabs.count();
+  if (n == 0 || t.used_in_newest == handle_slabs.size(n - 1)) {
+    if (n == HandleSlabs::kMax) throw Error(-1211);
     std::size_t size = kFirstSlab << n;
-    t.slab_base[n] = new ifx_cursor_t[size]();
-    t.slab_size[n] = size;
+    handle_slabs.publish(new ifx_cursor_t[size](), size);
     t.used_in_newest = 0;
-    t.slab_count.store(++n, std::memory_order_release);
+    ++n;
   }
-  return t.slab_base[n - 1] + t.used_in_newest++;
-}
-
-// True when h is the address of a record of the pool.
-bool in_pool(const HandleTable& t, const ifx_cursor_t* h) {
-  auto p = reinterpret_cast<uintptr_t>(h);
-  int n = t.slab_count.load(std::memory_order_acquire);
-  for (int s = 0; s < n; ++s) {
-    auto base = reinterpret_cast<uintptr_t>(t.slab_base[s]);
-    if (p - base < t.slab_size[s] * sizeof(ifx_cursor_t)) return (p - base) % sizeof(ifx_cursor_t) == 0;
-  }
-  return false;
+  return handle_slabs.base(n - 1) + t.used_in_newest++;
 }
 
 void init_record(ifx_cursor_t& rec, int32_t kind, void* impl) {
@@ -111,21 +93,9 @@ void release_handle(ifx_cursor_t* h) {
   t.freed.push_back(h);
 }
 
-int32_t handle_kind(ifx_cursor_t* h) {
-  if (h == nullptr || !in_pool(handles(), h) || magic_of(h).load(std::memory_order_acquire) != kHandleMagic)
-    throw Error(-404);
-  return h->cur_kind;
-}
+constinit HandleSlabs handle_slabs;
 
-Statement& statement_of(ifx_cursor_t* h) {
-  if (handle_kind(h) != kKindStatement) throw Error(-481);
-  return *static_cast<Statement*>(h->cur_impl);
-}
-
-Cursor& cursor_of(ifx_cursor_t* h) {
-  if (handle_kind(h) != kKindCursor) throw Error(-404);
-  return *static_cast<Cursor*>(h->cur_impl);
-}
+void throw_bad_handle(int sqlcode) { throw Error(sqlcode); }
 
 // ---- Statement -----------------------------------------------------------------
 
@@ -241,7 +211,7 @@ void Cursor::open(const ifx_sqlda_t* in) {
   open_ = true;
 }
 
-bool Cursor::step_one(Row* keep) {
+inline bool Cursor::step_one(Row* keep) {
   Database& db = conn_.database();
   RequestScope running(conn_);
   int rc = sqlite3_step(stmt_);
@@ -273,22 +243,21 @@ bool Cursor::step_one(Row* keep) {
 int Cursor::fetch(ifx_sqlda_t* out, const ifx_fetch_spec_t* spec) {
   if (!open_) throw Error(-400, 0, name_);
   int dir = spec ? spec->fdir : fdNext;
-  int32_t value = spec ? spec->fval : 0;
   if (dir == fdNone) dir = fdNext;
-  if (dir < fdNext || dir > fdCurrent) throw Error(-482, 0, name_);
   int rc;
   if (!scroll()) {
     if (dir != fdNext) throw Error(-482, 0, name_);
     rc = fetch_forward(out);
   } else {
-    rc = fetch_scroll(out, dir, value);
+    if (dir < fdNext || dir > fdCurrent) throw Error(-482, 0, name_);
+    rc = fetch_scroll(out, dir, spec ? spec->fval : 0);
   }
   rec_->cur_rowno = rowno_;
   if (rc == 0) sqlca().sqlerrd[2] = 1;
   return rc;
 }
 
-int Cursor::fetch_forward(ifx_sqlda_t* out) {
+inline int Cursor::fetch_forward(ifx_sqlda_t* out) {
   if (materialized_) {
     if (static_cast<std::size_t>(rowno_) >= rows_.size()) return SQLNOTFOUND;
     deliver_row(rows_[static_cast<std::size_t>(rowno_)], out);
@@ -328,7 +297,7 @@ int Cursor::fetch_scroll(ifx_sqlda_t* out, int dir, int32_t value) {
   return 0;
 }
 
-void Cursor::deliver_stmt_row(ifx_sqlda_t* out) {
+inline void Cursor::deliver_stmt_row(ifx_sqlda_t* out) {
   if (out == nullptr) return;
   const auto& cols = prep_->t.columns;
   LocatorBuffers* owned = descriptor_locators(out);

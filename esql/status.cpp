@@ -6,25 +6,7 @@
 
 namespace esql {
 
-namespace {
-
-// The record as a successful call leaves it.  Built at compile time, so the
-// thread-local record needs no initialisation guard on each access and a
-// clear is one block copy.
-constexpr ifx_sqlca_t clean_record() {
-  ifx_sqlca_t s{};
-  s.sqlwarn = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  return s;
-}
-constexpr ifx_sqlca_t kClean = clean_record();
-
-thread_local constinit ifx_sqlca_t tls_sqlca = clean_record();
-
-}  // namespace
-
-ifx_sqlca_t& sqlca() { return tls_sqlca; }
-
-void clear_status() { tls_sqlca = kClean; }
+thread_local constinit ifx_sqlca_t tls_sqlca = clean_status();
 
 int set_error(int sqlcode, int isam, std::string_view errm, int offset) {
   ifx_sqlca_t& s = tls_sqlca;

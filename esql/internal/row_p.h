@@ -115,15 +115,22 @@ class RowWriter {
   bool write(sqlite3_stmt* st, const std::vector<sql::ColumnDesc>& cols, ifx_sqlda_t& out, LocatorBuffers& locs);
   void reset() { slots_.clear(); }
 
-  struct Slot;
-  // Writes one value along a chosen path; false, having written nothing,
-  // when the value needs the general path.
-  using Writer = bool (*)(sqlite3_value* v, ifx_sqlvar_t& var, const Slot& slot, bool& cut);
+  // How a column reaches its host variable when its value has the storage
+  // class the path expects; anything else takes the general path.
+  enum class Path : uint8_t {
+    General,
+    Int16, Int32, Int64,     // INTEGER storage into SMALLINT, INTEGER, long
+    Double, Float,           // INTEGER or REAL storage into FLOAT, SMALLFLOAT
+    Char, Varchar, String,   // TEXT storage into blank-padded, as-is, trimmed text
+    Decimal,                 // REAL or INTEGER storage of a DECIMAL(p,s) column
+    Date,                    // INTEGER day number
+    Dtime,                   // fixed-width text of the column's qualifier
+  };
   struct Slot {
-    // The host entry's sqltype and sqllen the writer was chosen for; the
+    // The host entry's sqltype and sqllen the path was chosen for; the
     // initial value matches no entry.
     uint64_t key = ~uint64_t{0};
-    Writer writer = nullptr;  // nullptr: the general path
+    Path path = Path::General;
     int16_t qual = 0;         // DATETIME columns: the column's qualifier
     int scale = 0;            // DECIMAL(p, s) columns: s
     DtimeReader dtime = nullptr;

@@ -20,6 +20,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -123,11 +124,61 @@ class Cursor {
 // the record is handed out.
 ifx_cursor_t* acquire_handle(int32_t kind, void* impl);
 void release_handle(ifx_cursor_t* h);
-// The statement or cursor behind a live handle; -404 for anything else.
-Statement& statement_of(ifx_cursor_t* h);
-Cursor& cursor_of(ifx_cursor_t* h);
+
+// The memory the pool carves records from: slabs that are never freed, each
+// published (address and size written, then the count raised) before any of
+// its records is handed out, so a handle is checked without a lock.
+class HandleSlabs {
+ public:
+  static constexpr int kMax = 32;
+  // True when h is the address of a record of some slab.
+  bool contains(const ifx_cursor_t* h) const noexcept {
+    auto p = reinterpret_cast<uintptr_t>(h);
+    int n = count_.load(std::memory_order_acquire);
+    for (int s = 0; s < n; ++s) {
+      uintptr_t off = p - reinterpret_cast<uintptr_t>(base_[s]);
+      if (off < size_[s] * sizeof(ifx_cursor_t)) return off % sizeof(ifx_cursor_t) == 0;
+    }
+    return false;
+  }
+  // Called under the pool's mutex only.
+  int count() const noexcept { return count_.load(std::memory_order_relaxed); }
+  ifx_cursor_t* base(int s) const noexcept { return base_[s]; }
+  std::size_t size(int s) const noexcept { return size_[s]; }
+  void publish(ifx_cursor_t* base, std::size_t size) noexcept {
+    int n = count_.load(std::memory_order_relaxed);
+    base_[n] = base;
+    size_[n] = size;
+    count_.store(n + 1, std::memory_order_release);
+  }
+
+ private:
+  std::atomic<int> count_{0};
+  ifx_cursor_t* base_[kMax] = {};
+  std::size_t size_[kMax] = {};
+};
+// Process-wide, as the handles are.
+extern constinit HandleSlabs handle_slabs;
+
+[[noreturn]] void throw_bad_handle(int sqlcode);
+
 // Kind of a live handle (kKindStatement / kKindCursor); -404 otherwise.
-int32_t handle_kind(ifx_cursor_t* h);
+inline int32_t handle_kind(ifx_cursor_t* h) {
+  if (h == nullptr || !handle_slabs.contains(h) ||
+      std::atomic_ref<uint32_t>(h->cur_magic).load(std::memory_order_acquire) != kHandleMagic)
+    throw_bad_handle(-404);
+  return h->cur_kind;
+}
+// The statement or cursor behind a live handle; -404 for anything else
+// (-481 for a cursor given where a statement is wanted).
+inline Statement& statement_of(ifx_cursor_t* h) {
+  if (handle_kind(h) != kKindStatement) throw_bad_handle(-481);
+  return *static_cast<Statement*>(h->cur_impl);
+}
+inline Cursor& cursor_of(ifx_cursor_t* h) {
+  if (handle_kind(h) != kKindCursor) throw_bad_handle(-404);
+  return *static_cast<Cursor*>(h->cur_impl);
+}
 
 }  // namespace esql
 

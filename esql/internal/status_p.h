@@ -37,11 +37,25 @@ class Error : public std::exception {
   int offset_;
 };
 
-// The calling thread's record.
-ifx_sqlca_t& sqlca();
+// The record as a successful call leaves it (sqlwarn blank, not 0).
+constexpr ifx_sqlca_t clean_status() {
+  ifx_sqlca_t s{};
+  s.sqlwarn = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  return s;
+}
 
-// Clears the record as a successful call leaves it (sqlwarn blank, not 0).
-void clear_status();
+// The per-thread record itself.  Initialised at compile time, so reaching
+// it needs no initialisation check; status.cpp defines it.
+extern thread_local constinit ifx_sqlca_t tls_sqlca;
+
+// The calling thread's record.
+inline ifx_sqlca_t& sqlca() { return tls_sqlca; }
+
+// Clears the record: one block copy, done on entry to every call.
+inline void clear_status() {
+  static constexpr ifx_sqlca_t kClean = clean_status();
+  tls_sqlca = kClean;
+}
 
 // Writes an error into the record and returns its code.
 int set_error(int sqlcode, int isam = 0, std::string_view errm = {}, int offset = 0);
