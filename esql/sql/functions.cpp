@@ -327,6 +327,148 @@ void f_char_match(Ctx *c, int n, Val **v) {
   sqlite3_result_int(c, hit ? 1 : 0);
 }
 
+// DECIMAL values come as INTEGER or REAL (at most 15 significant digits)
+// or as canonical TEXT (more); a REAL reads back as the shortest decimal
+// that gives the same double, which is the decimal it was written from.
+int dec_of(Val *v, dec_t &out) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+      dec_from_int64(sqlite3_value_int64(v), out);
+      return 0;
+    case SQLITE_FLOAT:
+      return dec_from_double(sqlite3_value_double(v), out);
+    case SQLITE_TEXT:
+      return dec_from_text(text(v), out);
+    default:
+      return kNonNumeric;
+  }
+}
+
+// The storage form: REAL up to 15 significant digits, canonical TEXT beyond.
+void result_dec(Ctx *c, const dec_t &d) {
+  if (dec_significant_digits(d) <= 15) {
+    double x = 0;
+    if (int rc = dec_to_double(d, x)) return fail(c, rc);
+    return sqlite3_result_double(c, x);
+  }
+  result_text(c, dec_to_text(d));
+}
+
+// A text whose byte order is the numeric order of the decimal: a class
+// byte (0 negative, 1 zero, 2 positive), the decimal exponent e of
+// 0.DIGITS * 10^e biased into three digits, then the digits without
+// trailing zeros.  Negative values have exponent and digits complemented
+// and end in '~', which sorts after every digit, so that -0.12 > -0.123.
+std::string dec_key(const dec_t &d) {
+  std::string t = dec_to_text(d);
+  const bool negative = !t.empty() && t[0] == '-';
+  if (negative) t.erase(0, 1);
+  const std::size_t point = t.find('.');
+  const std::string whole = t.substr(0, point);
+  const std::string all = whole + (point == std::string::npos ? std::string{} : t.substr(point + 1));
+  const std::size_t first = all.find_first_not_of('0');
+  if (first == std::string::npos) return "1";
+  const std::size_t last = all.find_last_not_of('0');
+  std::string digits = all.substr(first, last - first + 1);
+  int exp = static_cast<int>(whole.size()) - static_cast<int>(first) + 500;
+  if (negative) {
+    exp = 999 - exp;
+    for (char &ch : digits) ch = static_cast<char>('9' - (ch - '0'));
+  }
+  char e[4];
+  e[0] = static_cast<char>('0' + exp / 100);
+  e[1] = static_cast<char>('0' + exp / 10 % 10);
+  e[2] = static_cast<char>('0' + exp % 10);
+  e[3] = 0;
+  return std::string(negative ? "0" : "2") + e + digits + (negative ? "~" : "");
+}
+
+void f_deckey(Ctx *c, int, Val **v) {
+  if (sqlite3_value_type(v[0]) == SQLITE_NULL) return sqlite3_result_null(c);
+  dec_t d{};
+  if (dec_of(v[0], d) != 0) {
+    // Not a number (a text no DECIMAL column holds): after every number,
+    // in its own byte order.
+    return result_text(c, "3" + std::string(text(v[0])));
+  }
+  result_text(c, dec_key(d));
+}
+
+// SUM and AVG of DECIMAL values in dec_t arithmetic, so that no digit is
+// lost to a double and REAL and TEXT values add up alike.
+struct DecSum {
+  dec_t total;
+  int64_t count;
+  int error;
+};
+
+void decsum_step(Ctx *c, int, Val **v) {
+  if (sqlite3_value_type(v[0]) == SQLITE_NULL) return;
+  auto *s = static_cast<DecSum *>(sqlite3_aggregate_context(c, sizeof(DecSum)));
+  if (!s) return sqlite3_result_error_nomem(c);
+  if (s->error) return;
+  dec_t d{};
+  if (int rc = dec_of(v[0], d)) {
+    s->error = rc;
+    return;
+  }
+  if (s->count == 0) {
+    s->total = d;
+  } else {
+    dec_t sum{};
+    if (int rc = dec_add(s->total, d, sum)) {
+      s->error = rc;
+      return;
+    }
+    s->total = sum;
+  }
+  ++s->count;
+}
+
+template <bool Average>
+void decsum_final(Ctx *c) {
+  auto *s = static_cast<DecSum *>(sqlite3_aggregate_context(c, 0));
+  if (s && s->error) return fail(c, s->error);
+  if (!s || s->count == 0) return sqlite3_result_null(c);
+  if (!Average) return result_dec(c, s->total);
+  dec_t n{}, avg{};
+  dec_from_int64(s->count, n);
+  if (int rc = dec_div(s->total, n, avg)) return fail(c, rc);
+  result_dec(c, avg);
+}
+
+// MIN and MAX by the decimal key; the result is the value as stored.
+struct DecPick {
+  sqlite3_value *best;
+  std::string *key;
+};
+
+template <bool Max>
+void decpick_step(Ctx *c, int, Val **v) {
+  if (sqlite3_value_type(v[0]) == SQLITE_NULL) return;
+  auto *s = static_cast<DecPick *>(sqlite3_aggregate_context(c, sizeof(DecPick)));
+  if (!s) return sqlite3_result_error_nomem(c);
+  dec_t d{};
+  std::string key = dec_of(v[0], d) == 0 ? dec_key(d) : "3" + std::string(text(v[0]));
+  if (s->best && (Max ? key <= *s->key : key >= *s->key)) return;
+  sqlite3_value *copy = sqlite3_value_dup(v[0]);
+  if (!copy) return sqlite3_result_error_nomem(c);
+  sqlite3_value_free(s->best);
+  s->best = copy;
+  if (s->key) *s->key = std::move(key);
+  else s->key = new std::string(std::move(key));
+}
+
+void decpick_final(Ctx *c) {
+  auto *s = static_cast<DecPick *>(sqlite3_aggregate_context(c, 0));
+  if (!s || !s->best) return sqlite3_result_null(c);
+  sqlite3_result_value(c, s->best);
+  sqlite3_value_free(s->best);
+  delete s->key;
+  s->best = nullptr;
+  s->key = nullptr;
+}
+
 }  // namespace
 
 void register_functions(sqlite3 *db, const Session &s) {
@@ -352,6 +494,7 @@ void register_functions(sqlite3 *db, const Session &s) {
       {"ifx_pad", 2, f_pad, true},              {"ifx_cmatches", 3, f_char_match<true>, true},
       {"ifx_cmatches", 4, f_char_match<true>, true}, {"ifx_clike", 3, f_char_match<false>, true},
       {"ifx_clike", 4, f_char_match<false>, true},
+      {"ifx_deckey", 1, f_deckey, true},
   };
   for (const Fn &f : fns) {
     auto *data = new std::shared_ptr<const Session>(shared);
@@ -359,6 +502,20 @@ void register_functions(sqlite3 *db, const Session &s) {
     sqlite3_create_function_v2(db, f.name, f.args, flags, data, f.fn, nullptr, nullptr,
                                [](void *p) { delete static_cast<std::shared_ptr<const Session> *>(p); });
   }
+  struct Agg {
+    const char *name;
+    void (*step)(Ctx *, int, Val **);
+    void (*final)(Ctx *);
+  };
+  static const Agg aggs[] = {
+      {"ifx_decsum", decsum_step, decsum_final<false>},
+      {"ifx_decavg", decsum_step, decsum_final<true>},
+      {"ifx_decmin", decpick_step<false>, decpick_final},
+      {"ifx_decmax", decpick_step<true>, decpick_final},
+  };
+  for (const Agg &a : aggs)
+    sqlite3_create_function_v2(db, a.name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, a.step, a.final,
+                               nullptr);
 }
 
 }  // namespace esql::sql

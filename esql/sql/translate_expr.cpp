@@ -141,10 +141,23 @@ Ex Translator::compare(Ex a, const std::string &op, Ex b) {
   // Character columns carry the RTRIM collation; other character values
   // (a concatenation, a substring, a function result, a parameter) get it
   // here, so that trailing blanks never decide a comparison.
-  std::string left = a.sql;
+  std::string left = a.sql, right = b.sql;
   if ((is_char(a.type.code) || is_char(b.type.code)) && a.kind != Ex::K::Column && b.kind != Ex::K::Column)
     left = "(" + left + ") COLLATE RTRIM";
-  Ex r = make(left + " " + sop + " " + b.sql, kInt);
+  if (wide_decimal(a.type) || wide_decimal(b.type)) {
+    // Wide decimals are REAL or TEXT, and SQLite orders every number before
+    // every text: order through the decimal key.  Equality with a literal
+    // or a parameter, which arrives in the column's own canonical storage
+    // form, stays a plain comparison that an index can serve.
+    const auto given = [](const Ex &e) {
+      return e.kind == Ex::K::String || e.kind == Ex::K::Number || e.kind == Ex::K::Param;
+    };
+    if (!((sop == "=" || sop == "<>") && (given(a) || given(b)))) {
+      left = "ifx_deckey(" + a.sql + ")";
+      right = "ifx_deckey(" + b.sql + ")";
+    }
+  }
+  Ex r = make(left + " " + sop + " " + right, kInt);
   merge_sources(r, a);
   merge_sources(r, b);
   return r;
@@ -268,7 +281,9 @@ Ex Translator::expr_pred(Scope &s) {
       Ex hi = expr_concat(s);
       coerce(lo, a.type);
       coerce(hi, a.type);
-      Ex r = make(a.sql + (neg ? " NOT" : "") + " BETWEEN " + lo.sql + " AND " + hi.sql, kInt);
+      const bool key = wide_decimal(a.type) || wide_decimal(lo.type) || wide_decimal(hi.type);
+      const auto k = [key](const Ex &e) { return key ? "ifx_deckey(" + e.sql + ")" : e.sql; };
+      Ex r = make(k(a) + (neg ? " NOT" : "") + " BETWEEN " + k(lo) + " AND " + k(hi), kInt);
       merge_sources(r, a);
       merge_sources(r, lo);
       merge_sources(r, hi);
@@ -723,14 +738,21 @@ Ex Translator::function_call(Scope &s, const std::string &name, const Token &at)
     Ex a = expr(s);
     expect_punct(")");
     Type t = a.type;
+    std::string fn = name;
     if (name == "count") {
       t = kCount;
     } else if (name == "sum" || name == "avg") {
       t = (a.type.code == SQLFLOAT || a.type.code == SQLSMFLOAT) ? kFloat
           : a.type.code == SQLMONEY                              ? Type{SQLMONEY, 32 * 256 + 255}
                                                                  : kFloatingDecimal;
+      // Exact arithmetic for DECIMAL and MONEY (and for the average of
+      // integers, a DECIMAL on a server); SQLite's own would add doubles.
+      if (a.type.code == SQLDECIMAL || a.type.code == SQLMONEY || (name == "avg" && is_exact(a.type.code)))
+        fn = "ifx_dec" + name;
+    } else if (wide_decimal(a.type)) {
+      fn = "ifx_dec" + name;  // min, max by the decimal key
     }
-    Ex r = make(name + "(" + distinct + a.sql + ")", t, "(" + name + ")");
+    Ex r = make(fn + "(" + distinct + a.sql + ")", t, "(" + name + ")");
     merge_sources(r, a);
     r.aggregate = true;
     r.kind = Ex::K::Agg;

@@ -112,7 +112,14 @@ void Translator::from_clause(Scope &scope, std::vector<FromItem> &items) {
   } while (accept_punct(","));
 }
 
-Translator::SelectOut Translator::select_core(Scope *parent) {
+namespace {
+
+// An ORDER BY term in the order of the value: wide decimals through their key.
+std::string order_term(const Ex &e) { return wide_decimal(e.type) ? "ifx_deckey(" + e.sql + ")" : e.sql; }
+
+}  // namespace
+
+Translator::SelectOut Translator::select_core(Scope *parent, bool order_here) {
   expect_kw("select");
   SelectOut out;
   std::string limit, offset;
@@ -248,16 +255,19 @@ Translator::SelectOut Translator::select_core(Scope *parent) {
       continue;
     }
     Ex e = expr(scope);
+    std::string item = e.sql;  // e.sql stays the bare expression, for ORDER BY
     if (accept_kw("as")) {
       e.label = ident();
-      e.sql += " AS " + quote_ident(e.label);
+      e.aliased = true;
+      item += " AS " + quote_ident(e.label);
     } else if ((peek().kind == Tok::Ident && !is_kw("from")) || peek().kind == Tok::QuotedIdent) {
       if (!(from_pos && pos_ == from_pos)) {
         e.label = ident();
-        e.sql += " AS " + quote_ident(e.label);
+        e.aliased = true;
+        item += " AS " + quote_ident(e.label);
       }
     }
-    list += (list.empty() ? "" : ", ") + e.sql;
+    list += (list.empty() ? "" : ", ") + item;
     out.columns.push_back(std::move(e));
   } while (accept_punct(","));
   if (from_pos) {
@@ -266,7 +276,7 @@ Translator::SelectOut Translator::select_core(Scope *parent) {
   }
   out.head = "SELECT " + distinct + list;
 
-  if (is_kw("order") && is_kw("by", 1)) {
+  if (order_here && is_kw("order") && is_kw("by", 1)) {
     next();
     next();
     std::string order;
@@ -276,7 +286,8 @@ Translator::SelectOut Translator::select_core(Scope *parent) {
         const Token &at = peek();
         const long n = integer();
         if (n < 1 || n > static_cast<long>(out.columns.size())) throw Error(-201, {}, at.offset);
-        term = std::to_string(n);
+        const Ex &c = out.columns[static_cast<std::size_t>(n - 1)];
+        term = wide_decimal(c.type) ? order_term(c) : std::to_string(n);
       } else {
         const std::size_t save = pos_;
         bool alias = false;
@@ -284,8 +295,8 @@ Translator::SelectOut Translator::select_core(Scope *parent) {
                                           peek(1).kind == Tok::End || is_punct(";", 1) || is_kw("for", 1) ||
                                           is_kw("into", 1) || is_kw("limit", 1))) {
           for (std::size_t i = 0; i < out.columns.size(); ++i)
-            if (out.columns[i].label == peek().text && out.columns[i].kind != Ex::K::Column) {
-              term = std::to_string(i + 1);
+            if (out.columns[i].label == peek().text && (out.columns[i].kind != Ex::K::Column || out.columns[i].aliased)) {
+              term = wide_decimal(out.columns[i].type) ? order_term(out.columns[i]) : std::to_string(i + 1);
               alias = true;
             }
         }
@@ -293,7 +304,7 @@ Translator::SelectOut Translator::select_core(Scope *parent) {
           next();
         } else {
           pos_ = save;
-          term = expr(scope).sql;
+          term = order_term(expr(scope));
         }
       }
       if (accept_kw("desc")) term += " DESC";
@@ -301,8 +312,9 @@ Translator::SelectOut Translator::select_core(Scope *parent) {
       order += (order.empty() ? "" : ", ") + term;
     } while (accept_punct(","));
     out.tail += " ORDER BY " + order;
+    out.ordered = true;
   }
-  if (is_kw("limit") && peek(1).kind == Tok::Number) {
+  if (order_here && is_kw("limit") && peek(1).kind == Tok::Number) {
     next();
     limit = std::to_string(integer());
   }
@@ -316,14 +328,77 @@ Translator::SelectOut Translator::select_core(Scope *parent) {
 Translator::SelectOut Translator::select_union(Scope *parent, bool top) {
   (void)top;
   SelectOut first = select_core(parent);
-  while (accept_kw("union")) {
+  bool any = false;
+  while (is_kw("union")) {
+    // ORDER BY closes a union; one before UNION is out of place.
+    if (first.ordered) syntax_error();
+    next();
+    any = true;
     const bool all = accept_kw("all");
     const Token &at = peek();
-    SelectOut more = select_core(parent);
+    SelectOut more = select_core(parent, false);
     if (more.columns.size() != first.columns.size()) throw Error(-201, {}, at.offset);
     first.tail += std::string(all ? " UNION ALL " : " UNION ") + more.sql();
   }
+  if (any && is_kw("order") && is_kw("by", 1)) {
+    const std::string order = union_order_by(first);
+    first.tail += order;
+  }
   return first;
+}
+
+// The ORDER BY of a union names result columns: by position, or by the
+// alias or column name the first select gives them.  A wide decimal orders
+// through its key, which a compound select cannot take as a term, so the
+// union is then read through a common table expression.
+std::string Translator::union_order_by(SelectOut &u) {
+  next();
+  next();
+  std::vector<std::pair<std::size_t, bool>> terms;  // column index, descending
+  do {
+    const Token &at = peek();
+    std::size_t col = 0;
+    if (at.kind == Tok::Number) {
+      const long n = integer();
+      if (n < 1 || n > static_cast<long>(u.columns.size())) throw Error(-201, {}, at.offset);
+      col = static_cast<std::size_t>(n);
+    } else if (at.kind == Tok::Ident || at.kind == Tok::QuotedIdent) {
+      std::string name = ident();
+      while (accept_punct(".")) name = ident();  // table.column: the column's name
+      for (std::size_t i = u.columns.size(); i-- > 0;)
+        if (u.columns[i].label == name) col = i + 1;
+      if (!col) throw Error(-309, name, at.offset);
+    } else {
+      throw Error(-309, {}, at.offset);
+    }
+    bool desc = false;
+    if (accept_kw("desc")) desc = true;
+    else accept_kw("asc");
+    // Anything more makes the term an expression, which a union cannot
+    // order by.
+    if (!is_punct(",") && !is_punct(";") && !is_punct(")") && peek().kind != Tok::End && !is_kw("for") &&
+        !is_kw("into"))
+      throw Error(-309, {}, at.offset);
+    terms.emplace_back(col, desc);
+  } while (accept_punct(","));
+  bool keyed = false;
+  for (const auto &[col, desc] : terms) keyed = keyed || wide_decimal(u.columns[col - 1].type);
+  std::string order;
+  for (const auto &[col, desc] : terms) {
+    std::string term = std::to_string(col);
+    if (keyed) {
+      term = "zk_u" + std::to_string(col);
+      if (wide_decimal(u.columns[col - 1].type)) term = "ifx_deckey(" + term + ")";
+    }
+    order += (order.empty() ? "" : ", ") + term + (desc ? " DESC" : "");
+  }
+  if (keyed) {
+    std::string names;
+    for (std::size_t i = 0; i < u.columns.size(); ++i) names += (i ? ", zk_u" : "zk_u") + std::to_string(i + 1);
+    u.head = "WITH zk_union(" + names + ") AS (" + u.head + u.tail + ") SELECT *";
+    u.tail = " FROM zk_union";
+  }
+  return " ORDER BY " + order;
 }
 
 void Translator::st_select() {

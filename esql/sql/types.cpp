@@ -17,6 +17,7 @@ bool is_exact(int16_t c) {
   return c == SQLSMINT || c == SQLINT || c == SQLSERIAL || c == SQLDECIMAL || c == SQLMONEY;
 }
 bool is_numeric(int16_t c) { return is_exact(c) || c == SQLFLOAT || c == SQLSMFLOAT; }
+bool wide_decimal(Type t) { return (t.code == SQLDECIMAL || t.code == SQLMONEY) && (t.len >> 8) > 15; }
 
 int32_t describe_len(Type t) {
   switch (t.code) {

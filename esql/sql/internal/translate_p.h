@@ -56,6 +56,7 @@ struct Ex {
   // as it is).  Comparisons ignore trailing blanks and need no padding;
   // concatenation, MATCHES/LIKE and substrings do (padded()).
   int32_t char_pad = 0;
+  bool aliased = false;  // a select item labelled with AS or a display label
 };
 
 // The SQL of an expression with a stored CHAR value blank-padded to its
@@ -125,6 +126,7 @@ class Translator {
     std::vector<Ex> columns;
     std::string first_alias;  // the first table of the FROM clause
     std::string first_table;
+    bool ordered = false;  // read an ORDER BY of its own
     std::string sql() const { return head + tail; }
   };
   struct FromItem {
@@ -133,7 +135,10 @@ class Translator {
     std::string table;
     bool outer = false;
   };
-  SelectOut select_core(Scope *parent);
+  // order_here: the select reads its own ORDER BY (not a member of a
+  // UNION after the first, whose ORDER BY belongs to the whole union).
+  SelectOut select_core(Scope *parent, bool order_here = true);
+  std::string union_order_by(SelectOut &u);
   SelectOut select_union(Scope *parent, bool top);
   void from_clause(Scope &scope, std::vector<FromItem> &items);
   FromItem table_ref(Scope &scope, bool outer);
