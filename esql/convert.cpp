@@ -11,6 +11,7 @@
 #include <limits>
 #include <utility>
 
+#include "esql/internal/exec_p.h"
 #include "esql/internal/row_p.h"
 #include "esql/internal/status_p.h"
 #include "esql/value/value.h"
@@ -326,6 +327,48 @@ struct CellGet {
   std::string_view blob() const { return c.s; }
 };
 
+// Short copies and blank fills done in place with overlapping word moves;
+// the values of most character columns are a few dozen bytes, where a
+// library call costs as much as the copy.
+inline void copy_bytes(char* dst, const char* src, std::size_t n) {
+  auto two = [&](auto word) {
+    decltype(word) head, tail;
+    std::memcpy(&head, src, sizeof head);
+    std::memcpy(&tail, src + n - sizeof tail, sizeof tail);
+    std::memcpy(dst, &head, sizeof head);
+    std::memcpy(dst + n - sizeof tail, &tail, sizeof tail);
+  };
+  struct Word16 {
+    uint64_t a, b;
+  };
+  if (n > 32) {
+    std::memcpy(dst, src, n);
+  } else if (n >= 16) {
+    two(Word16{});
+  } else if (n >= 8) {
+    two(uint64_t{});
+  } else if (n >= 4) {
+    two(uint32_t{});
+  } else {
+    for (std::size_t k = 0; k < n; ++k) dst[k] = src[k];
+  }
+}
+
+inline void fill_blanks(char* dst, std::size_t n) {
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  if (n > 16) {
+    std::memset(dst, ' ', n);
+  } else if (n >= 8) {
+    std::memcpy(dst, &kBlanks, 8);
+    std::memcpy(dst + n - 8, &kBlanks, 8);
+  } else if (n >= 4) {
+    std::memcpy(dst, &kBlanks, 4);
+    std::memcpy(dst + n - 4, &kBlanks, 4);
+  } else {
+    for (std::size_t k = 0; k < n; ++k) dst[k] = ' ';
+  }
+}
+
 // Writes text into a character host variable of buffer size `size`: CHAR
 // blank-padded to size - 1, VARCHAR as it is; both zero-terminated.
 inline bool put_text(ifx_sqlvar_t& var, std::string_view t, bool pad) {
@@ -333,9 +376,9 @@ inline bool put_text(ifx_sqlvar_t& var, std::string_view t, bool pad) {
   std::size_t cap = static_cast<std::size_t>(var.sqllen) - 1;
   bool cut = t.size() > cap;
   std::size_t n = cut ? cap : t.size();
-  std::memcpy(var.sqldata, t.data(), n);
+  copy_bytes(var.sqldata, t.data(), n);
   if (pad && n < cap) {
-    std::memset(var.sqldata + n, ' ', cap - n);
+    fill_blanks(var.sqldata + n, cap - n);
     n = cap;
   }
   var.sqldata[n] = '\0';
@@ -393,77 +436,60 @@ constexpr DtimeShape dtime_shape(int first, int last) {
   return l;
 }
 
-// Eight characters of a stored text checked at once: the bytes expected
-// ('0' where a digit goes, the separator elsewhere) subtracted, each byte
-// must come out at most 9 where a digit goes and 0 where a separator does.
-// A byte below the one expected borrows from the byte above it, but is
-// itself seen as bad before that.
-struct DtimeChunk {
-  uint64_t expect = 0;
-  uint64_t adjust = 0;  // per byte 0x7F - the largest value allowed
+// Eight characters of a stored text are checked at once: with the bytes
+// expected ('0' where a digit goes, the separator elsewhere) subtracted,
+// each byte must come out at most 9 where a digit goes and 0 where a
+// separator does.  A byte below the one expected borrows from the byte
+// above it, but is itself seen as bad first.  The same difference, times
+// ten plus itself shifted down a byte, holds in each byte the value of the
+// digit pair starting there (the last byte of a chunk lacks its second
+// digit, so chunks start every seven characters).
+struct DtimeChunks {
+  static constexpr int kMax = 5;
+  int count = 0;
+  int at[kMax] = {};
+  uint64_t expect[kMax] = {};
+  uint64_t adjust[kMax] = {};  // per byte 0x7F - the largest value allowed
+  int pair_chunk[13] = {};     // the chunk each digit pair is read from
+  int pair_shift[13] = {};
 };
 
-template <const DtimeShape& S>
-constexpr DtimeChunk dtime_chunk(int at) {
-  DtimeChunk c;
-  for (int k = 0; k < 8; ++k) {
-    char e = '0';
-    uint64_t adj = 0x7F - 9;
-    for (int s = 0; s < S.seps; ++s) {
-      if (S.sep_at[s] == at + k) {
-        e = S.sep[s];
-        adj = 0x7F;
+constexpr DtimeChunks dtime_chunks(const DtimeShape& s) {
+  DtimeChunks c;
+  if (s.size < 8) return c;
+  for (int at = 0; at <= s.size - 8; at += 7) c.at[c.count++] = at;
+  if (c.at[c.count - 1] != s.size - 8) c.at[c.count++] = s.size - 8;
+  for (int k = 0; k < c.count; ++k) {
+    for (int b = 0; b < 8; ++b) {
+      char e = '0';
+      uint64_t adj = 0x7F - 9;
+      for (int j = 0; j < s.seps; ++j) {
+        if (s.sep_at[j] == c.at[k] + b) {
+          e = s.sep[j];
+          adj = 0x7F;
+        }
+      }
+      c.expect[k] |= uint64_t{static_cast<unsigned char>(e)} << (8 * b);
+      c.adjust[k] |= adj << (8 * b);
+    }
+  }
+  for (int j = 0; j < s.pairs; ++j) {
+    int p = s.pair_at[j];
+    for (int k = 0; k < c.count; ++k) {
+      if (p - c.at[k] >= 0 && p - c.at[k] <= 6) {
+        c.pair_chunk[j] = k;
+        c.pair_shift[j] = 8 * (p - c.at[k]);
+        break;
       }
     }
-    c.expect |= uint64_t{static_cast<unsigned char>(e)} << (8 * k);
-    c.adjust |= adj << (8 * k);
   }
   return c;
 }
 
-template <const DtimeShape& S>
-bool dtime_chars_bad(const unsigned char* t) {
-  if constexpr (S.size >= 8) {
-    // Chunks at 0, 8, ... and one ending at the last character; little
-    // endian, byte k of a chunk is character at + k.
-    constexpr int kChunks = (S.size + 7) / 8;
-    constexpr uint64_t kHigh = 0x8080808080808080ull;
-    uint64_t bad = 0;
-    auto check = [&](int at, const DtimeChunk& c) {
-      uint64_t x;
-      std::memcpy(&x, t + at, sizeof x);
-      if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
-      uint64_t d = x - c.expect;
-      bad |= (((d & ~kHigh) + c.adjust) | d) & kHigh;
-    };
-    static constexpr DtimeChunk kC0 = dtime_chunk<S>(0);
-    check(0, kC0);
-    if constexpr (kChunks >= 3) {
-      static constexpr DtimeChunk kC1 = dtime_chunk<S>(8);
-      check(8, kC1);
-    }
-    if constexpr (kChunks >= 4) {
-      static constexpr DtimeChunk kC2 = dtime_chunk<S>(16);
-      check(16, kC2);
-    }
-    if constexpr (kChunks >= 2) {
-      static constexpr DtimeChunk kLast = dtime_chunk<S>(S.size - 8);
-      check(S.size - 8, kLast);
-    }
-    return bad != 0;
-  } else {
-    bool bad = false;
-    for (int s = 0; s < S.seps; ++s) bad |= t[S.sep_at[s]] != static_cast<unsigned char>(S.sep[s]);
-    for (int j = 0; j < S.pairs; ++j) {
-      bad |= static_cast<unsigned char>(t[S.pair_at[j]] - '0') > 9;
-      if (j + 1 < S.pairs || !S.odd_fraction) bad |= static_cast<unsigned char>(t[S.pair_at[j] + 1] - '0') > 9;
-    }
-    return bad;
-  }
-}
-
 template <int First, int Last>
 inline constexpr DtimeShape kDtimeShape = dtime_shape(First, Last);
+template <int First, int Last>
+inline constexpr DtimeChunks kDtimeChunks = dtime_chunks(kDtimeShape<First, Last>);
 
 // The digits of the text, joined, are the dtime_t's decimal: the integral
 // fields before the point, the fraction after it, in base-100 pairs.  The
@@ -471,13 +497,38 @@ inline constexpr DtimeShape kDtimeShape = dtime_shape(First, Last);
 template <int First, int Last>
 bool read_dtime_shape(std::string_view text, int16_t qual, dtime_t& out) {
   constexpr const DtimeShape& kShape = kDtimeShape<First, Last>;
+  constexpr const DtimeChunks& kChunks = kDtimeChunks<First, Last>;
   if (text.size() != static_cast<std::size_t>(kShape.size)) return false;
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
-  if (dtime_chars_bad<kShape>(t)) return false;
   // Zero beyond the last pair, so the digits copy out in one block.
   char pairs[DECSIZE + 16] = {};
   constexpr int kFull = kShape.pairs - (kShape.odd_fraction ? 1 : 0);
-  for (int j = 0; j < kFull; ++j) pairs[j] = static_cast<char>(t[kShape.pair_at[j]] * 10 + t[kShape.pair_at[j] + 1] - '0' * 11);
+  if constexpr (kChunks.count > 0) {
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    uint64_t value[DtimeChunks::kMax];
+    uint64_t bad = 0;
+    for (int k = 0; k < kChunks.count; ++k) {
+      uint64_t x;
+      std::memcpy(&x, t + kChunks.at[k], sizeof x);
+      if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+      uint64_t d = x - kChunks.expect[k];
+      bad |= (((d & ~kHigh) + kChunks.adjust[k]) | d) & kHigh;
+      value[k] = d * 10 + (d >> 8);
+    }
+    if (bad != 0) return false;
+    for (int j = 0; j < kFull; ++j)
+      pairs[j] = static_cast<char>(value[kChunks.pair_chunk[j]] >> kChunks.pair_shift[j]);
+  } else {
+    bool bad = false;
+    for (int s = 0; s < kShape.seps; ++s) bad |= t[kShape.sep_at[s]] != static_cast<unsigned char>(kShape.sep[s]);
+    for (int j = 0; j < kShape.pairs; ++j) {
+      bad |= static_cast<unsigned char>(t[kShape.pair_at[j]] - '0') > 9;
+      if (j < kFull) bad |= static_cast<unsigned char>(t[kShape.pair_at[j] + 1] - '0') > 9;
+    }
+    if (bad) return false;
+    for (int j = 0; j < kFull; ++j)
+      pairs[j] = static_cast<char>(t[kShape.pair_at[j]] * 10 + t[kShape.pair_at[j] + 1] - '0' * 11);
+  }
   if constexpr (kShape.odd_fraction) pairs[kFull] = static_cast<char>((t[kShape.pair_at[kFull]] - '0') * 10);
   out = dtime_t{};
   out.dt_qual = qual;
@@ -1087,7 +1138,7 @@ bool write_fast(const Slot& slot, sqlite3_value* v, ifx_sqlvar_t& var, bool& cut
 }  // namespace
 
 bool RowWriter::write(sqlite3_stmt* st, const std::vector<sql::ColumnDesc>& cols, ifx_sqlda_t& out,
-                      LocatorBuffers& locs) {
+                      LocatorBuffers& app_locs) {
   int n = std::min<int>(out.sqld, static_cast<int>(cols.size()));
   if (n <= 0) return false;
   if (slots_.size() < static_cast<std::size_t>(n)) slots_.resize(static_cast<std::size_t>(n));
@@ -1106,7 +1157,8 @@ bool RowWriter::write(sqlite3_stmt* st, const std::vector<sql::ColumnDesc>& cols
     if (slot.path != Path::General && var.sqldata != nullptr &&
         write_fast(slot, sqlite3_column_value(st, i), var, cut))
       continue;
-    cut |= write_host(var, read_column(st, i, descs[i]), descs[i], locs);
+    LocatorBuffers* owned = descriptor_locators(&out);
+    cut |= write_host(var, read_column(st, i, descs[i]), descs[i], owned ? *owned : app_locs);
   }
   return cut;
 }

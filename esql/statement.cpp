@@ -212,7 +212,9 @@ void Cursor::open(const ifx_sqlda_t* in) {
 }
 
 inline bool Cursor::step_one(Row* keep) {
-  Database& db = conn_.database();
+  Database* open_db = conn_.database_or_null();
+  if (open_db == nullptr) throw Error(-349);
+  Database& db = *open_db;
   RequestScope running(conn_);
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_DONE) {
@@ -300,8 +302,7 @@ int Cursor::fetch_scroll(ifx_sqlda_t* out, int dir, int32_t value) {
 inline void Cursor::deliver_stmt_row(ifx_sqlda_t* out) {
   if (out == nullptr) return;
   const auto& cols = prep_->t.columns;
-  LocatorBuffers* owned = descriptor_locators(out);
-  if (writer_.write(stmt_, cols, *out, owned ? *owned : locators_)) set_warning(1);
+  if (writer_.write(stmt_, cols, *out, locators_)) set_warning(1);
   if (out->sqld != static_cast<int>(cols.size())) set_warning(3);
 }
 

@@ -15,7 +15,10 @@
 
 #include <sqlite3.h>
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,8 +114,11 @@ DtimeReader dtime_reader(int16_t qual);
 // by the thread that holds the cursor's connection.
 class RowWriter {
  public:
-  // Returns true when a value was cut (sqlwarn1).
-  bool write(sqlite3_stmt* st, const std::vector<sql::ColumnDesc>& cols, ifx_sqlda_t& out, LocatorBuffers& locs);
+  // Returns true when a value was cut (sqlwarn1).  Locator buffers the
+  // runtime allocates go to the descriptor's own (one that describe made),
+  // else to app_locs.
+  bool write(sqlite3_stmt* st, const std::vector<sql::ColumnDesc>& cols, ifx_sqlda_t& out,
+             LocatorBuffers& app_locs);
   void reset() { slots_.clear(); }
 
   // How a column reaches its host variable when its value has the storage
@@ -128,16 +134,24 @@ class RowWriter {
   };
   struct Slot {
     // The host entry's sqltype and sqllen the path was chosen for; the
-    // initial value matches no entry.
+    // initial value (sqlflags bits set) matches no entry.
     uint64_t key = ~uint64_t{0};
     Path path = Path::General;
     int16_t qual = 0;         // DATETIME columns: the column's qualifier
     int scale = 0;            // DECIMAL(p, s) columns: s
     DtimeReader dtime = nullptr;
   };
+  // sqltype and sqllen, read as the first eight bytes of the entry with
+  // sqlflags (between them) masked out.
   static uint64_t key_of(const ifx_sqlvar_t& var) {
-    return uint64_t{static_cast<uint16_t>(var.sqltype)} | uint64_t{static_cast<uint32_t>(var.sqllen)} << 32;
+    static_assert(offsetof(ifx_sqlvar_t, sqltype) == 0 && offsetof(ifx_sqlvar_t, sqlflags) == 2 &&
+                  offsetof(ifx_sqlvar_t, sqllen) == 4);
+    uint64_t head;
+    std::memcpy(&head, &var, sizeof head);
+    return head & kKeyMask;
   }
+  static constexpr uint64_t kKeyMask =
+      std::endian::native == std::endian::little ? 0xFFFFFFFF0000FFFFull : 0xFFFF0000FFFFFFFFull;
 
  private:
   std::vector<Slot> slots_;

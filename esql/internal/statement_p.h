@@ -135,7 +135,11 @@ class HandleSlabs {
   bool contains(const ifx_cursor_t* h) const noexcept {
     auto p = reinterpret_cast<uintptr_t>(h);
     int n = count_.load(std::memory_order_acquire);
-    for (int s = 0; s < n; ++s) {
+    if (n == 0) return false;
+    // Most processes never need more than the first slab.
+    uintptr_t first = p - reinterpret_cast<uintptr_t>(base_[0]);
+    if (first < size_[0] * sizeof(ifx_cursor_t)) return first % sizeof(ifx_cursor_t) == 0;
+    for (int s = 1; s < n; ++s) {
       uintptr_t off = p - reinterpret_cast<uintptr_t>(base_[s]);
       if (off < size_[s] * sizeof(ifx_cursor_t)) return off % sizeof(ifx_cursor_t) == 0;
     }

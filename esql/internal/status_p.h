@@ -8,6 +8,8 @@
 #ifndef ZERK2_ESQL_INTERNAL_STATUS_P_H
 #define ZERK2_ESQL_INTERNAL_STATUS_P_H
 
+#include <cstddef>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -51,10 +53,12 @@ extern thread_local constinit ifx_sqlca_t tls_sqlca;
 // The calling thread's record.
 inline ifx_sqlca_t& sqlca() { return tls_sqlca; }
 
-// Clears the record: one block copy, done on entry to every call.
+// Clears the record, on entry to every call: all zero up to the warning
+// flags, which are blanks.
 inline void clear_status() {
-  static constexpr ifx_sqlca_t kClean = clean_status();
-  tls_sqlca = kClean;
+  static_assert(offsetof(ifx_sqlca_t, sqlwarn) + sizeof(ifx_sqlca_t::sqlwarn) == sizeof(ifx_sqlca_t));
+  std::memset(&tls_sqlca, 0, offsetof(ifx_sqlca_t, sqlwarn));
+  std::memset(&tls_sqlca.sqlwarn, ' ', sizeof tls_sqlca.sqlwarn);
 }
 
 // Writes an error into the record and returns its code.
