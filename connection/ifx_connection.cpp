@@ -127,6 +127,9 @@ bool TIfxConnection::SetConnect(bool Dormant) {
 }
 
 void TIfxConnection::FillLoginRecord(ifx_inetlogin_t &Login) {
+  // The settings take effect before the login event, so a handler that
+  // looks at the client environment sees the one this connect uses.
+  SetConnectionEnvironment();
   std::string user = User;
   std::string password = Password;
   TIfxAskPassword ask = ltPrompt;
@@ -134,12 +137,10 @@ void TIfxConnection::FillLoginRecord(ifx_inetlogin_t &Login) {
     user.clear();
     password.clear();
     OnLogin(this, user, password, ask);
+    check_login_value("User", user, kLoginFieldLength);
+    check_login_value("Password", password, kLoginFieldLength);
   }
-  check_login_value("User", user, kLoginFieldLength);
-  check_login_value("Password", password, kLoginFieldLength);
 
-  // Everything is checked: from here on the library sees the settings.
-  SetConnectionEnvironment();
   copy_login_field(Login.User, user);
   copy_login_field(Login.Pass, password);
   if (OnLogin) {
@@ -161,6 +162,11 @@ void TIfxConnection::DoConnect() {
   check_login_value("Service", Service, kLoginFieldLength);
   check_login_value("Protocol", Protocol, kLoginFieldLength);
   check_login_value("Options", Options, kLoginOptionsLength);
+  // What the login event answers can only be checked once it has answered.
+  if (!OnLogin) {
+    check_login_value("User", User, kLoginFieldLength);
+    check_login_value("Password", Password, kLoginFieldLength);
+  }
 
   ifx_inetlogin_t *login = fninetlogin();
   FillLoginRecord(*login);

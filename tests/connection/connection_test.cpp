@@ -90,6 +90,42 @@ TEST_F(ConnectionTest, OnLoginReplacesUserAndPasswordAndSetsThePromptLetter) {
   }
 }
 
+TEST_F(ConnectionTest, OnLoginSeesTheConnectionsEnvironmentAndItsAnswerIsChecked) {
+  struct Case {
+    std::string user, password;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {std::string(18, 'u'), std::string(18, 'p'), true},
+      {std::string(19, 'u'), "", false},
+      {"", std::string(19, 'p'), false},
+  };
+  int round = 0;
+  for (const Case &c : cases) {
+    const std::string setting = "round" + std::to_string(++round);
+    auto conn = make_connection();
+    conn->DBEnvironment->Add("ZK_LOGIN_ENV=" + setting);
+    std::string seen;
+    conn->OnLogin = [&](host::TObject *, std::string &user, std::string &password,
+                        TIfxAskPassword &) {
+      const char *value = ifx_getenv("ZK_LOGIN_ENV");
+      seen = value ? value : "";
+      user = c.user;
+      password = c.password;
+    };
+    std::memset(fninetlogin(), 0, sizeof(ifx_inetlogin_t));
+    if (c.accepted) {
+      conn->Open();
+      EXPECT_EQ(std::string(fninetlogin()->User), c.user);
+    } else {
+      EXPECT_THROW(conn->Open(), EIfxException) << c.user.size() << "/" << c.password.size();
+      EXPECT_EQ(fninetlogin()->User[0], '\0');  // refused before the record was filled
+    }
+    EXPECT_EQ(seen, setting);
+    EXPECT_EQ(conn->GetConnected(), c.accepted);
+  }
+}
+
 TEST_F(ConnectionTest, WithoutOnLoginTheUserAndPasswordPropertiesAreUsed) {
   auto conn = make_connection();
   std::strcpy(fninetlogin()->AskPassAtConnect, "y");

@@ -113,6 +113,43 @@ TEST_F(DatabaseTest, RollbackEndsTheWholeNest) {
   EXPECT_EQ(rows_with(*db, 7), 0);
 }
 
+TEST_F(DatabaseTest, ClosingEndsAnOpenTransactionWhateverItsDepth) {
+  struct Case {
+    const char *what;
+    int depth;
+    bool last_call_failed;
+    bool kept;  // the transaction's insert survives the close
+  };
+  const Case cases[] = {
+      {"one level, committed", 1, false, true},
+      {"three levels, committed as a whole", 3, false, true},
+      {"after a failed call, rolled back", 2, true, false},
+  };
+  create_database("shop");
+  {
+    auto db = make_database("shop");
+    db->Open();
+    db->ExecSQL("create table t (a integer)");
+  }
+  int value = 0;
+  for (const Case &c : cases) {
+    ++value;
+    auto db = make_database("shop");
+    db->Open();
+    for (int i = 0; i < c.depth; ++i) db->StartTransaction();
+    db->ExecSQL("insert into t values (" + std::to_string(value) + ")");
+    if (c.last_call_failed) {
+      EXPECT_THROW(db->ExecSQL("insert into nosuchtable values (1)"), EIfxException) << c.what;
+    }
+    db->Close();
+    EXPECT_EQ(db->TransactionLevel, 0) << c.what;
+
+    auto check = make_database("shop");
+    check->Open();
+    EXPECT_EQ(rows_with(*check, value), c.kept ? 1 : 0) << c.what;
+  }
+}
+
 TEST_F(DatabaseTest, UnloggedDatabasesCountLevelsButSendNothing) {
   create_database("plain", "");
   auto db = make_database("plain");
@@ -251,6 +288,29 @@ TEST_F(DatabaseTest, FailedOpenRaisesAndLeavesTheDatabaseClosed) {
   }
   EXPECT_FALSE(db->Connected);
   EXPECT_TRUE(db->GetConnected());  // the server connection stays up
+}
+
+TEST_F(DatabaseTest, OpenSendsTheStoredSettingsInTheirOrder) {
+  // An open that fails but that OnError lets pass counts as open, and the
+  // settings that follow it fail in turn: the labels of the failures show
+  // what went out, and in which order.
+  auto db = make_database("nosuchdb");
+  db->LockMode = 7;
+  db->Explain = true;
+  std::vector<std::string> labels;
+  db->OnError = [&](host::TObject *, int, int, std::string text, bool &cont) {
+    const size_t at = text.rfind('(');
+    labels.push_back(at == std::string::npos ? text : text.substr(at));
+    cont = true;
+  };
+  db->Open();
+  EXPECT_TRUE(db->Connected);
+  EXPECT_FALSE(db->UsesTurboBackend);  // read from the failed open: no isolation statement
+  EXPECT_EQ(labels, (std::vector<std::string>{"(Open Database)",
+                                              "(Execute Immediate: set lock mode to wait 7;)",
+                                              "(Execute Immediate: set explain on;)",
+                                              "(Execute Immediate: set optimization low;)"}));
+  db->OnError = nullptr;
 }
 
 TEST_F(DatabaseTest, OpenWithoutADatabaseNameOnlyConnectsToTheServer) {

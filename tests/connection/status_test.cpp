@@ -79,6 +79,37 @@ TEST_F(StatusTest, EachWarningAccessorReadsItsOwnCharacter) {
   }
 }
 
+TEST_F(StatusTest, DatabaseFlagsComeFromTheirOwnWarningCharacters) {
+  TIDatabase db(nullptr);
+  struct Case {
+    int character;
+    bool knows_transactions, ansi, turbo, secondary, locale;
+  };
+  // Characters 0, 4 and 5 say nothing about the database.
+  const Case cases[] = {
+      {0, false, false, false, false, false}, {1, true, false, false, false, false},
+      {2, false, true, false, false, false},  {3, false, false, true, false, false},
+      {4, false, false, false, false, false}, {5, false, false, false, false, false},
+      {6, false, false, false, true, false},  {7, false, false, false, false, true},
+  };
+  for (const Case &c : cases) {
+    char warn[9] = "        ";
+    warn[c.character] = 'W';
+    set_status(0, 0, "", warn);
+    db.CheckDBState();
+    EXPECT_EQ(db.KnowsTransactions, c.knows_transactions) << c.character;
+    EXPECT_EQ(db.AnsiDatabase, c.ansi) << c.character;
+    EXPECT_EQ(db.UsesTurboBackend, c.turbo) << c.character;
+    EXPECT_EQ(db.SecondaryMode, c.secondary) << c.character;
+    EXPECT_EQ(db.DatabaseLocaleDifferent, c.locale) << c.character;
+  }
+  // A failed call is read all the same.
+  set_status(-329, 0, "", "WWWWWWWW");
+  db.CheckDBState();
+  EXPECT_TRUE(db.KnowsTransactions && db.AnsiDatabase && db.UsesTurboBackend && db.SecondaryMode &&
+              db.DatabaseLocaleDifferent);
+}
+
 TEST_F(StatusTest, SuccessWarningsAndNoRowPassWithoutEvent) {
   int events = 0;
   conn.OnError = [&](host::TObject *, int, int, std::string, bool &) { ++events; };
