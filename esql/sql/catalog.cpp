@@ -186,6 +186,14 @@ const CatalogTable *CatalogReader::table(std::string_view name) {
   return pos->second ? &*pos->second : nullptr;
 }
 
+std::string CatalogReader::table_sql(std::string_view name, bool temp) {
+  Stmt st(db_, temp ? "SELECT sql FROM sqlite_temp_schema WHERE type = 'table' AND name = ?1"
+                    : "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+  if (!st) return {};
+  sqlite3_bind_text(st.s, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  return sqlite3_step(st.s) == SQLITE_ROW ? st.text(0) : std::string{};
+}
+
 bool CatalogReader::index_exists(std::string_view name) {
   Stmt st(db_, "SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?1 "
                "UNION ALL SELECT 1 FROM sqlite_temp_schema WHERE type = 'index' AND name = ?1");

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "esql/sql/internal/functions_p.h"
 #include "esql/sql/translator.h"
 #include "esql/value/value.h"
 
@@ -494,7 +495,7 @@ void register_functions(sqlite3 *db, const Session &s) {
       {"ifx_pad", 2, f_pad, true},              {"ifx_cmatches", 3, f_char_match<true>, true},
       {"ifx_cmatches", 4, f_char_match<true>, true}, {"ifx_clike", 3, f_char_match<false>, true},
       {"ifx_clike", 4, f_char_match<false>, true},
-      {"ifx_deckey", 1, f_deckey, true},
+      {"ifx_deckey", 1, f_deckey, true},        {"ifx_convert", 5, convert_function, true},
   };
   for (const Fn &f : fns) {
     auto *data = new std::shared_ptr<const Session>(shared);

@@ -135,6 +135,7 @@ void Translator::statement() {
   if (k == "create") return st_create();
   if (k == "drop") return st_drop();
   if (k == "alter") return st_alter();
+  if (k == "rename") return st_rename();
   if (k == "set") return st_set();
   st_database_actions();
 }

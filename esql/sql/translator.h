@@ -165,6 +165,9 @@ class CatalogReader {
   // The pointer is valid until the next call on this reader.
   const CatalogTable *table(std::string_view name);
   bool index_exists(std::string_view name);
+  // The SQLite CREATE TABLE text of a table (of the temp schema when
+  // `temp`), empty when there is none.
+  std::string table_sql(std::string_view name, bool temp);
   // Changes whenever the schema changes; the core compares it to drop its
   // cached translations.
   uint64_t generation();

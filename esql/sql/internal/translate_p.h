@@ -116,6 +116,7 @@ class Translator {
   void st_create_view();
   void st_drop();
   void st_alter();
+  void st_rename();
   void st_set();
   void st_database_actions();
 
