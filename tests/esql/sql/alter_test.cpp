@@ -284,5 +284,20 @@ TEST_F(Alter, RenameColumn) {
   }
 }
 
+// Temporary tables stay out of the database's catalog, and so do their
+// indexes; the index names still share the name space of every index.
+TEST_F(Alter, TemporaryIndexesWorkOutsideTheCatalog) {
+  run("create temp table tx (a int, b char(4))");
+  run("create unique index tix on tx (a)");
+  run("insert into tx values (1, 'x')");
+  EXPECT_EQ(failure_of("insert into tx values (1, 'y')"), "sqlite " + std::to_string(SQLITE_CONSTRAINT_UNIQUE));
+  EXPECT_EQ(run("select count(*) from sysindexes where idxname = 'tix'"), (Rows{{"0"}}));
+  EXPECT_EQ(run("select count(*) from systables where tabname = 'tx'"), (Rows{{"0"}}));
+  EXPECT_EQ(error_of("create index tix on tx (b)").sqlcode, -316);
+  run("drop index tix");
+  run("insert into tx values (1, 'y')");
+  EXPECT_EQ(run("select count(*) from tx"), (Rows{{"2"}}));
+}
+
 }  // namespace
 }  // namespace esql::sql::test
