@@ -2,8 +2,35 @@
 // sqlite3_step loop over the same file and columns.
 //
 //   bench_fetch                       1,000,000 rows (ZERK2_BENCH_ROWS to change)
-//   ZERK2_BENCH_ROWS=100000 valgrind --tool=callgrind bench_fetch --benchmark_filter=Runtime
-//   ZERK2_BENCH_ROWS=100000 valgrind --tool=callgrind bench_fetch --benchmark_filter=Raw
+//
+// Instruction counts, net of creating and filling the file, at 100,000 rows
+// (the three runs may go at once; each makes a directory of its own):
+//
+//   for f in SetupOnly RuntimeFetch RawSqliteStep; do
+//     ZERK2_BENCH_ROWS=100000 valgrind --tool=callgrind --callgrind-out-file=cg.$f
+//       bench_fetch --benchmark_filter=$f --benchmark_min_time=0.0001    (one line)
+//   done
+//   net = total(RuntimeFetch or RawSqliteStep) - total(SetupOnly)
+//
+// Release build, GCC 12, SQLite 3.40:
+//                       setup       runtime      raw         net runtime / net raw
+//   before  1,763.0M    2,271.6M    1,996.4M    508.6M / 233.4M = 2.18
+//   after   1,762.9M    2,067.0M    1,997.1M    304.2M / 234.3M = 1.30
+// Wall clock at 1,000,000 rows (--benchmark_min_time=3, same machine):
+//   before  runtime 729 ms, raw 353 ms;  after  runtime 437 ms, raw 328 ms.
+//
+// The runtime side is what a client program does: prepare, describe, host
+// buffers as the package allocates them (character lengths + 1), declare,
+// open, fetch every row into the described descriptor, close.
+//
+// The raw loop is a plain sqlite3_step loop that reads each column once with
+// the call a caller would naturally use for its storage class and keeps the
+// result: sqlite3_column_int for the INTEGER columns (serial, integer, date
+// day number), sqlite3_column_text and sqlite3_column_bytes for the TEXT
+// columns (char, varchar, the datetime text), sqlite3_column_double for the
+// REAL columns (decimal, float).  It converts nothing further: no padding,
+// no decimal or datetime records, no NULL checks, so it is the floor the
+// runtime's conversions are measured against.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
