@@ -108,6 +108,10 @@ void TIDatabase::SetActive(bool Value) {
   if (Value == FDatabaseOpen) return;
   if (Value) {
     DoConnect();
+    // A failed connect that OnError answered with "stop" ends the open
+    // here: the handler has had the failure, and opening a database on no
+    // connection would only be refused.
+    if (!FConnected) return;
     ActivateDatabase(true);
   } else {
     ActivateDatabase(false);

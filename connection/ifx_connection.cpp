@@ -263,7 +263,14 @@ void TIfxConnection::db_execute_immediate(const std::string &SQL) {
 bool TIfxConnection::db_sqlexit() {
   const bool connected = SetConnect(false);
   const bool result = sqlexit() == 0;
-  if (connected) SetConnect(true);
+  // sqlexit ends every connection of the process, this one with it: making
+  // it current again could only fail, and would report the exit's success
+  // as an error.  The object counts as disconnected, so a later connect
+  // starts afresh.
+  if (result)
+    Init();
+  else if (connected)
+    SetConnect(true);
   return result;
 }
 

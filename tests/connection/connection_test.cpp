@@ -51,6 +51,7 @@ TEST_F(ConnectionTest, DisconnectReleasesTheLibraryConnection) {
   const std::string name = conn->ConnectionName();
   conn->Close();
   EXPECT_FALSE(conn->GetConnected());
+  EXPECT_EQ(conn->ConnectionName(), name);  // kept until the next connect
   EXPECT_NE(conn->CurrentConnection(), name);
   // The library no longer knows the name.
   EXPECT_LT(sqli_connect_set(0, name.c_str(), 0), 0);
@@ -217,6 +218,19 @@ TEST_F(ConnectionTest, InterruptWhileNothingRunsSucceedsWithoutBreaking) {
   conn->Open();
   EXPECT_TRUE(conn->db_sqldone());
   EXPECT_TRUE(conn->db_interrupt());
+}
+
+TEST_F(ConnectionTest, SqlExitEndsTheConnectionAndAFreshConnectWorks) {
+  auto conn = make_connection();
+  conn->Open();
+  const std::string name = conn->ConnectionName();
+  EXPECT_TRUE(conn->db_sqlexit());
+  // The library has no connection left, and the object knows it.
+  EXPECT_LT(sqli_connect_set(0, name.c_str(), 0), 0);
+  EXPECT_FALSE(conn->GetConnected());
+  conn->Open();
+  EXPECT_TRUE(conn->GetConnected());
+  EXPECT_EQ(conn->CurrentConnection(), conn->ConnectionName());
 }
 
 TEST_F(ConnectionTest, FetchBufferSizeIsWrittenOnlyWhenItDiffersFromTheCopy) {

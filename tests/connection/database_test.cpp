@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -311,6 +312,33 @@ TEST_F(DatabaseTest, OpenSendsTheStoredSettingsInTheirOrder) {
                                               "(Execute Immediate: set explain on;)",
                                               "(Execute Immediate: set optimization low;)"}));
   db->OnError = nullptr;
+}
+
+TEST_F(DatabaseTest, AConnectFailureThatOnErrorStopsEndsTheOpenWithoutAnException) {
+  struct Case {
+    const char *what;
+    std::function<void(TIDatabase &)> open;
+    // Open connects through the base first and then again on its way to
+    // the database: the handler hears of both attempts.
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {"Connected", [](TIDatabase &db) { db.Connected = true; }, {"(GET CONNECT)"}},
+      {"Open", [](TIDatabase &db) { db.Open(); }, {"(GET CONNECT)", "(GET CONNECT)"}},
+  };
+  for (const Case &c : cases) {
+    auto db = make_database("shop");
+    db->InformixServer = test_support::kNetworkServer;
+    std::vector<std::string> labels;
+    db->OnError = [&](host::TObject *, int, int, std::string text, bool &) {
+      labels.push_back(text.substr(text.rfind('(')));
+    };
+    EXPECT_NO_THROW(c.open(*db)) << c.what;
+    EXPECT_EQ(labels, c.labels) << c.what;
+    EXPECT_FALSE(db->Connected) << c.what;
+    EXPECT_FALSE(db->GetConnected()) << c.what;
+    db->OnError = nullptr;
+  }
 }
 
 TEST_F(DatabaseTest, OpenWithoutADatabaseNameOnlyConnectsToTheServer) {
