@@ -281,6 +281,9 @@ TEST_F(ConnectionTest, MultiThreadedConnectionsParkAfterEachOperation) {
   ASSERT_TRUE(conn->db_open("mt", false));
   // Parked as dormant: no connection is current on this thread now.
   EXPECT_NE(conn->CurrentConnection(), conn->ConnectionName());
+  // Making a parked connection current does not park it again at once.
+  EXPECT_TRUE(conn->SetConnect(true));
+  EXPECT_EQ(conn->CurrentConnection(), conn->ConnectionName());
   conn->db_execute_immediate("create table t (a integer)");
   EXPECT_TRUE(conn->db_close());
   conn->Close();

@@ -4,9 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "client/IfxConst.h"
 #include "connection/database.h"
 #include "host/rtl/classes.h"
 #include "host/rtl/form.h"
+#include "host/rtl/registry.h"
 #include "tests/connection/fixture.h"
 
 namespace zerk2 {
@@ -102,6 +104,34 @@ TEST_F(FormTest, LoadingAConnectedFormOpensTheDatabaseAndAppliesTheLaterSettings
   db->ExecSQL("create table loaded (a integer)");
   db->ExecSQL("update loaded set a = 1 where a = 2");
   EXPECT_TRUE(plans_written());
+}
+
+TEST_F(FormTest, StoredEnvironmentReplacesTheRegistrysOnLoading) {
+  std::string text;
+  {
+    host::TComponent form(nullptr);
+    auto *db = new TIDatabase(&form);
+    db->Name = "IDatabase1";
+    db->DBEnvironment->Add("DBDATE=Y4MD-");
+    db->DBEnvironment->Add("DBCENTURY=C");
+    text = host::WriteComponentToText(&form);
+  }
+  // Created after the form was stored, the registry setting is loaded by
+  // the constructor and then replaced by the stored lines.
+  {
+    host::TRegistry registry;
+    registry.RootKey = host::HKEY_CURRENT_USER;
+    ASSERT_TRUE(registry.OpenKey(kRegistryEnvironmentKey, true));
+    registry.WriteString("DBDATE", "DMY4/");
+    registry.CloseKey();
+  }
+  host::TComponent form(nullptr);
+  host::ReadComponentFromText(text, &form);
+  auto *db = dynamic_cast<TIDatabase *>(form.FindComponent("IDatabase1"));
+  ASSERT_NE(db, nullptr);
+  ASSERT_EQ(db->DBEnvironment->Count, 2) << text;
+  EXPECT_EQ((*db->DBEnvironment)[0], "DBDATE=Y4MD-");
+  EXPECT_EQ((*db->DBEnvironment)[1], "DBCENTURY=C");
 }
 
 TEST_F(FormTest, LoadingAFormThatWasNotConnectedConnectsNothing) {
