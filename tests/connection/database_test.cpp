@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -312,6 +313,41 @@ TEST_F(DatabaseTest, OpenSendsTheStoredSettingsInTheirOrder) {
                                               "(Execute Immediate: set explain on;)",
                                               "(Execute Immediate: set optimization low;)"}));
   db->OnError = nullptr;
+}
+
+TEST_F(DatabaseTest, OnlyATurboBackendGetsTheIsolationStatementOnOpen) {
+  // As above, an open taken for a success; the handler leaves the flags of a
+  // logged database in the status record, with or without character 3.
+  const std::string exec = "(Execute Immediate: ";
+  const auto own_transaction = [&](const std::string &sql) {
+    return std::vector<std::string>{"(Begin Transaction)", exec + sql + ")", "(Rollback)"};
+  };
+  for (bool turbo : {false, true}) {
+    auto db = make_database("nosuchdb");
+    db->IsolationLevel = ilCommittedRead;
+    std::vector<std::string> labels;
+    db->OnError = [&](host::TObject *, int, int, std::string text, bool &cont) {
+      const size_t at = text.rfind('(');
+      labels.push_back(at == std::string::npos ? text : text.substr(at));
+      if (labels.size() == 1) std::memcpy(&fnsqlca()->sqlwarn, turbo ? "WW W    " : "WW      ", 8);
+      cont = true;
+    };
+    db->Open();
+    EXPECT_TRUE(db->KnowsTransactions) << turbo;
+    EXPECT_EQ(db->UsesTurboBackend, turbo);
+    std::vector<std::string> expected = {"(Open Database)"};
+    std::vector<std::string> settings[] = {own_transaction("set lock mode to not wait;"),
+                                           own_transaction("set explain off;"),
+                                           own_transaction("set optimization low;")};
+    if (turbo) {
+      const auto isolation = own_transaction("set isolation to committed read;");
+      expected.insert(expected.end(), isolation.begin(), isolation.end());
+    }
+    for (const auto &setting : settings)
+      expected.insert(expected.end(), setting.begin(), setting.end());
+    EXPECT_EQ(labels, expected) << turbo;
+    db->OnError = nullptr;
+  }
 }
 
 TEST_F(DatabaseTest, AConnectFailureThatOnErrorStopsEndsTheOpenWithoutAnException) {
