@@ -104,7 +104,7 @@ bool TIDatabase::GetActive() const { return FConnected && FDatabaseOpen; }
 void TIDatabase::SetActive(bool Value) {
   // A database whose connection was lost (a failed switch that OnError let
   // pass) went with it: opening again starts from a new connection.
-  if (Value && FDatabaseOpen && !FConnected) FDatabaseOpen = false;
+  if (Value) CloseLostDatabase();
   if (Value == FDatabaseOpen) return;
   if (Value) {
     DoConnect();
@@ -120,11 +120,15 @@ void TIDatabase::SetActive(bool Value) {
 }
 
 void TIDatabase::DoConnect() {
-  if (!FConnected) {
-    FDatabaseOpen = false;
-    FTxLevel = 0;
-  }
+  CloseLostDatabase();
   TIfxConnection::DoConnect();
+}
+
+void TIDatabase::CloseLostDatabase() {
+  // The datasets' cursors lived on the lost connection: they are closed as
+  // a close of the database closes them, without a close at the library,
+  // which no longer knows the connection.
+  if (FDatabaseOpen && !FConnected) ActivateDatabase(false);
 }
 
 void TIDatabase::Open() {

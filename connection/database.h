@@ -108,6 +108,7 @@ class TIDatabase : public TIfxConnection {
 
  private:
   void SendSetting(const std::string &SQL);
+  void CloseLostDatabase();
   void DetachClients();
 
   bool FExplainOn = false;

@@ -599,6 +599,44 @@ TEST_F(DatabaseTest, DatabaseFreedBeforeItsDatasetByTheirOwnerLeavesNoDanglingRe
   EXPECT_EQ(log.back(), "destroyed detached DS");
 }
 
+TEST_F(DatabaseTest, OpeningAgainAfterALostConnectionClosesTheDatasetsOfTheOldOne) {
+  struct Case {
+    const char *what;
+    std::function<void(TIDatabase &)> reopen;
+  };
+  const Case cases[] = {
+      {"Close, then Open", [](TIDatabase &db) { db.Close(), db.Open(); }},
+      {"Open", [](TIDatabase &db) { db.Open(); }},
+      {"Connected", [](TIDatabase &db) { db.Connected = true; }},
+  };
+  create_database("shop");
+  int round = 0;
+  for (const Case &c : cases) {
+    const std::string create = "create table t" + std::to_string(++round) + " (a integer)";
+    auto db = make_database("shop");
+    TestDataSet ds(nullptr);
+    ds.SetDatabase(db.get());
+    ds.Open();
+    // The library drops the connection behind the component's back; the
+    // next operation finds out, and OnError lets the failed switch pass.
+    ASSERT_EQ(sqli_connect_close(0, db->ConnectionName().c_str(), 0, 0), 0);
+    int reported = 0;
+    db->OnError = [&](host::TObject *, int, int, std::string, bool &) { ++reported; };
+    EXPECT_THROW(db->ExecSQL(create), EIfxException) << c.what;
+    EXPECT_EQ(reported, 1) << c.what;
+    db->OnError = nullptr;
+    EXPECT_FALSE(db->Connected) << c.what;
+
+    c.reopen(*db);
+    // The dataset's cursor lived on the lost connection.
+    EXPECT_FALSE(ds.Active) << c.what;
+    EXPECT_TRUE(db->Connected) << c.what;
+    EXPECT_EQ(db->TransactionLevel, 0) << c.what;
+    EXPECT_NO_THROW(db->ExecSQL(create)) << c.what;
+    ds.SetDatabase(nullptr);
+  }
+}
+
 TEST_F(DatabaseTest, CancelOnAnIdleDatabaseDoesNothing) {
   create_database("shop");
   auto db = make_database("shop");
