@@ -152,7 +152,7 @@ int TDataSet::GetRecordCount() { return -1; }
 bool TDataSet::GetCanModify() { return true; }
 std::uint32_t TDataSet::GetRecordSize() { return 0; }
 TUpdateStatus TDataSet::UpdateStatus() { return usUnmodified; }
-void TDataSet::InternalAddRecord(TRecordBuffer, bool) {}
+void TDataSet::InternalAddRecord(TRecordBuffer, bool) { InternalPost(); }
 
 // ---- the buffer window
 

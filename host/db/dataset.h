@@ -31,7 +31,10 @@
 //     SetFieldData) to keep the NativeFormat forms visible;
 //   for editing: GetCanModify, InternalEdit, InternalInsert (which may give
 //     the new record its initial values through the fields), InternalPost,
-//     InternalCancel, InternalDelete, InternalAddRecord, InternalRefresh.
+//     InternalCancel, InternalDelete, InternalRefresh, and InternalAddRecord
+//     (InsertRecord and AppendRecord call it instead of InternalInsert and
+//     InternalPost).  Post checks required fields itself before
+//     InternalPost, inside the retry loop that OnPostError steers.
 // Calculated fields are kept by the framework itself, beside each record
 // buffer, and computed whenever a buffer is filled or a data field changes.
 // Locate and Lookup walk the records themselves in the spare buffer; a
@@ -143,6 +146,11 @@ class TDataSet : public TComponent {
   void Post();
   void Cancel();
   void Delete();
+  // Insert (before the active record) or append a record holding Values
+  // (the first fields in order) and post it in one step: the record is laid
+  // out as Insert or Append lays it out and handed, values in place and in
+  // insert state, to InternalAddRecord; InternalInsert and InternalPost are
+  // not called.  The new record is current afterwards.
   void InsertRecord(const std::vector<Variant> &Values);
   void AppendRecord(const std::vector<Variant> &Values);
   // Assigns Values to the first fields in order (Null leaves a field Null).
@@ -291,6 +299,11 @@ class TDataSet : public TComponent {
   virtual void InternalPost() {}
   virtual void InternalCancel() {}
   virtual void InternalDelete() {}
+  // Stores the new record InsertRecord or AppendRecord made: Buffer is the
+  // active buffer, the state dsInsert, the values already in the buffer, and
+  // the buffer's bookmark data or flag tells where the record goes, as for
+  // InternalInsert.  The base hands it to InternalPost, which suits a
+  // dataset whose InternalPost stores a new record on its own.
   virtual void InternalAddRecord(TRecordBuffer Buffer, bool Append);
   virtual void InternalRefresh() {}
   virtual void InternalHandleException() {}
@@ -371,6 +384,10 @@ class TDataSet : public TComponent {
   // Raises unless Field may be written in the current state.
   void CheckFieldWrite(const TField *Field) const;
   void InternalInsertInitializing();
+  void PlaceNewRecord(bool AtEnd);
+  void DiscardNewRecord(bool Started);
+  void AddRecord(const std::vector<Variant> &Values, bool AtEnd);
+  void TryDoing(const std::function<void()> &Operation, const TDataSetErrorEvent &OnError);
   void TryDoing(void (TDataSet::*Operation)(), const TDataSetErrorEvent &OnError);
   bool LocateRecord(const std::vector<TField *> &KeyFields, const Variant &KeyValues,
                     TLocateOptions Options);

@@ -1,5 +1,6 @@
 // TDataSet: editing, inserting, posting, cancelling and deleting records.
 #include <algorithm>
+#include <functional>
 
 #include "host/db/dataset.h"
 #include "host/db/db_consts.h"
@@ -40,11 +41,11 @@ void TDataSet::UpdateRecord() {
 
 // Runs an edit operation after putting the cursor on the active record; an
 // EDatabaseError goes to the error event, which may ask to retry or abort.
-void TDataSet::TryDoing(void (TDataSet::*Operation)(), const TDataSetErrorEvent &OnError) {
+void TDataSet::TryDoing(const std::function<void()> &Operation, const TDataSetErrorEvent &OnError) {
   for (;;) {
     try {
       UpdateCursorPos();
-      (this->*Operation)();
+      Operation();
       return;
     } catch (EDatabaseError &e) {
       TDataAction action = daFail;
@@ -53,6 +54,10 @@ void TDataSet::TryDoing(void (TDataSet::*Operation)(), const TDataSetErrorEvent 
       if (action == daAbort) throw EAbort("Operation aborted");
     }
   }
+}
+
+void TDataSet::TryDoing(void (TDataSet::*Operation)(), const TDataSetErrorEvent &OnError) {
+  TryDoing([this, Operation] { (this->*Operation)(); }, OnError);
 }
 
 void TDataSet::Edit() {
@@ -98,20 +103,28 @@ void TDataSet::BeginInsertAppend() {
   DoBeforeScroll();
 }
 
+// Drops the new record of a failed insert: the cursor goes back through the
+// new buffer's bookmark to the record it stood before (or to the end), the
+// subclass undoes what it began when Started, and the window is refilled
+// there.  Runs while an exception is on its way, so failures here are dropped.
+void TDataSet::DiscardNewRecord(bool Started) {
+  try {
+    UpdateCursorPos();
+    if (Started) InternalCancel();
+  } catch (...) {
+  }
+  FreeFieldBuffers();
+  SetState(dsBrowse);
+  Resync({});
+}
+
 void TDataSet::EndInsertAppend() {
   SetState(dsInsert);
   try {
     DoOnNewRecord();
   } catch (...) {
     // A failing OnNewRecord leaves no half-made record behind.
-    UpdateCursorPos();
-    try {
-      InternalCancel();
-    } catch (...) {
-    }
-    FreeFieldBuffers();
-    SetState(dsBrowse);
-    Resync({});
+    DiscardNewRecord(true);
     throw;
   }
   FModified = false;
@@ -120,38 +133,30 @@ void TDataSet::EndInsertAppend() {
   DoAfterScroll();
 }
 
-// The new record takes the active record's place; the records from there
-// on move one buffer down (the last one drops out when the window is full).
-// The new buffer carries the bookmark of the record it stands before, so the
-// subclass knows where the record goes.
-void TDataSet::Insert() {
-  BeginInsertAppend();
-  const TBookmarkStr before = GetBookmarkStr();
-  const auto active = FSlots.begin() + FActiveRecord;
-  std::rotate(active, FSlots.end() - 1, FSlots.end());
-  CursorPosChanged();
-  TRecordBuffer buffer = ActiveBuffer();
-  InitRecord(buffer);
-  if (FRecordCount == 0 || before.empty()) {
-    SetBookmarkFlag(buffer, FRecordCount == 0 ? bfBOF : bfEOF);
-  } else {
-    TBookmarkStr copy = before;
-    SetBookmarkData(buffer, copy.data());
+// Lays out the buffer of a new record and initialises it (InitRecord).
+// Before the active record (AtEnd false): the new record takes the active
+// record's place and the records from there on move one buffer down (the
+// last one drops out when the window is full); the new buffer carries the
+// bookmark of the record it stands before, so the subclass knows where the
+// record goes.  After the last record (AtEnd true): the window is refilled
+// from the end with the new record, flagged bfEOF, as its last buffer.
+void TDataSet::PlaceNewRecord(bool AtEnd) {
+  if (!AtEnd) {
+    const TBookmarkStr before = GetBookmarkStr();
+    const auto active = FSlots.begin() + FActiveRecord;
+    std::rotate(active, FSlots.end() - 1, FSlots.end());
+    CursorPosChanged();
+    TRecordBuffer buffer = ActiveBuffer();
+    InitRecord(buffer);
+    if (FRecordCount == 0 || before.empty()) {
+      SetBookmarkFlag(buffer, FRecordCount == 0 ? bfBOF : bfEOF);
+    } else {
+      TBookmarkStr copy = before;
+      SetBookmarkData(buffer, copy.data());
+    }
+    if (FRecordCount < FBufferCount) ++FRecordCount;
+    return;
   }
-  if (FRecordCount < FBufferCount) ++FRecordCount;
-  try {
-    InternalInsertInitializing();
-  } catch (...) {
-    Resync({});
-    throw;
-  }
-  EndInsertAppend();
-}
-
-// The new record goes after the last one: the window is refilled from the
-// end with the new record as its last buffer.
-void TDataSet::Append() {
-  BeginInsertAppend();
   ClearBuffers();
   TRecordBuffer buffer = FSlots.front().rec;
   InitRecord(buffer);
@@ -161,10 +166,33 @@ void TDataSet::Append() {
   FEOF = true;
   try {
     GetPriorRecords();
-    FActiveRecord = FRecordCount - 1;
+  } catch (...) {
+    DiscardNewRecord(false);
+    throw;
+  }
+  FActiveRecord = FRecordCount - 1;
+  FEOF = true;
+}
+
+void TDataSet::Insert() {
+  BeginInsertAppend();
+  PlaceNewRecord(false);
+  try {
     InternalInsertInitializing();
   } catch (...) {
-    Resync({});
+    DiscardNewRecord(false);
+    throw;
+  }
+  EndInsertAppend();
+}
+
+void TDataSet::Append() {
+  BeginInsertAppend();
+  PlaceNewRecord(true);
+  try {
+    InternalInsertInitializing();
+  } catch (...) {
+    DiscardNewRecord(false);
     throw;
   }
   FEOF = true;
@@ -190,8 +218,14 @@ void TDataSet::Post() {
   }
   DataEvent(deCheckBrowseMode, 0);
   DoBeforePost();
-  CheckRequiredFields();
-  TryDoing(&TDataSet::InternalPost, OnPostError);
+  // Inside the retried operation, so that OnPostError hears of a missing
+  // value too and may supply it before a retry.
+  TryDoing(
+      [this] {
+        CheckRequiredFields();
+        InternalPost();
+      },
+      OnPostError);
   CursorPosChanged();
   FreeFieldBuffers();
   SetState(dsBrowse);
@@ -239,26 +273,48 @@ void TDataSet::SetFields(const std::vector<Variant> &Values) {
   }
 }
 
-void TDataSet::InsertRecord(const std::vector<Variant> &Values) {
-  Insert();
-  try {
-    SetFields(Values);
-    Post();
-  } catch (...) {
-    Cancel();
-    throw;
-  }
-}
+void TDataSet::InsertRecord(const std::vector<Variant> &Values) { AddRecord(Values, false); }
 
-void TDataSet::AppendRecord(const std::vector<Variant> &Values) {
-  Append();
+void TDataSet::AppendRecord(const std::vector<Variant> &Values) { AddRecord(Values, true); }
+
+// A new record laid out as Insert or Append lays it out, given Values in
+// insert state, and handed whole to InternalAddRecord instead of going
+// through InternalInsert and InternalPost.  Events: BeforeInsert,
+// BeforeScroll, OnNewRecord, AfterInsert, BeforePost, AfterPost, AfterScroll.
+// On failure nothing of the new record stays: InternalCancel undoes what
+// InternalAddRecord may have begun (and is not called when it never ran).
+void TDataSet::AddRecord(const std::vector<Variant> &Values, bool AtEnd) {
+  CheckActive();
+  if (Values.size() > static_cast<std::size_t>(FFields->GetCount())) {
+    DatabaseError(dbconsts::STooManyFields, this);
+  }
+  BeginInsertAppend();
+  PlaceNewRecord(AtEnd);
+  SetState(dsInsert);
+  bool handed = false;
   try {
+    DoOnNewRecord();
+    FModified = false;
+    DoAfterInsert();
     SetFields(Values);
-    Post();
+    DoBeforePost();
+    TryDoing(
+        [this, AtEnd, &handed] {
+          CheckRequiredFields();
+          handed = true;
+          InternalAddRecord(ActiveBuffer(), AtEnd);
+        },
+        OnPostError);
   } catch (...) {
-    Cancel();
+    DiscardNewRecord(handed);
     throw;
   }
+  CursorPosChanged();
+  FreeFieldBuffers();
+  SetState(dsBrowse);
+  Resync({});
+  DoAfterPost();
+  DoAfterScroll();
 }
 
 void TDataSet::ClearFields() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db_fixture.h"
+#include "host/db/db_error.h"
 #include "host/rtl/exception.h"
 
 namespace dbtest {
@@ -420,6 +421,53 @@ TEST_F(DataSetTest, ClosingDiscardsAPendingEdit) {
   ds->Open();
   EXPECT_EQ(ds->GetState(), host::dsBrowse);
   EXPECT_EQ(ds->FieldByName("name")->GetAsString(), "n1");
+}
+
+}  // namespace
+}  // namespace dbtest
+
+namespace dbtest {
+namespace {
+
+// InternalInsert fails for the first Fails calls.
+class RefusingInsertDataSet : public MemoryDataSet {
+ public:
+  using MemoryDataSet::MemoryDataSet;
+  int Fails = 0;
+
+ protected:
+  void InternalInsert() override {
+    if (Fails > 0) {
+      --Fails;
+      host::DatabaseError("no room", this);
+    }
+  }
+};
+
+TEST(FailingInternalInsert, LeavesTheCurrentRecordAndTheGridAsTheyWere) {
+  RefusingInsertDataSet ds(nullptr, StandardColumns());
+  FillStandardRows(ds, 5);
+  host::TDataSource source(nullptr);
+  source.DataSet = &ds;
+  RecordingLink grid(3);
+  grid.DataSource = &source;
+  ds.Open();
+  ds.Next();  // the cursor stays on the grid's last record
+  ds.Fails = 2;
+  EXPECT_THROW(ds.Insert(), host::EDatabaseError);
+  EXPECT_EQ(ds.GetState(), host::dsBrowse);
+  EXPECT_EQ(ds.FieldByName("id")->GetAsInteger(), 2);
+  EXPECT_EQ(grid.VisibleIds(), (std::vector<int>{1, 2, 3}));
+  ds.Last();
+  ds.Prior();
+  EXPECT_THROW(ds.Append(), host::EDatabaseError);
+  EXPECT_EQ(ds.GetState(), host::dsBrowse);
+  EXPECT_EQ(ds.FieldByName("id")->GetAsInteger(), 5);
+  EXPECT_EQ(ds.Rows().size(), 5u);
+  ds.Insert();
+  ds.FieldByName("id")->AsInteger = 9;
+  ds.Post();
+  EXPECT_EQ(ds.Stored(4, "id").AsInteger(), 9);
 }
 
 }  // namespace

@@ -164,6 +164,7 @@ void MemoryDataSet::InternalInitFieldDefs() {
 }
 
 void MemoryDataSet::InternalOpen() {
+  Calls.push_back("InternalOpen");
   if (FailOpen > 0) {
     --FailOpen;
     host::DatabaseError("cannot open", this);
@@ -178,6 +179,7 @@ void MemoryDataSet::InternalOpen() {
 }
 
 void MemoryDataSet::InternalClose() {
+  Calls.push_back("InternalClose");
   BindFields(false);
   if (GetDefaultFields()) DestroyFields();
   FOpen = false;
@@ -186,6 +188,9 @@ void MemoryDataSet::InternalClose() {
 host::TGetResult MemoryDataSet::GetRecord(host::TRecordBuffer Buffer, host::TGetMode GetMode,
                                           bool DoCheck) {
   ++GetRecordCalls;
+  Calls.push_back(GetMode == host::gmNext    ? "GetRecord next"
+                  : GetMode == host::gmPrior ? "GetRecord prior"
+                                             : "GetRecord current");
   const int count = static_cast<int>(FRows.size());
   switch (GetMode) {
     case host::gmNext:
@@ -217,13 +222,25 @@ host::TGetResult MemoryDataSet::GetRecord(host::TRecordBuffer Buffer, host::TGet
   return host::grOK;
 }
 
+void MemoryDataSet::InternalFirst() {
+  Calls.push_back("InternalFirst");
+  FCursor = -1;
+}
+
+void MemoryDataSet::InternalLast() {
+  Calls.push_back("InternalLast");
+  FCursor = static_cast<int>(FRows.size());
+}
+
 void MemoryDataSet::InternalSetToRecord(host::TRecordBuffer Buffer) {
+  Calls.push_back("InternalSetToRecord");
   const Record &rec = RecordOf(Buffer);
   const int index = IndexOfRow(rec.row);
   FCursor = index >= 0 ? index : static_cast<int>(FRows.size());
 }
 
 void MemoryDataSet::InternalGotoBookmark(host::TBookmark Bookmark) {
+  Calls.push_back("InternalGotoBookmark");
   Row *row = nullptr;
   std::memcpy(&row, Bookmark, sizeof row);
   const int index = IndexOfRow(row);
@@ -232,6 +249,7 @@ void MemoryDataSet::InternalGotoBookmark(host::TBookmark Bookmark) {
 }
 
 void MemoryDataSet::InternalInitRecord(host::TRecordBuffer Buffer) {
+  Calls.push_back("InternalInitRecord");
   Record &rec = RecordOf(Buffer);
   rec.cells.assign(FColumns.size(), Cell{});
   rec.row = nullptr;
@@ -345,7 +363,17 @@ host::TStream *MemoryDataSet::CreateBlobStream(host::TField *Field, host::TBlobS
   return new CellBlobStream(&(*cells)[static_cast<std::size_t>(index)], Mode);
 }
 
+void MemoryDataSet::StoreNewRecord(const Record &rec, bool AtEnd) {
+  auto row = std::make_unique<Row>();
+  row->cells = rec.cells;
+  const int before = !AtEnd && rec.flag == host::bfInserted ? IndexOfRow(rec.row) : -1;
+  const auto at = before >= 0 ? FRows.begin() + before : FRows.end();
+  FCursor = static_cast<int>(at - FRows.begin());
+  FRows.insert(at, std::move(row));
+}
+
 void MemoryDataSet::InternalPost() {
+  Calls.push_back("InternalPost");
   if (FailPosts > 0) {
     --FailPosts;
     host::DatabaseError("post failed", this);
@@ -356,27 +384,26 @@ void MemoryDataSet::InternalPost() {
     FCursor = IndexOfRow(rec.row);
     return;
   }
-  auto row = std::make_unique<Row>();
-  row->cells = rec.cells;
-  const int before = rec.flag == host::bfInserted ? IndexOfRow(rec.row) : -1;
-  const auto at = before >= 0 ? FRows.begin() + before : FRows.end();
-  FCursor = static_cast<int>(at - FRows.begin());
-  FRows.insert(at, std::move(row));
+  StoreNewRecord(rec, false);
 }
 
 void MemoryDataSet::InternalDelete() {
+  Calls.push_back("InternalDelete");
   if (FCursor < 0 || FCursor >= static_cast<int>(FRows.size())) return;
   FRows.erase(FRows.begin() + FCursor);
 }
 
 void MemoryDataSet::InternalAddRecord(host::TRecordBuffer Buffer, bool Append) {
-  auto row = std::make_unique<Row>();
-  row->cells = RecordOf(Buffer).cells;
-  if (Append) {
-    FRows.push_back(std::move(row));
-  } else {
-    FRows.insert(FRows.begin() + std::max(FCursor, 0), std::move(row));
+  // The framework hands over the active buffer in insert state; anything
+  // else is written down so that a test sees it.
+  const bool as_promised = Buffer == ActiveBuffer() && GetState() == host::dsInsert;
+  Calls.push_back(std::string("InternalAddRecord ") + (Append ? "append" : "insert") +
+                  (as_promised ? "" : " (not the active buffer in insert state)"));
+  if (FailPosts > 0) {
+    --FailPosts;
+    host::DatabaseError("add failed", this);
   }
+  StoreNewRecord(RecordOf(Buffer), Append);
 }
 
 }  // namespace dbtest

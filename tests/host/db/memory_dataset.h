@@ -61,6 +61,9 @@ class MemoryDataSet : public host::TDataSet {
 
   // Counters of calls made by the framework.
   int GetRecordCalls = 0;
+  // The record-buffer operations the framework called, in order ("GetRecord
+  // next", "InternalFirst", "InternalAddRecord append", ...).
+  std::vector<std::string> Calls;
   int AllocatedBuffers = 0;
   int LiveBuffers = 0;
 
@@ -100,8 +103,8 @@ class MemoryDataSet : public host::TDataSet {
   void InternalClose() override;
   bool IsCursorOpen() const override { return FOpen; }
   void InternalInitFieldDefs() override;
-  void InternalFirst() override { FCursor = -1; }
-  void InternalLast() override { FCursor = static_cast<int>(FRows.size()); }
+  void InternalFirst() override;
+  void InternalLast() override;
   void InternalSetToRecord(host::TRecordBuffer Buffer) override;
   void InternalGotoBookmark(host::TBookmark Bookmark) override;
   void InternalInitRecord(host::TRecordBuffer Buffer) override;
@@ -109,12 +112,18 @@ class MemoryDataSet : public host::TDataSet {
   void SetBookmarkData(host::TRecordBuffer Buffer, void *Data) override;
   host::TBookmarkFlag GetBookmarkFlag(host::TRecordBuffer Buffer) override;
   void SetBookmarkFlag(host::TRecordBuffer Buffer, host::TBookmarkFlag Value) override;
+  void InternalEdit() override { Calls.push_back("InternalEdit"); }
+  void InternalInsert() override { Calls.push_back("InternalInsert"); }
+  void InternalCancel() override { Calls.push_back("InternalCancel"); }
+  void InternalRefresh() override { Calls.push_back("InternalRefresh"); }
   void InternalPost() override;
   void InternalDelete() override;
   void InternalAddRecord(host::TRecordBuffer Buffer, bool Append) override;
 
  private:
   int IndexOfRow(const Row *row) const;
+  // Stores a new record: before the row it stands before, or at the end.
+  void StoreNewRecord(const Record &rec, bool AtEnd);
   // The cells a field read or write addresses in the current state.
   std::vector<Cell> *CellsForState();
 
