@@ -89,8 +89,8 @@ int dt_compare(const dtime_t &a, const dtime_t &b);
 // (or a's first field, when that is below DAY, with precision 2).
 int16_t dt_difference_qualifier(int16_t datetime_qual);
 // a - b into out.in_qual (0: dt_difference_qualifier(a.dt_qual)).  b is
-// extended to a's qualifier first.  kDtOverflow when the leading field
-// does not fit, kDtIncompatible when the classes do not match.
+// extended to a's qualifier first.  kDtFirstFieldDigits when the leading
+// field does not fit, kDtIncompatible when the classes do not match.
 int dt_subtract(const dtime_t &a, const dtime_t &b, intrvl_t &out);
 // dt + sign * iv in dt's qualifier.  Month arithmetic that lands on a day
 // the month lacks (Jan 31 + 1 month) is kDtResultRange, as on a server;

@@ -62,7 +62,9 @@ int iv_from_count(int64_t count, int16_t qual, intrvl_t &out) {
   if (l.last == kFracIndex) v[kFracIndex] -= v[kFracIndex] % kPow10[5 - l.frac_digits];
   const int lead = l.first == kFracIndex ? l.frac_digits : l.lead_digits;
   const int64_t lead_value = l.first == kFracIndex ? v[kFracIndex] / kPow10[5 - l.frac_digits] : v[l.first];
-  if (lead_value >= kPow10[lead]) return kDtOverflow;
+  // A result wider than the declared first field is the same failure as
+  // such a text: too many digits in the first field.
+  if (lead_value >= kPow10[lead]) return kDtFirstFieldDigits;
   bool any = false;
   for (int k = l.first; k <= l.last; ++k) any = any || v[k] != 0;
   intrvl_t r;

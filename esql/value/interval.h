@@ -26,8 +26,9 @@ int64_t iv_unit_count(int field);  // months or 10^-5 s per YEAR..FRACTION
 // -1 for NULL, kDtBadQualifier.
 int iv_to_count(const intrvl_t &iv, int64_t &count);
 // Into out.in_qual (given as qual): the first field takes what is above it,
-// what lies below the last field is dropped (toward zero).  kDtOverflow when
-// the first field needs more digits than its precision.
+// what lies below the last field is dropped (toward zero).
+// kDtFirstFieldDigits when the first field needs more digits than its
+// precision.
 int iv_from_count(int64_t count, int16_t qual, intrvl_t &out);
 
 // ANSI text, fixed width: first field right-justified in its precision with
@@ -43,7 +44,8 @@ int iv_from_ansi(std::string_view text, intrvl_t &iv);
 int iv_add(const intrvl_t &a, const intrvl_t &b, intrvl_t &out);
 int iv_sub(const intrvl_t &a, const intrvl_t &b, intrvl_t &out);
 // iv * factor / iv / divisor in iv's qualifier, the count truncated toward
-// zero; kDivideByZero, kDtOverflow.
+// zero; kDivideByZero, kDtFirstFieldDigits when the result's first field
+// is too wide, kDtOverflow when the count itself leaves 64 bits.
 int iv_mul(const intrvl_t &iv, const dec_t &factor, intrvl_t &out);
 int iv_div(const intrvl_t &iv, const dec_t &divisor, intrvl_t &out);
 // To out.in_qual of the same class (units converted, low fields dropped).

@@ -102,7 +102,7 @@ int value_is_null(int type, const char *data) {
       std::memcpy(&ind, data + offsetof(ifx_loc_t, loc_indicator), sizeof ind);
       return ind == -1 ? 1 : 0;
     }
-    case Form::NullType: return 1;
+    case Form::NullType: break;  // no value, so no NULL form either
     case Form::Unknown: break;
   }
   return 0;
@@ -147,7 +147,7 @@ int value_set_null(int type, char *data) {
       std::memcpy(data + offsetof(ifx_loc_t, loc_indicator), &ind, sizeof ind);
       return 0;
     }
-    case Form::NullType: return 0;
+    case Form::NullType: break;  // nothing to write the NULL form into
     case Form::Unknown: break;
   }
   return -1;

@@ -230,7 +230,7 @@ TEST(DatetimeArithmetic, DifferenceIsAnInterval) {
   }
   intrvl_t small{};
   small.in_qual = TU_IENCODE(1, TU_DAY, TU_DAY);
-  EXPECT_EQ(esql::dt_subtract(dt("2024-03-01", kYearToDay), dt("2023-01-01", kYearToDay), small), esql::kDtOverflow);
+  EXPECT_EQ(esql::dt_subtract(dt("2024-03-01", kYearToDay), dt("2023-01-01", kYearToDay), small), esql::kDtFirstFieldDigits);
 }
 
 TEST(DatetimeArithmetic, AddingIntervals) {

@@ -40,6 +40,9 @@ TEST(IntervalText, FixedWidthWithBlanksAndSign) {
        99999 * 8640000000LL + 86399 * 100000LL + 99999},
       {"0 00:00:00.5", kDay5ToF5, "    0 00:00:00.50000", "0.5", 50000},
       {"100:05", kHour3ToMinute, "100:05", "10005", 100 * 360000000LL + 5 * 6000000LL},
+      {"+5 02:10:02", kDay3ToSecond, "  5 02:10:02", "5021002", 5 * 8640000000LL + 7802 * 100000LL},
+      {"-0 00:00:00", kDay3ToSecond, "  0 00:00:00", "0", 0},  // a zero has no sign
+      {"-999 23:59:59", kDay3ToSecond, "-999 23:59:59", "-999235959", -(999 * 8640000000LL + 86399 * 100000LL)},
   };
   for (const Case &c : cases) {
     const intrvl_t v = iv(c.in, c.qual);
@@ -65,6 +68,11 @@ TEST(IntervalText, ErrorsLeaveNull) {
       {"5-02:10:02", kDay3ToSecond, esql::kDtNonNumeric},
       {"x", kDay3ToSecond, esql::kDtNonNumeric},
       {"5 02:10:02 x", kDay3ToSecond, esql::kDtExtraChars},
+      {"- 5 02:10:02", kDay3ToSecond, esql::kDtNonNumeric},
+      {"--5 02:10:02", kDay3ToSecond, esql::kDtNonNumeric},
+      {"5 -02:10:02", kDay3ToSecond, esql::kDtNonNumeric},
+      {"-1000 00:00:00", kDay3ToSecond, esql::kDtFirstFieldDigits},
+      {"100", TU_IENCODE(2, TU_DAY, TU_DAY), esql::kDtFirstFieldDigits},
   };
   for (const Case &c : cases) {
     intrvl_t v{};
@@ -82,7 +90,16 @@ TEST(IntervalCount, LeadingFieldTakesWhatIsAbove) {
   struct Case { int64_t count; int16_t qual; int rc; const char *text; };
   const Case cases[] = {
       {30 * 360000000LL, kHour3ToMinute, 0, " 30:00"},
-      {1000 * 360000000LL, kHour3ToMinute, esql::kDtOverflow, ""},
+      {1000 * 360000000LL, kHour3ToMinute, esql::kDtFirstFieldDigits, ""},
+      {-1000 * 360000000LL, kHour3ToMinute, esql::kDtFirstFieldDigits, ""},
+      {999 * 360000000LL + 59 * 6000000LL, kHour3ToMinute, 0, "999:59"},
+      {-(999 * 360000000LL + 59 * 6000000LL), kHour3ToMinute, 0, "-999:59"},
+      {-5 * 6000000LL, kHour3ToMinute, 0, " -0:05"},
+      {-99999, TU_IENCODE(2, TU_MINUTE, TU_SECOND), 0, " 0:00"},  // nothing left, no sign
+      {100 * 8640000000LL, TU_IENCODE(2, TU_DAY, TU_DAY), esql::kDtFirstFieldDigits, ""},
+      {999999999LL * 12 + 11, TU_IENCODE(9, TU_YEAR, TU_MONTH), 0, "999999999-11"},
+      {-(999999999LL * 12 + 11), TU_IENCODE(9, TU_YEAR, TU_MONTH), 0, "-999999999-11"},  // a sign is no digit
+      {1000000000LL * 12, TU_IENCODE(9, TU_YEAR, TU_MONTH), esql::kDtFirstFieldDigits, ""},
       {59 * 100000LL + 99999, TU_IENCODE(2, TU_MINUTE, TU_SECOND), 0, " 0:59"},  // fraction dropped
       {-(26 * 12 + 3), kYearToMonth, 0, " -26-03"},
       {0, kDay3ToSecond, 0, "  0 00:00:00"},
@@ -113,7 +130,9 @@ TEST(IntervalArithmetic, AddSubMulDivCompare) {
   esql::dec_set_zero(zero);
   EXPECT_EQ(esql::iv_div(a, zero, r), esql::kDivideByZero);
   ASSERT_EQ(esql::dec_from_text("1000", factor), 0);
-  EXPECT_EQ(esql::iv_mul(a, factor, r), esql::kDtOverflow);
+  EXPECT_EQ(esql::iv_mul(a, factor, r), esql::kDtFirstFieldDigits);  // 1500 days in DAY(3)
+  ASSERT_EQ(esql::dec_from_text("1e30", factor), 0);
+  EXPECT_EQ(esql::iv_mul(a, factor, r), esql::kDtOverflow);  // beyond any count
   EXPECT_EQ(esql::iv_compare(a, b), 1);
   EXPECT_EQ(esql::iv_compare(b, a), -1);
   const intrvl_t ym = iv("1-06", kYearToMonth);

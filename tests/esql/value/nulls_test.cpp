@@ -10,7 +10,7 @@ namespace {
 
 TEST(NullForms, EverySqlAndCTypeRoundTrips) {
   const int types[] = {SQLCHAR,     SQLSMINT,     SQLINT,      SQLFLOAT,    SQLSMFLOAT,   SQLDECIMAL,
-                       SQLSERIAL,   SQLDATE,      SQLMONEY,    SQLNULL,     SQLDTIME,     SQLBYTES,
+                       SQLSERIAL,   SQLDATE,      SQLMONEY,    SQLDTIME,    SQLBYTES,
                        SQLTEXT,     SQLVCHAR,     SQLINTERVAL, SQLNCHAR,    SQLNVCHAR,    CCHARTYPE,
                        CSHORTTYPE,  CINTTYPE,     CLONGTYPE,   CFLOATTYPE,  CDOUBLETYPE,  CDECIMALTYPE,
                        CFIXCHARTYPE, CSTRINGTYPE, CDATETYPE,   CMONEYTYPE,  CDTIMETYPE,   CLOCATORTYPE,
@@ -19,12 +19,24 @@ TEST(NullForms, EverySqlAndCTypeRoundTrips) {
     const int size = rtypmsize(type, 10);
     ASSERT_GE(size, 0) << type;
     std::vector<char> buf(static_cast<size_t>(size) + 8, 0);
-    if (type != SQLNULL) {
-      EXPECT_EQ(risnull(type, buf.data()), 0) << "zero bytes are a value, type " << type;
-    }
+    EXPECT_EQ(risnull(type, buf.data()), 0) << "zero bytes are a value, type " << type;
     EXPECT_EQ(rsetnull(type, buf.data()), 0) << type;
     EXPECT_EQ(risnull(type, buf.data()), 1) << type;
   }
+}
+
+// An SQLNULL entry has no value and so no NULL form: a reader that asks
+// risnull first must get past it to its own type check.
+TEST(NullForms, NullTypeHasNoNullForm) {
+  std::vector<char> buf(16, 0);
+  EXPECT_EQ(rtypmsize(SQLNULL, 4), 0);
+  EXPECT_EQ(risnull(SQLNULL, buf.data()), 0);
+  EXPECT_EQ(rsetnull(SQLNULL, buf.data()), -1);
+  EXPECT_EQ(risnull(SQLNULL, buf.data()), 0);
+  EXPECT_EQ(risnull(SQLNULL | SQLNONULL, buf.data()), 0);
+  for (char c : buf) EXPECT_EQ(c, 0) << "rsetnull wrote into an SQLNULL buffer";
+  std::vector<char> ones(16, '\xFF');  // whatever the bytes, never NULL
+  EXPECT_EQ(risnull(SQLNULL, ones.data()), 0);
 }
 
 TEST(NullForms, CharacterNullIsNotAnyText) {
