@@ -209,7 +209,10 @@ TStream *TDataSet::CreateBlobStream(TField *, TBlobStreamMode) { return nullptr;
 
 bool TDataSet::GetFieldData(TField *Field, void *Buffer, bool NativeFormat) {
   if (FState == dsInactive || FState == dsOpening) return false;
-  if (FState == dsBrowse && IsEmpty() && !FInitializingRecord) return false;
+  // An empty window is no reason to refuse: the subclass knows which record
+  // a read addresses (GetActiveRecordBuffer is nullptr for an empty browse,
+  // but a dataset applying its cached changes serves rows that are not in
+  // the window at all).
   const bool convert = !NativeFormat && Buffer != nullptr && IsDateTimeType(Field->GetDataType());
   alignas(double) char native[sizeof(double)] = {};
   void *target = convert ? native : Buffer;

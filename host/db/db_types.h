@@ -60,6 +60,8 @@ enum TFieldKind : std::uint8_t { fkData, fkCalculated, fkLookup, fkInternalCalc,
 
 enum TUpdateStatus : std::uint8_t { usUnmodified, usModified, usInserted, usDeleted };
 enum TUpdateKind : std::uint8_t { ukModify, ukInsert, ukDelete };
+// What an update event handler made of a cached change.
+enum TUpdateAction : std::uint8_t { uaFail, uaAbort, uaSkip, uaRetry, uaApplied };
 
 enum TBlobStreamMode : std::uint8_t { bmRead, bmWrite, bmReadWrite };
 

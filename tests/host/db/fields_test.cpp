@@ -285,6 +285,35 @@ TEST_F(FieldTest, NamesAndLabels) {
   EXPECT_THROW(F("id")->FieldName = std::string("name"), host::EDatabaseError);  // open, and taken
 }
 
+// Serves field values from a row outside the window while Serving is set,
+// as a dataset applying cached changes serves the rows it applies.
+class ServingDataSet : public MemoryDataSet {
+ public:
+  using MemoryDataSet::GetFieldData;
+  using MemoryDataSet::MemoryDataSet;
+  const Row *Serving = nullptr;
+  bool GetFieldData(host::TField *Field, void *Buffer) override {
+    if (Serving == nullptr) return MemoryDataSet::GetFieldData(Field, Buffer);
+    const Cell &cell = Serving->cells.at(static_cast<std::size_t>(Field->GetFieldNo() - 1));
+    if (cell.null) return false;
+    if (Buffer != nullptr) std::memcpy(Buffer, cell.bytes.data(), cell.bytes.size());
+    return true;
+  }
+};
+
+TEST(FieldValuesOfAnEmptyDataset, AreTheDatasetsToServe) {
+  ServingDataSet ds(nullptr, StandardColumns());
+  FillStandardRows(ds, 1);
+  ds.Open();
+  const Row kept = *ds.Rows().front();
+  ds.Delete();
+  ASSERT_TRUE(ds.IsEmpty());
+  EXPECT_TRUE(ds.FieldByName("id")->GetIsNull());  // nothing in the window
+  ds.Serving = &kept;
+  EXPECT_EQ(ds.FieldByName("id")->GetAsInteger(), 1);
+  EXPECT_EQ(ds.FieldByName("name")->GetAsString(), "n1");
+}
+
 TEST(FieldWithoutDataSet, RaisesInsteadOfCrashing) {
   host::TIntegerField field(nullptr);
   field.FieldName = std::string("loose");
