@@ -40,6 +40,11 @@ int dtcvfmtasc(const char *text, const char *fmt, dtime_t *dt) {
 
 int dttofmtasc(const dtime_t *dt, char *out, int buflen, const char *fmt) {
   if (dt == nullptr || out == nullptr || buflen < 1) return esql::kNoSpace;
+  // No mask means the settings' format; an empty mask asks for nothing.
+  if (fmt != nullptr && *fmt == '\0') {
+    out[0] = '\0';
+    return 0;
+  }
   std::string s;
   if (int rc = esql::dt_format(*dt, fmt ? fmt : "", s)) return rc;
   if (s.size() + 1 > static_cast<size_t>(buflen)) return esql::kNoSpace;

@@ -49,12 +49,14 @@ int dectoasc(const dec_t *d, char *buf, int len, int right) {
   if (!esql::dec_is_null(*d)) {
     s = esql::dec_to_text(*d, right);
     if (static_cast<int>(s.size()) > len && right < 0) {
-      // As many places as fit, when the whole part does.
+      // As many places as fit, when the whole part does and a significant
+      // digit is left: 0.000001 in three places is no "0", it needs the
+      // exponent.
       const size_t point = s.find('.');
       if (point != std::string::npos && static_cast<int>(point) < len) {
         const int places = len - static_cast<int>(point) - 1;
         s = esql::dec_to_text(*d, places);
-        if (s.size() > static_cast<size_t>(len)) s.clear();
+        if (s.size() > static_cast<size_t>(len) || s.find_first_of("123456789") == std::string::npos) s.clear();
       }
     }
     if (s.empty() || static_cast<int>(s.size()) > len) s = exponential(*d, len);

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <vector>
 
+#include "esql/value/datetime.h"
 #include "esql/value/errors.h"
 #include "esql/value/names_p.h"
 
@@ -150,7 +151,28 @@ int expand_year(int short_year, int month, int day, char dbcentury, int32_t toda
   }
 }
 
+namespace {
+
+// GL_DATE texts go through the DATETIME %-directive reader and writer on a
+// YEAR TO DAY value.
+constexpr int16_t kYearToDay = TU_DTENCODE(TU_YEAR, TU_DAY);
+
+int gl_date_parse(std::string_view text, const ClientSettings &settings, int32_t today, int32_t &out) {
+  Ymd t;
+  if (date_to_ymd(today, t) != 0) t = Ymd{2000, 1, 1};
+  const DtFields now{t.year, t.month, t.day, 0, 0, 0, 0};
+  dtime_t dt{};
+  dt.dt_qual = kYearToDay;
+  if (dt_parse(text, settings.gl_date, settings, now, dt) != 0) return kBadDateText;
+  DtFields f;
+  if (dt_to_fields(dt, f) != 0) return kBadDateText;
+  return date_from_ymd(f.year, f.month, f.day, out);
+}
+
+}  // namespace
+
 int date_parse(std::string_view text, const ClientSettings &settings, int32_t today, int32_t &out) {
+  if (!settings.gl_date.empty()) return gl_date_parse(text, settings, today, out);
   size_t i = 0;
   while (i < text.size() && is_blank(text[i])) ++i;
   std::vector<std::string_view> groups;
@@ -216,7 +238,16 @@ int date_format(int32_t day, const DbDateFormat &format, std::string &out) {
   return 0;
 }
 
-int date_format(int32_t day, std::string &out) { return date_format(day, current_settings().dbdate, out); }
+int date_format(int32_t day, const ClientSettings &settings, std::string &out) {
+  if (settings.gl_date.empty()) return date_format(day, settings.dbdate, out);
+  dtime_t dt{};
+  if (int rc = dt_from_date(day, kYearToDay, dt)) return rc;
+  const DtFields unused_now{};  // a YEAR TO DAY value has no field above it
+  if (dt_format(dt, settings.gl_date, settings, unused_now, out) != 0) return kBadDateFormat;
+  return 0;
+}
+
+int date_format(int32_t day, std::string &out) { return date_format(day, current_settings(), out); }
 
 namespace {
 

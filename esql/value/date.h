@@ -43,11 +43,12 @@ int32_t date_today();
 // month and day are the rest of the date being read.
 int expand_year(int short_year, int month, int day, char dbcentury, int32_t today);
 
-// By DBDATE (rstrdate / rdatestr).  Parse: kBadYear, kBadMonth, kBadDay,
-// kBadDateText.
+// By DBDATE, else GL_DATE (rstrdate / rdatestr).  Parse: kBadYear,
+// kBadMonth, kBadDay, kBadDateText.
 int date_parse(std::string_view text, const ClientSettings &settings, int32_t today, int32_t &out);
 int date_parse(std::string_view text, int32_t &out);
 int date_format(int32_t day, const DbDateFormat &format, std::string &out);
+int date_format(int32_t day, const ClientSettings &settings, std::string &out);
 int date_format(int32_t day, std::string &out);
 
 // Masks of dd, ddd, mm, mmm, yy, yyyy, ww (rfmtdate / rdefmtdate).

@@ -213,6 +213,7 @@ int parse_with(std::string_view text, std::string_view format, Parsed &p) {
       case 'M': ok = field(4, 2); break;
       case 'S': ok = field(5, 2); break;
       case 'F': {
+        if (sp.digits == 0) break;  // %F0 writes no digits, so reads none
         size_t n = 0;
         const int v = r.number(sp.digits > 0 ? static_cast<size_t>(sp.digits) : 5, &n);
         ok = v >= 0;

@@ -12,6 +12,7 @@ namespace {
 
 struct SettingsTable {
   std::mutex mutex;
+  // nullptr: set empty, which hides the process's value as well.
   std::map<std::string, const std::string *, std::less<>> overrides;
   // Every value text ever set; ifx_getenv hands out pointers into it, which
   // must outlive any later override of the same name.
@@ -33,7 +34,7 @@ int settings_put(std::string_view line) {
   SettingsTable &t = table();
   std::lock_guard<std::mutex> lock(t.mutex);
   if (value.empty()) {
-    t.overrides.erase(name);
+    t.overrides[name] = nullptr;
     return 0;
   }
   const std::string *text = &*t.texts.emplace(value).first;
@@ -47,7 +48,7 @@ const char *settings_get_cstr(const char *name) {
     SettingsTable &t = table();
     std::lock_guard<std::mutex> lock(t.mutex);
     auto it = t.overrides.find(std::string_view(name));
-    if (it != t.overrides.end()) return it->second->c_str();
+    if (it != t.overrides.end()) return it->second != nullptr ? it->second->c_str() : nullptr;
   }
   const char *env = std::getenv(name);
   return env != nullptr && *env != '\0' ? env : nullptr;
@@ -115,6 +116,7 @@ DbMoneyFormat parse_dbmoney(std::string_view text) {
 ClientSettings current_settings() {
   ClientSettings s;
   if (const char *v = settings_get_cstr("DBDATE")) s.dbdate = parse_dbdate(v);
+  else if (const char *g = settings_get_cstr("GL_DATE")) s.gl_date = g;
   if (const char *v = settings_get_cstr("DBCENTURY")) s.dbcentury = parse_dbcentury(v);
   if (const char *v = settings_get_cstr("DBMONEY")) s.dbmoney = parse_dbmoney(v);
   if (const char *v = settings_get_cstr("DBTIME")) s.datetime_format = v;

@@ -1,9 +1,10 @@
 // settings.h: client settings (DBDATE, DBCENTURY, DBMONEY, DBTIME, ...).
 //
 // The settings are process-wide, as a client library's environment is:
-// settings_put() records an override ("NAME=value"; "NAME=" drops it),
-// settings_get() returns the override, else the process environment.  Both
-// are thread-safe.  current_settings() interprets the value-related ones at
+// settings_put() records an override ("NAME=value"; "NAME=" sets it empty,
+// which reads as absent and hides the process environment's value too, as
+// an empty DBDATE means the default), settings_get() returns the override,
+// else the process environment.  Both are thread-safe.  current_settings() interprets the value-related ones at
 // the moment of the call and returns a plain copy.
 #ifndef ZERK2_ESQL_VALUE_SETTINGS_H
 #define ZERK2_ESQL_VALUE_SETTINGS_H
@@ -36,6 +37,9 @@ struct DbMoneyFormat {
 
 struct ClientSettings {
   DbDateFormat dbdate;
+  // GL_DATE, a %-directive date format, used only while DBDATE is absent
+  // (DBDATE outranks it); empty: the DBDATE rules above.
+  std::string gl_date;
   char dbcentury = 'R';  // R, P, F or C
   DbMoneyFormat dbmoney;
   std::string datetime_format;  // DBTIME, else GL_DATETIME; empty: the default

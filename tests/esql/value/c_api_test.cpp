@@ -1,4 +1,5 @@
 // The value entry points as a client program calls them.
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -15,7 +16,8 @@ namespace {
 class ClientSettingsTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    for (const char *n : {"DBDATE=", "DBCENTURY=", "DBTIME=", "ZERK2_VALUE_TEST="}) ifx_putenv(n);
+    for (const char *n : {"DBDATE=", "DBCENTURY=", "DBTIME=", "GL_DATE=", "GL_DATETIME=", "ZERK2_VALUE_TEST="})
+      ifx_putenv(n);
   }
 };
 
@@ -29,12 +31,32 @@ TEST_F(ClientSettingsTest, PutenvOverridesAndEmptyValueUnsets) {
   EXPECT_STREQ(ifx_getenv("ZERK2_VALUE_TEST"), "c");
   EXPECT_STREQ(first, "a=b");  // an earlier answer stays readable
   ASSERT_EQ(ifx_putenv("ZERK2_VALUE_TEST="), 0);
-  EXPECT_STREQ(ifx_getenv("ZERK2_VALUE_TEST"), "from-process");
+  // Set empty: absent, and the process's value stays hidden.
+  EXPECT_EQ(ifx_getenv("ZERK2_VALUE_TEST"), nullptr);
+  EXPECT_STREQ(first, "a=b");
   ::unsetenv("ZERK2_VALUE_TEST");
   EXPECT_EQ(ifx_getenv("ZERK2_VALUE_TEST"), nullptr);
   EXPECT_NE(ifx_putenv("no equals sign"), 0);
   EXPECT_NE(ifx_putenv("=value"), 0);
   EXPECT_NE(ifx_putenv(""), 0);
+}
+
+TEST_F(ClientSettingsTest, EmptySettingHidesTheProcessValue) {
+  ::setenv("ZERK2_VALUE_HIDDEN", "from-process", 1);
+  EXPECT_STREQ(ifx_getenv("ZERK2_VALUE_HIDDEN"), "from-process");
+  ASSERT_EQ(ifx_putenv("ZERK2_VALUE_HIDDEN="), 0);
+  EXPECT_EQ(ifx_getenv("ZERK2_VALUE_HIDDEN"), nullptr);
+  ::unsetenv("ZERK2_VALUE_HIDDEN");
+  // An empty DBDATE is the default format, whatever the process has.
+  ::setenv("DBDATE", "DMY4.", 1);
+  ASSERT_EQ(ifx_putenv("DBDATE="), 0);
+  int32_t day = 0;
+  const int16_t mdy[3] = {1, 8, 2011};
+  ASSERT_EQ(rmdyjul(mdy, &day), 0);
+  char buf[32];
+  ASSERT_EQ(rdatestr(day, buf), 0);
+  EXPECT_STREQ(buf, "01/08/2011");
+  ::unsetenv("DBDATE");
 }
 
 TEST_F(ClientSettingsTest, ConcurrentPutAndGet) {
@@ -53,6 +75,76 @@ TEST_F(ClientSettingsTest, ConcurrentPutAndGet) {
   for (std::thread &th : threads) th.join();
   const std::string last = ifx_getenv("ZERK2_VALUE_TEST");
   EXPECT_TRUE(last == "v0" || last == "v1" || last == "v2" || last == "v3") << last;
+}
+
+// Readers of the settings while another thread changes them see one
+// whole setting or the other, never a mixture or a freed text.
+TEST_F(ClientSettingsTest, ReadersDuringChangesSeeWholeSettings) {
+  int32_t day = 0;
+  const int16_t mdy[3] = {1, 8, 2011};
+  ASSERT_EQ(rmdyjul(mdy, &day), 0);
+  ASSERT_EQ(ifx_putenv("DBDATE=DMY4."), 0);
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 3; ++t) {
+    readers.emplace_back([&] {
+      char buf[32];
+      while (!stop.load()) {
+        if (rdatestr(day, buf) != 0) ++bad;
+        const std::string text = buf;
+        if (text != "08.01.2011" && text != "2011-01-08") ++bad;
+        const char *v = ifx_getenv("DBDATE");
+        const std::string setting = v ? v : "";
+        if (setting != "DMY4." && setting != "Y4MD-") ++bad;
+      }
+    });
+  }
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(ifx_putenv(i % 2 ? "DBDATE=DMY4." : "DBDATE=Y4MD-"), 0);
+  stop = true;
+  for (std::thread &th : readers) th.join();
+  EXPECT_EQ(bad.load(), 0);
+}
+
+// DBDATE outranks GL_DATE; GL_DATE outranks the default.
+TEST_F(ClientSettingsTest, GlDateWhileDbdateIsAbsent) {
+  int32_t day = 0;
+  const int16_t mdy[3] = {1, 8, 2011};
+  ASSERT_EQ(rmdyjul(mdy, &day), 0);
+  char buf[64];
+  ASSERT_EQ(ifx_putenv("GL_DATE=%d %b %Y"), 0);
+  ASSERT_EQ(rdatestr(day, buf), 0);
+  EXPECT_STREQ(buf, "08 Jan 2011");
+  int32_t back = 0;
+  ASSERT_EQ(rstrdate("08 Jan 2011", &back), 0);
+  EXPECT_EQ(back, day);
+  ASSERT_EQ(ifx_putenv("DBDATE=Y4MD-"), 0);
+  ASSERT_EQ(rdatestr(day, buf), 0);
+  EXPECT_STREQ(buf, "2011-01-08");
+  EXPECT_EQ(rstrdate("08 Jan 2011", &back), esql::kBadDateText);
+}
+
+// A DATETIME with no mask takes DBTIME, then GL_DATETIME, then the ANSI form.
+TEST_F(ClientSettingsTest, DatetimeFormatSettingsInOrder) {
+  dtime_t dt{};
+  dt.dt_qual = TU_DTENCODE(TU_YEAR, TU_SECOND);
+  ASSERT_EQ(dtcvasc("2000-12-17 14:05:09", &dt), 0);
+  char buf[256];
+  ASSERT_EQ(dttofmtasc(&dt, buf, 256, nullptr), 0);
+  EXPECT_STREQ(buf, "2000-12-17 14:05:09");
+  ASSERT_EQ(ifx_putenv("GL_DATETIME=%d/%m/%Y %H.%M"), 0);
+  ASSERT_EQ(dttofmtasc(&dt, buf, 256, nullptr), 0);
+  EXPECT_STREQ(buf, "17/12/2000 14.05");
+  dtime_t back{};
+  back.dt_qual = TU_DTENCODE(TU_YEAR, TU_MINUTE);
+  ASSERT_EQ(dtcvfmtasc("18/12/2000 15.06", nullptr, &back), 0);
+  ASSERT_EQ(dttoasc(&back, buf), 0);
+  EXPECT_STREQ(buf, "2000-12-18 15:06");
+  ASSERT_EQ(ifx_putenv("DBTIME=%Y%m%d%H%M%S"), 0);
+  ASSERT_EQ(dttofmtasc(&dt, buf, 256, nullptr), 0);
+  EXPECT_STREQ(buf, "20001217140509");
+  ASSERT_EQ(dttofmtasc(&dt, buf, 256, "%H:%M"), 0);  // a mask wins over both
+  EXPECT_STREQ(buf, "14:05");
 }
 
 TEST_F(ClientSettingsTest, DatesFollowDbdate) {
@@ -91,6 +183,49 @@ TEST_F(ClientSettingsTest, MaskFunctions) {
   int32_t today = 0;
   rtoday(&today);
   EXPECT_GT(today, day);
+}
+
+// dectoasc writes `len` characters, left-justified and blank-padded, with
+// no terminator: the fixed form when it fits (with fewer places when the
+// caller asked for as many as the value has and a significant digit
+// stays), else the exponent form, else stars and -1.
+TEST(DectoascTest, FitsOrFallsBack) {
+  struct Case { const char *value; int len, right, rc; const char *text; };
+  const Case cases[] = {
+      {"-12345.6789", 15, -1, 0, "-12345.6789    "},
+      {"-12345.6789", 15, 2, 0, "-12345.68      "},
+      {"-12345.6789", 8, -1, 0, "-12345.7"},
+      {"-12345.6789", 6, 4, 0, "-1e+04"},
+      {"-12345.6789", 9, 4, 0, "-1.23e+04"},
+      {"-12345.6789", 5, 4, -1, "*****"},
+      {"12345", 5, 2, 0, "1e+04"},  // the places asked for do not fit
+      {"12345", 4, -1, -1, "****"},
+      {"0.000000001234", 5, -1, 0, "1e-09"},  // "0.000" would lose every digit
+      {"0.000000001234", 8, -1, 0, "1.23e-09"},
+      {"0.000000001234", 4, -1, -1, "****"},
+      {"-0.0000001", 3, -1, -1, "***"},
+      {"0.125", 4, -1, 0, "0.13"},
+      {"99.995", 5, 2, 0, "1e+02"},
+      {"12.5", 4, 0, 0, "13  "},
+      {"-0.004", 6, 2, 0, "0.00  "},  // no negative zero
+      {"0", 1, -1, 0, "0"},
+      {"123456789012345678901234567890.12", 33, -1, 0, "123456789012345678901234567890.12"},
+      {"1e124", 8, -1, 0, "1e+124  "},
+  };
+  for (const Case &c : cases) {
+    dec_t d;
+    ASSERT_EQ(deccvasc(c.value, -1, &d), 0) << c.value;
+    std::string buf(static_cast<size_t>(c.len) + 1, '#');
+    EXPECT_EQ(dectoasc(&d, buf.data(), c.len, c.right), c.rc) << c.value << " len " << c.len;
+    EXPECT_EQ(buf.substr(0, static_cast<size_t>(c.len)), c.text) << c.value << " len " << c.len;
+    EXPECT_EQ(buf.back(), '#') << "wrote past len for " << c.value;
+  }
+  dec_t null;
+  ASSERT_EQ(rsetnull(CDECIMALTYPE, reinterpret_cast<char *>(&null)), 0);
+  char blanks[4] = {'#', '#', '#', '#'};
+  EXPECT_EQ(dectoasc(&null, blanks, 3, -1), 0);
+  EXPECT_EQ(std::string(blanks, 4), "   #");
+  EXPECT_EQ(dectoasc(&null, blanks, 0, -1), -1);
 }
 
 TEST_F(ClientSettingsTest, DecimalEntryPoints) {
@@ -157,8 +292,10 @@ TEST_F(ClientSettingsTest, DatetimeEntryPoints) {
   EXPECT_STREQ(buf, "2000-12-17 14:05:09");
   EXPECT_EQ(dttofmtasc(&dt, buf, 5, "%Y-%m-%d"), esql::kNoSpace);
   ifx_putenv("DBTIME=%H:%M");
-  ASSERT_EQ(dttofmtasc(&dt, buf, 256, ""), 0);
+  ASSERT_EQ(dttofmtasc(&dt, buf, 256, nullptr), 0);
   EXPECT_STREQ(buf, "14:05");
+  ASSERT_EQ(dttofmtasc(&dt, buf, 256, ""), 0);  // an empty mask asks for nothing
+  EXPECT_STREQ(buf, "");
   dtime_t day{};
   day.dt_qual = TU_DTENCODE(TU_YEAR, TU_DAY);
   ASSERT_EQ(dtextend(&dt, &day), 0);

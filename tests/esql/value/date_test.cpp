@@ -104,6 +104,84 @@ TEST(DateDbdate, ParsesFlexibleSeparatorsAndReportsErrors) {
   }
 }
 
+// DBDATE and DBCENTURY together, as rstrdate reads them: the year's place
+// and width come from DBDATE, a two-digit year is completed by DBCENTURY
+// around today (fixed here at 5 March 2024).
+TEST(DateDbdate, TwoDigitYearsThroughDbcentury) {
+  struct Case { const char *dbdate, *dbcentury, *text; int rc; int y, m, d; };
+  const Case cases[] = {
+      {"DMY2-", "R", "08-01-11", 0, 2011, 1, 8},
+      {"DMY2-", "R", "08-01-99", 0, 2099, 1, 8},
+      {"DMY2-", "P", "08-01-99", 0, 1999, 1, 8},
+      {"DMY2-", "P", "05-03-24", 0, 1924, 3, 5},  // today itself is not in the past
+      {"DMY2-", "P", "04-03-24", 0, 2024, 3, 4},
+      {"DMY2-", "F", "05-03-24", 0, 2124, 3, 5},  // nor in the future
+      {"DMY2-", "F", "06-03-24", 0, 2024, 3, 6},
+      {"DMY2-", "C", "01-01-70", 0, 2070, 1, 1},
+      {"DMY2-", "C", "01-01-80", 0, 1980, 1, 1},
+      {"DMY2-", "c", "01-01-80", 0, 2080, 1, 1},  // lower case is no setting: R
+      {"DMY2-", "X", "01-01-80", 0, 2080, 1, 1},
+      {"Y2MD.", "P", "99.12.31", 0, 1999, 12, 31},
+      {"Y2MD.", "R", "9.12.31", 0, 2009, 12, 31},  // one digit is padded to two
+      {"MDY20", "R", "010811", 0, 2011, 1, 8},     // no separator: fixed places
+      {"MDY20", "R", "01082011", 0, 2011, 1, 8},   // eight digits: a four-digit year
+      {"DMY40", "R", "08012011", 0, 2011, 1, 8},
+      {"Y4MD0", "R", "20110108", 0, 2011, 1, 8},
+      {"Y4DM0", "R", "110801", 0, 2011, 1, 8},     // six digits: the year takes two
+      {"MDY4*", "R", "01/08/2011", 0, 2011, 1, 8}, // invalid separator: written as '/'
+      {"MDY4*", "R", "01*08*2011", 0, 2011, 1, 8}, // any non-digit separates on input
+      {"DMY4-", "R", "2011-01-08", esql::kBadDay, 0, 0, 0},  // 2011 is no day
+      {"DMY4-", "R", "32-01-2011", esql::kBadDay, 0, 0, 0},
+      {"DMY4-", "R", "08-13-2011", esql::kBadMonth, 0, 0, 0},
+      {"MDY20", "R", "0108111", esql::kBadDateText, 0, 0, 0},
+      {"Y2DM.", "R", "11.29.02", esql::kBadDay, 0, 0, 0},
+      {"Y2DM.", "R", "12.29.02", 0, 2012, 2, 29},
+  };
+  const int32_t today = day_of(2024, 3, 5);
+  for (const Case &c : cases) {
+    esql::ClientSettings s;
+    s.dbdate = esql::parse_dbdate(c.dbdate);
+    s.dbcentury = esql::parse_dbcentury(c.dbcentury);
+    int32_t out = 0;
+    EXPECT_EQ(esql::date_parse(c.text, s, today, out), c.rc) << c.dbdate << " " << c.dbcentury << " " << c.text;
+    if (c.rc == 0) {
+      EXPECT_EQ(out, day_of(c.y, c.m, c.d)) << c.dbdate << " " << c.dbcentury << " " << c.text;
+    }
+  }
+}
+
+// GL_DATE is read only while DBDATE is absent; its texts use the
+// %-directives of DATETIME formats.
+TEST(DateGlDate, FormatsAndParsesByDirectives) {
+  struct Case { const char *gl_date, *text; };
+  const Case cases[] = {
+      {"%d.%m.%Y", "08.01.2011"},   {"%Y/%m/%d", "2011/01/08"}, {"%b %d, %Y", "Jan 08, 2011"},
+      {"%A %e %B %Y", "Saturday  8 January 2011"}, {"%y%m%d", "110108"}, {"%m/%d/%y", "01/08/11"},
+  };
+  const int32_t day = day_of(2011, 1, 8);
+  for (const Case &c : cases) {
+    esql::ClientSettings s;
+    s.gl_date = c.gl_date;
+    std::string out;
+    ASSERT_EQ(esql::date_format(day, s, out), 0) << c.gl_date;
+    EXPECT_EQ(out, c.text) << c.gl_date;
+    int32_t back = 0;
+    ASSERT_EQ(esql::date_parse(out, s, day_of(2024, 3, 5), back), 0) << c.gl_date << " " << out;
+    EXPECT_EQ(back, day) << c.gl_date;
+  }
+  esql::ClientSettings s;
+  s.gl_date = "%d.%m.%Y";
+  int32_t back = 0;
+  EXPECT_EQ(esql::date_parse("01/08/2011", s, day_of(2024, 3, 5), back), esql::kBadDateText);
+  EXPECT_EQ(esql::date_parse("30.02.2011", s, day_of(2024, 3, 5), back), esql::kBadDateText);
+  s.gl_date = "%d.%m.%y";
+  s.dbcentury = 'P';
+  ASSERT_EQ(esql::date_parse("08.01.99", s, day_of(2024, 3, 5), back), 0);
+  EXPECT_EQ(back, day_of(1999, 1, 8));
+  std::string out;
+  EXPECT_EQ(esql::date_format(esql::kDateNull, s, out), esql::kBadDayNumber);
+}
+
 TEST(DateCentury, ExpandsTwoDigitYears) {
   struct Case { char mode; int ty, tm, td; int yy, m, d; int want; };
   const Case cases[] = {

@@ -147,6 +147,12 @@ TEST(DatetimeFormat, ParsesAndExtendsToTheTarget) {
       {"2007-13-25", "%Y-%m-%d", kYearToDay, esql::kDtFieldRange, ""},
       {"2007-12-25 junk", "%Y-%m-%d", kYearToDay, esql::kDtExtraChars, ""},
       {"x2007-12-25", "%Y-%m-%d", kYearToDay, esql::kDtNonNumeric, ""},
+      {"2007-12-25 14:05:09.", "%Y-%m-%d %H:%M:%S.%F0", kYearToSecond, 0, "2007-12-25 14:05:09"},
+      {"2007-12-25 14:05:09.12", "%Y-%m-%d %H:%M:%S.%F2", kYearToF3, 0, "2007-12-25 14:05:09.120"},
+      {"2007-12-25 14:05:09.123", "%Y-%m-%d %H:%M:%S.%F2", kYearToF3, esql::kDtExtraChars, ""},
+      {"12:05 AM", "%I:%M %p", TU_DTENCODE(TU_HOUR, TU_MINUTE), 0, "00:05"},
+      {"12:05 pm", "%I:%M %p", TU_DTENCODE(TU_HOUR, TU_MINUTE), 0, "12:05"},
+      {"13:05 PM", "%I:%M %p", TU_DTENCODE(TU_HOUR, TU_MINUTE), esql::kDtFieldRange, ""},
   };
   for (const Case &c : cases) {
     dtime_t d{};
@@ -182,6 +188,12 @@ TEST(DatetimeExtend, HighFieldsFromNowLowFieldsZero) {
       {"2007-12-25 14:05:09", kYearToSecond, TU_DTENCODE(TU_YEAR, TU_MONTH), 0, "2007-12"},
       {"2007-12", TU_DTENCODE(TU_YEAR, TU_MONTH), kYearToDay, 0, "2007-12-01"},
       {"2007-12-25 14:05:09.750", kYearToF3, TU_DTENCODE(TU_YEAR, TU_F1), 0, "2007-12-25 14:05:09.7"},
+      {"25 10", TU_DTENCODE(TU_DAY, TU_HOUR), TU_DTENCODE(TU_YEAR, TU_MINUTE), 0, "2024-03-25 10:00"},
+      {"31", TU_DTENCODE(TU_DAY, TU_DAY), kYearToDay, 0, "2024-03-31"},
+      {"12", TU_DTENCODE(TU_MONTH, TU_MONTH), kYearToDay, 0, "2024-12-01"},
+      {"10:20", TU_DTENCODE(TU_HOUR, TU_MINUTE), TU_DTENCODE(TU_MONTH, TU_HOUR), 0, "03-05 10"},
+      {"5", TU_DTENCODE(TU_FRAC, TU_F1), TU_DTENCODE(TU_SECOND, TU_F3), 0, "30.500"},
+      {"2007-12-25 14:05:09", kYearToSecond, TU_DTENCODE(TU_HOUR, TU_SECOND), 0, "14:05:09"},
       {"02-29", kMonthToDay, kYearToDay, esql::kDtFieldRange, ""},  // now is 2024: exists
   };
   for (const Case &c : cases) {

@@ -72,6 +72,48 @@ TEST(DecimalText, MoreThanThirtyTwoDigitsAreRounded) {
   EXPECT_EQ(esql::dec_to_text(dec(("-2." + zeros + "14").c_str())), "-2." + zeros + "1");
 }
 
+// Rounding past the 32nd digit can carry into a new leading digit (which
+// moves the base-100 alignment and so the digits kept) or out of range.
+TEST(DecimalText, CarriesAndRangeEdges) {
+  const std::string nines32(32, '9'), nines34(34, '9');
+  struct Case { std::string in; int rc; std::string out; };
+  const Case cases[] = {
+      {nines34, 0, "1" + std::string(34, '0')},
+      {nines32 + ".5", 0, "1" + std::string(32, '0')},
+      {"0." + nines34, 0, "1"},
+      {"-0." + nines34, 0, "-1"},
+      {"1e125", 0, "1" + std::string(125, '0')},
+      {"9." + std::string(30, '9') + "e125", 0, "9" + std::string(30, '9') + std::string(95, '0')},
+      {"9." + nines34 + "e125", esql::kDecOverflow, ""},  // rounds up to 10^126
+      {"1e126", esql::kDecOverflow, ""},
+      {"-1e126", esql::kDecOverflow, ""},
+      {"1e-130", 0, "0." + std::string(129, '0') + "1"},
+      {"1e-131", esql::kDecUnderflow, ""},
+      {"0e-500", 0, "0"},   // zero is never out of range
+      {"0e500", 0, "0"},
+  };
+  for (const Case &c : cases) {
+    dec_t d;
+    esql::dec_set_zero(d);
+    EXPECT_EQ(esql::dec_from_text(c.in, d), c.rc) << c.in;
+    if (c.rc == 0) {
+      EXPECT_EQ(esql::dec_to_text(d), c.out) << c.in;
+    }
+  }
+  // The same limits for results of arithmetic.
+  dec_t r;
+  EXPECT_EQ(esql::dec_mul(dec("1e120"), dec("1e10"), r), esql::kDecOverflow);
+  EXPECT_EQ(esql::dec_mul(dec("1e-120"), dec("1e-20"), r), esql::kDecUnderflow);
+  EXPECT_EQ(esql::dec_div(dec("1e-120"), dec("1e20"), r), esql::kDecUnderflow);
+  ASSERT_EQ(esql::dec_add(dec(nines32.c_str()), dec("0.5"), r), 0);
+  EXPECT_EQ(esql::dec_to_text(r), "1" + std::string(32, '0'));
+  ASSERT_EQ(esql::dec_sub(dec(("1" + std::string(30, '0')).c_str()), dec("0.4"), r), 0);
+  EXPECT_EQ(esql::dec_to_text(r), std::string(30, '9') + ".6");  // 16 digit pairs: exact
+  // 31 digits before the point take 16 pairs (the first half empty): no room left.
+  ASSERT_EQ(esql::dec_sub(dec(("1" + std::string(31, '0')).c_str()), dec("0.4"), r), 0);
+  EXPECT_EQ(esql::dec_to_text(r), "1" + std::string(31, '0'));
+}
+
 TEST(DecimalText, Errors) {
   struct Case { const char *in; int rc; };
   const Case cases[] = {
