@@ -3,6 +3,10 @@
 // window, in both directions.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "db_fixture.h"
 #include "host/rtl/exception.h"
 
@@ -140,6 +144,82 @@ TEST_F(DataSetTest, ResyncWithoutExactTakesTheNearestRecord) {
   ds->Resync({});
   EXPECT_EQ(CurrentId(), 3);
   EXPECT_FALSE(ds->IsEmpty());
+}
+
+}  // namespace
+}  // namespace dbtest
+
+namespace dbtest {
+namespace {
+
+// Resync refills a grid's window of five around the record the cursor
+// stands on: the record keeps its place in the window without rmCenter,
+// goes to the middle with it, and the window is filled from the other side
+// where records run out.
+struct ResyncCase {
+  const char *name;
+  host::TResyncModes modes;
+  int active_before;  // the active record's place in the window before
+  int cursor;         // the row the cursor is put on (20: after the last)
+  std::vector<int> ids;
+  int active_after;
+};
+
+void PrintTo(const ResyncCase &c, std::ostream *os) { *os << c.name; }
+
+const ResyncCase kResyncCases[] = {
+    {"KeepsThePlace", {}, 1, 9, {9, 10, 11, 12, 13}, 1},
+    {"Centres", {host::rmCenter}, 1, 9, {8, 9, 10, 11, 12}, 2},
+    {"ExactAndCentred", {host::rmExact, host::rmCenter}, 4, 9, {8, 9, 10, 11, 12}, 2},
+    {"FewerRecordsAboveThanThePlace", {}, 3, 1, {1, 2, 3, 4, 5}, 1},
+    {"FewerRecordsBelowFillFromAbove", {}, 1, 19, {16, 17, 18, 19, 20}, 4},
+    {"AfterTheLastRowTakesTheLastRecord", {}, 0, 20, {16, 17, 18, 19, 20}, 4},
+};
+
+class ResyncModes : public ::testing::TestWithParam<ResyncCase> {};
+
+TEST_P(ResyncModes, RefillTheWindowAroundTheCursorsRecord) {
+  const ResyncCase &param = GetParam();
+  MemoryDataSet ds(nullptr, StandardColumns());
+  FillStandardRows(ds, 20);
+  host::TDataSource source(nullptr);
+  source.DataSet = &ds;
+  RecordingLink grid(5);
+  grid.DataSource = &source;
+  ds.Open();
+  ds.MoveBy(param.active_before);
+  ASSERT_EQ(grid.GetActiveRecord(), param.active_before);
+  ds.MoveCursorTo(param.cursor);
+  grid.Clear();
+  ds.Resync(param.modes);
+  EXPECT_EQ(grid.VisibleIds(), param.ids);
+  EXPECT_EQ(grid.GetActiveRecord(), param.active_after);
+  EXPECT_EQ(grid.events, (std::vector<std::string>{"changed"}));
+  EXPECT_FALSE(ds.Bof);
+  EXPECT_FALSE(ds.Eof);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResyncModes, ::testing::ValuesIn(kResyncCases),
+                         [](const auto &c) { return std::string(c.param.name); });
+
+TEST_F(DataSetTest, ResyncWithNothingCurrentTakesTheNextRecord) {
+  FillStandardRows(*ds, 2);
+  host::TDataSource source(nullptr);
+  source.DataSet = ds.get();
+  RecordingLink grid(3);
+  grid.DataSource = &source;
+  ds->Open();
+  ds->Delete();
+  ds->Delete();
+  ASSERT_TRUE(ds->IsEmpty());
+  ds->AddRow({7, "seven", 1.0, 1});
+  ds->AddRow({8, "eight", 1.0, 1});
+  ds->MoveCursorTo(-1);
+  grid.Clear();
+  ds->Resync({});  // nothing current: the next record is taken
+  EXPECT_EQ(grid.VisibleIds(), (std::vector<int>{7, 8}));
+  EXPECT_EQ(CurrentId(), 7);
+  EXPECT_EQ(grid.events, (std::vector<std::string>{"changed"}));
 }
 
 }  // namespace
