@@ -76,20 +76,22 @@ void release_cursor_rows(Connection& c, const void* cursor) {
 
 RowWatch::RowWatch(Database& db, const Prepared& p) : db_(db), table_(p.t.table) {
   Op op = op_of(p.t.statement_type);
-  if ((op != Op::Update && op != Op::Delete) || table_.empty() || !db.locks().any_row_locks()) return;
-  active_ = true;
+  if ((op != Op::Update && op != Op::Delete) || table_.empty()) return;
+  hooked_ = true;
+  active_ = db.locks().any_row_locks();
   deleting_ = op == Op::Delete;
   sqlite3_update_hook(db_.handle(), &RowWatch::on_change, this);
 }
 
 RowWatch::~RowWatch() {
-  if (active_) sqlite3_update_hook(db_.handle(), nullptr, nullptr);
+  if (hooked_) sqlite3_update_hook(db_.handle(), nullptr, nullptr);
 }
 
 void RowWatch::on_change(void* self, int op, const char* dbname, const char* table, sqlite3_int64 rowid) {
   auto* w = static_cast<RowWatch*>(self);
   if (op == SQLITE_INSERT || std::strcmp(dbname, "main") != 0 || w->table_ != table) return;
-  w->rows_.push_back(rowid);
+  w->last_rowid_ = rowid;
+  if (w->active_) w->rows_.push_back(rowid);
 }
 
 bool RowWatch::conflict(int64_t changes) {

@@ -184,8 +184,12 @@ extern "C" ifx_cursor_t* sqli_prep(int, const char* stmt_name, const char* text,
     if (name.empty()) name = "_stmt" + std::to_string(reinterpret_cast<uintptr_t>(p.get()));
     Statement& s = c.add_statement(name);
     Database* db = c.database_or_null();
+    int type = p->t.statement_type;
     s.set_prepared(std::move(p), db ? db->epoch() : 0);
     handle = s.handle();
+    // A prepared UPDATE or DELETE without a WHERE clause touches every row:
+    // the server warns in sqlwarn4.
+    if (type == SQ_UPDALL || type == SQ_DELALL) set_warning(4);
     return 0;
   });
   return handle;

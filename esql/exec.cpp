@@ -251,10 +251,15 @@ int run_statements(Connection& c, Prepared& p, const ifx_sqlda_t* in, ifx_sqlda_
         int64_t changed = sqlite3_changes64(db.handle());
         main_changes = changed;
         ca.sqlerrd[2] = static_cast<int32_t>(changed);
-        if (op == Op::Insert || op == Op::Update || op == Op::Delete) {
+        if (op == Op::Update || op == Op::Delete) {
+          // The rowid of the last row processed, as a server reports it.
+          if (changed > 0) ca.sqlerrd[5] = static_cast<int32_t>(watch.last_rowid());
+        } else if (op == Op::Insert && changed > 0) {
+          // Only an insert that inserted: SQLite keeps the rowid of the
+          // connection's last insert, which may be another statement's.
           int64_t rowid = sqlite3_last_insert_rowid(db.handle());
-          if (op == Op::Insert) ca.sqlerrd[5] = static_cast<int32_t>(rowid);
-          if (op == Op::Insert && !t.serial_query.empty() && changed > 0) {
+          ca.sqlerrd[5] = static_cast<int32_t>(rowid);
+          if (!t.serial_query.empty()) {
             sqlite3_stmt* sq = nullptr;
             int src = sqlite3_prepare_v2(db.handle(), t.serial_query.c_str(), -1, &sq, nullptr);
             if (src == SQLITE_OK) {

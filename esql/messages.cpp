@@ -1,5 +1,7 @@
 // The message catalog behind rgetmsg: one text for every code the runtime
-// produces, each a format for sqlerrm ending in a line break.
+// produces (the dialect's included), each a format for sqlerrm with at most
+// one %s and ending in a line break.  rgetmsg answers -1228 for a code it
+// does not know and -1232 for a buffer the text does not fit.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +35,7 @@ constexpr Message kMessages[] = {
     {-1262, "Non-numeric character in datetime or interval.\n"},
     {-1261, "Too many digits in the first field of datetime or interval.\n"},
     {-1260, "It is not possible to convert between the specified types.\n"},
+    {-1232, "Message buffer too small.\n"},
     {-1228, "Message number not found in the message catalog.\n"},
     {-1226, "Decimal or money value exceeds maximum precision.\n"},
     {-1218, "String to date conversion error.\n"},
@@ -51,6 +54,7 @@ constexpr Message kMessages[] = {
     {-1202, "An attempt was made to divide by zero.\n"},
     {-1201, "Decimal or money value underflow.\n"},
     {-1200, "Decimal or money value overflow.\n"},
+    {-999, "Not implemented yet.\n"},
     {-952, "User (%s)'s password is not correct for the database server.\n"},
     {-930, "Cannot connect to database server (%s).\n"},
     {-908, "Attempt to connect to database server (%s) failed.\n"},
@@ -74,14 +78,22 @@ constexpr Message kMessages[] = {
     {-346, "Could not update a row in the table.\n"},
     {-330, "Cannot create or rename the database (%s).\n"},
     {-329, "Database not found or no system permission.\n"},
+    {-328, "Column (%s) already exists in table.\n"},
+    {-324, "Ambiguous column (%s).\n"},
+    {-319, "Index (%s) does not exist.\n"},
+    {-316, "Index (%s) already exists in database.\n"},
+    {-310, "Table (%s) already exists in database.\n"},
+    {-309, "ORDER BY (or GROUP BY) column or expression must be in SELECT list.\n"},
     {-289, "Cannot lock table (%s) in requested mode.\n"},
     {-284, "A subquery has returned not exactly one row.\n"},
+    {-282, "Found a quote for which there is no matching quote.\n"},
     {-271, "Could not insert new row into the table.\n"},
     {-268, "Unique constraint (%s) violated.\n"},
     {-263, "Could not lock row for UPDATE.\n"},
     {-256, "Transaction not available.\n"},
     {-255, "Not in transaction.\n"},
     {-254, "Too many or too few host variables given.\n"},
+    {-246, "Column (%s) appears more than once in the table.\n"},
     {-244, "Could not do a physical-order read to fetch next row.\n"},
     {-243, "Could not position within a table (%s).\n"},
     {-240, "Could not delete a row.\n"},
@@ -126,6 +138,8 @@ extern "C" int rgetmsg(int msgnum, char* buf, int buflen) {
     std::snprintf(buf, static_cast<size_t>(buflen), "Message number %d not found.\n", msgnum);
     return -1228;
   }
-  std::snprintf(buf, static_cast<size_t>(buflen), "%s", text);
-  return 0;
+  // A text cut to the buffer would lose its closing line break, which the
+  // caller replaces: refuse it (the buffer still holds a terminated text).
+  int need = std::snprintf(buf, static_cast<size_t>(buflen), "%s", text);
+  return need < buflen ? 0 : -1232;
 }

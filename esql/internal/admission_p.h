@@ -42,11 +42,12 @@ void hold_file_for_update(Database& db, const std::string& table);
 // The cursor closed: its row locks taken outside a transaction end.
 void release_cursor_rows(Connection& c, const void* cursor);
 
-// Watches the rows an UPDATE or DELETE of p changes, while other
-// connections hold row locks on its table: SQLite's update hook records
-// them, and conflict() tells whether one of them is locked by another
-// connection, in which case the statement must be undone and retried after
-// wait().  Inactive (and free) when no row lock exists.
+// Watches the rows an UPDATE or DELETE of p changes through SQLite's update
+// hook.  It always keeps the rowid of the last one (sqlerrd[5]).  While
+// other connections hold row locks on the table it also records them all,
+// and conflict() tells whether one of them is locked by another connection,
+// in which case the statement must be undone and retried after wait();
+// active() is false when no row lock exists.
 class RowWatch {
  public:
   RowWatch(Database& db, const Prepared& p);
@@ -59,14 +60,19 @@ class RowWatch {
   // rows than the hook saw removed the table's rows wholesale.
   bool conflict(int64_t changes);
   LockWait wait(const LockDeadline& deadline);
+  // The rowid of the last row of the table changed so far, or 0.  Rows a
+  // DELETE removes wholesale (no WHERE) are not seen one by one.
+  int64_t last_rowid() const { return last_rowid_; }
 
  private:
   static void on_change(void* self, int op, const char* dbname, const char* table, sqlite3_int64 rowid);
 
   Database& db_;
   std::string table_;
+  bool hooked_ = false;
   bool active_ = false;
   bool deleting_ = false;
+  int64_t last_rowid_ = 0;
   bool all_ = false;
   std::vector<int64_t> rows_;
 };
