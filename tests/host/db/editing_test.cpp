@@ -2,6 +2,11 @@
 // post, cancel, delete, and the refusals that leave the dataset usable.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "db_fixture.h"
 #include "host/db/db_error.h"
 #include "host/rtl/exception.h"
@@ -469,6 +474,78 @@ TEST(FailingInternalInsert, LeavesTheCurrentRecordAndTheGridAsTheyWere) {
   ds.Post();
   EXPECT_EQ(ds.Stored(4, "id").AsInteger(), 9);
 }
+
+}  // namespace
+}  // namespace dbtest
+
+namespace dbtest {
+namespace {
+
+// Writes down the state each field read or write reaches the dataset in.
+class StateSeenDataSet : public MemoryDataSet {
+ public:
+  using MemoryDataSet::GetFieldData;
+  using MemoryDataSet::MemoryDataSet;
+  using MemoryDataSet::SetFieldData;
+  std::vector<host::TDataSetState> reads, writes;
+  bool GetFieldData(host::TField *Field, void *Buffer) override {
+    reads.push_back(GetState());
+    return MemoryDataSet::GetFieldData(Field, Buffer);
+  }
+  void SetFieldData(host::TField *Field, void *Buffer) override {
+    writes.push_back(GetState());
+    MemoryDataSet::SetFieldData(Field, Buffer);
+  }
+};
+
+struct StateValueCase {
+  const char *name;
+  std::function<void(host::TField *)> access;
+  std::vector<host::TDataSetState> reads, writes;
+};
+
+void PrintTo(const StateValueCase &c, std::ostream *os) { *os << c.name; }
+
+const StateValueCase kStateValueCases[] = {
+    {"OldValue", [](host::TField *f) { f->GetOldValue(); }, {host::dsOldValue}, {}},
+    {"NewValue", [](host::TField *f) { f->GetNewValue(); }, {host::dsNewValue}, {}},
+    {"CurValue", [](host::TField *f) { f->GetCurValue(); }, {host::dsCurValue}, {}},
+    {"SetNewValue",
+     [](host::TField *f) { f->NewValue = host::Variant("nv"); },
+     {},
+     {host::dsNewValue}},
+    {"AsString", [](host::TField *f) { f->GetAsString(); }, {host::dsEdit}, {}},
+};
+
+class StateValues : public ::testing::TestWithParam<StateValueCase> {};
+
+TEST_P(StateValues, ReachTheDatasetInTheirStateAndLeaveItAsItWas) {
+  const StateValueCase &param = GetParam();
+  StateSeenDataSet ds(nullptr, StandardColumns());
+  FillStandardRows(ds, 2);
+  host::TDataSource source(nullptr);
+  source.DataSet = &ds;
+  RecordingLink grid(2);
+  grid.DataSource = &source;
+  ds.Open();
+  ds.Edit();
+  host::TField *name = ds.FieldByName("name");
+  ds.reads.clear();
+  ds.writes.clear();
+  grid.Clear();
+  param.access(name);
+  EXPECT_EQ(ds.reads, param.reads);
+  EXPECT_EQ(ds.writes, param.writes);
+  EXPECT_EQ(ds.GetState(), host::dsEdit);
+  EXPECT_FALSE(ds.ControlsDisabled());
+  // The temporary state is no state change for the grid, and a new value
+  // written in it is no field change.
+  EXPECT_TRUE(grid.events.empty());
+  EXPECT_TRUE(grid.GetEditing());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StateValues, ::testing::ValuesIn(kStateValueCases),
+                         [](const auto &c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace dbtest
