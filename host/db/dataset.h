@@ -28,7 +28,10 @@
 //     DataEvent(deFieldChange, Field).  The framework has already checked
 //     that the state allows the write and the field is not read-only; a
 //     subclass that overrides them adds `using TDataSet::GetFieldData;` (and
-//     SetFieldData) to keep the NativeFormat forms visible;
+//     SetFieldData) to keep the NativeFormat forms visible.  In dsCalcFields
+//     and dsFilter the buffer is one the framework is filling, not the
+//     active one: a read then must not move the cursor (UpdateCursorPos),
+//     or the framework's next fetch starts from the wrong record;
 //   for editing: GetCanModify, InternalEdit, InternalInsert (which may give
 //     the new record its initial values through the fields), InternalPost,
 //     InternalCancel, InternalDelete, InternalRefresh, and InternalAddRecord
