@@ -116,6 +116,12 @@ void Connection::request_begins() {
 }
 
 void Connection::interrupt() {
+  // Only a running request is interrupted.  SQLite would otherwise keep the
+  // interrupt for the next step of any statement still active on the
+  // handle, so an idle sqlbreak would end a cursor the application merely
+  // holds open.  (An sqlbreak that meets a request in its very last step may
+  // still reach the next one: that race is the caller's, as with a server.)
+  if (!request_running()) return;
   std::lock_guard<std::mutex> lock(handle_mu_);
   if (db_) {
     db_->request_break();  // a lock wait sees it within its next slice

@@ -81,6 +81,7 @@ class Connection {
   void request_begins();
   void request_ends() { running_.fetch_sub(1); }
   bool request_running() const { return running_.load() > 0; }
+  // Interrupts the running request; nothing when none runs.
   void interrupt();
 
   // Registry bookkeeping (guarded by the registry's mutex).

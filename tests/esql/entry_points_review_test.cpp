@@ -270,6 +270,34 @@ TEST_F(ServerTest, DormantConnectionKeepsItsTransaction) {
   EXPECT_EQ(sqli_trans_commit(), -255);  // the rollback ended it
 }
 
+TEST_F(ReviewTest, CallsThatRunNoStatementLeaveTheStatusRecord) {
+  EXPECT_EQ(sqli_exec_immed("select * from nosuch"), -206);
+  const ifx_sqlca_t before = *fnsqlca();
+  ASSERT_EQ(before.sqlerrd[1], -111);
+  char buf[2048] = {};
+  // What the package calls between the failed call and reading its status.
+  EXPECT_EQ(rgetmsg(before.sqlcode, buf, sizeof buf), 0);
+  EXPECT_EQ(rgetmsg(before.sqlerrd[1], buf, sizeof buf), 0);
+  EXPECT_EQ(sqldone(), 0);
+  EXPECT_STREQ(ifx_getcur_conn_name(), "con1");
+  EXPECT_NE(fninetlogin(), nullptr);
+  EXPECT_NE(fnFetBufSize(), nullptr);
+  EXPECT_EQ(std::memcmp(fnsqlca(), &before, sizeof before), 0);
+}
+
+TEST_F(ReviewTest, SqlbreakWithNoRequestRunningLeavesAnOpenCursorAlone) {
+  exec("create table t (a integer)");
+  for (int v : {1, 2, 3}) exec("insert into t values (" + std::to_string(v) + ")");
+  OpenCursor c("idle_cur", "select a from t order by a");
+  ASSERT_EQ(c.open_rc(), 0);
+  ASSERT_EQ(c.fetch(), 0);
+  ASSERT_EQ(sqldone(), 0);  // nothing runs: there is nothing to interrupt
+  EXPECT_EQ(sqlbreak(), 0);
+  EXPECT_EQ(c.fetch(), 0) << sqlcode();
+  EXPECT_EQ(c.text(), "2");
+  exec("insert into t values (4)");  // nor the next statement
+}
+
 // ---- Cursors -------------------------------------------------------------------------
 
 TEST_F(ReviewTest, CommitClosesOnlyTheCursorsWithoutHold) {
