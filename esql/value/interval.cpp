@@ -92,10 +92,10 @@ int iv_to_ansi(const intrvl_t &iv, std::string &out) {
       digits = std::to_string(v[k] / kPow10[5 - l.frac_digits]);
       if (k > l.first) s += '.';
       if (k == l.first) {
-        std::string lead = (negative ? "-" : "") + digits;
-        if (static_cast<int>(lead.size()) < l.frac_digits)
-          lead.insert(0, static_cast<size_t>(l.frac_digits) - lead.size(), ' ');
-        s += lead;
+        // Fraction digits keep their places (.050 is "050", never " 50").
+        if (static_cast<int>(digits.size()) < l.frac_digits)
+          digits.insert(0, static_cast<size_t>(l.frac_digits) - digits.size(), '0');
+        s += (negative ? "-" : "") + digits;
         continue;
       }
       s.append(static_cast<size_t>(l.frac_digits) - std::min<size_t>(digits.size(), static_cast<size_t>(l.frac_digits)), '0');

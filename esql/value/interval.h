@@ -34,6 +34,7 @@ int iv_from_count(int64_t count, int16_t qual, intrvl_t &out);
 // ANSI text, fixed width: first field right-justified in its precision with
 // blanks, the sign just before its first digit, other fields 2 digits,
 // fraction its digits: DAY(3) TO SECOND "  5 02:10:02", " -5 02:10:02".
+// A FRACTION TO FRACTION(n) value is its n fraction digits: .05 is "050".
 int iv_to_ansi(const intrvl_t &iv, std::string &out);
 // Reads the ANSI text into iv (whose in_qual is set); blanks around, an
 // optional sign.  Empty text: NULL and 0.  Any failure leaves iv NULL.

@@ -42,6 +42,8 @@ TEST(IntervalText, FixedWidthWithBlanksAndSign) {
       {"100:05", kHour3ToMinute, "100:05", "10005", 100 * 360000000LL + 5 * 6000000LL},
       {"+5 02:10:02", kDay3ToSecond, "  5 02:10:02", "5021002", 5 * 8640000000LL + 7802 * 100000LL},
       {"-0 00:00:00", kDay3ToSecond, "  0 00:00:00", "0", 0},  // a zero has no sign
+      {"05", TU_IENCODE(2, TU_FRAC, TU_F3), "050", "0.05", 5000},  // fraction digits keep their places
+      {"-005", TU_IENCODE(2, TU_FRAC, TU_F3), "-005", "-0.005", -500},
       {"-999 23:59:59", kDay3ToSecond, "-999 23:59:59", "-999235959", -(999 * 8640000000LL + 86399 * 100000LL)},
   };
   for (const Case &c : cases) {
