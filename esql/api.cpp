@@ -305,6 +305,8 @@ extern "C" int sqlbreak(void) {
 }
 
 extern "C" int sqlexit(void) {
-  disconnect_all();
-  return 0;
+  return guard([] {
+    disconnect_all();
+    return 0;
+  });
 }

@@ -348,6 +348,13 @@ void disconnect_all() {
   std::map<std::string, std::unique_ptr<Connection>> all;
   {
     std::lock_guard<std::mutex> lock(r.mu);
+    // A connection another thread is working on cannot be ended under it:
+    // its request is still running (-439), or, multithreaded, the other
+    // thread holds it active (-1802).  Nothing is ended then.
+    for (auto& [n, c] : r.connections) {
+      if (c->request_running()) throw Error(-439, 0, n);
+      if (r.multithreaded && c->active && c->owner != std::this_thread::get_id()) throw Error(-1802, 0, n);
+    }
     all.swap(r.connections);
     r.process_current = nullptr;
     tls_current = nullptr;

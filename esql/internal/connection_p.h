@@ -140,7 +140,8 @@ const char* current_connection_name();
 // Interrupts the caller's current connection, or every connection with a
 // running request when the caller has none (sqlbreak from a watchdog).
 void interrupt_requests();
-// Ends every connection (sqlexit).
+// Ends every connection (sqlexit).  -439 while a request runs on one of
+// them, -1802 when another thread holds one active: then none is ended.
 void disconnect_all();
 
 }  // namespace esql

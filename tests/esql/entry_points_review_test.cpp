@@ -2,9 +2,11 @@
 // and its client library report: messages, status figures, warning flags,
 // connection switches, cursor life across transactions and directions, and
 // the values that must come back as they went in.
+#include <atomic>
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "session.h"
@@ -254,6 +256,50 @@ TEST_F(ServerTest, SqlexitEndsEveryConnection) {
   // A name of an ended connection can be used again.
   EXPECT_EQ(sqli_connect_open(1, 0, "@testsrv", "a", nullptr, 0), 0);
   EXPECT_EQ(sqli_db_open("one", 0), 0);
+}
+
+TEST_F(ServerTest, SqlexitLeavesAConnectionAnotherThreadIsWorkingOn) {
+  connect_and_create("busy", "", "a");
+  exec("create table n (a integer)");
+  for (int i = 0; i < 30; ++i) exec("insert into n values (" + std::to_string(i) + ")");
+  std::atomic<bool> done{false};
+  int rc = 0;
+  std::thread worker([&] {
+    rc = sqli_exec_immed("select count(*) from n a, n b, n c, n d, n e, n f, n g, n h");
+    done = true;
+  });
+  while (sqldone() == 0 && !done) std::this_thread::yield();
+  ASSERT_FALSE(done) << "the request ended before it was seen running";
+  EXPECT_EQ(sqlexit(), -439);  // ending it now would pull the database from under the request
+  EXPECT_STREQ(ifx_getcur_conn_name(), "a");
+  while (!done) {
+    sqlbreak();
+    std::this_thread::yield();
+  }
+  worker.join();
+  EXPECT_EQ(rc, -213);
+  EXPECT_EQ(sqlexit(), 0);
+  EXPECT_EQ(ifx_getcur_conn_name(), nullptr);
+}
+
+TEST_F(ServerTest, SqlexitLeavesAMultithreadedConnectionActiveInAnotherThread) {
+  ASSERT_EQ(sqli_mt_connect(1, 0, "@testsrv", "mine", nullptr, 0), 0);
+  std::atomic<int> step{0};
+  std::thread other([&] {
+    EXPECT_EQ(sqli_mt_connect(1, 0, "@testsrv", "theirs", nullptr, 0), 0);
+    step = 1;
+    while (step != 2) std::this_thread::yield();
+    EXPECT_EQ(sqli_connect_set(0, "theirs", 1), 0);  // parked: any thread may end it
+    step = 3;
+  });
+  while (step != 1) std::this_thread::yield();
+  EXPECT_EQ(sqlexit(), -1802);
+  EXPECT_STREQ(ifx_getcur_conn_name(), "mine");  // nothing was ended
+  step = 2;
+  while (step != 3) std::this_thread::yield();
+  other.join();
+  EXPECT_EQ(sqlexit(), 0);
+  EXPECT_EQ(sqli_connect_set(0, "theirs", 0), -1803);
 }
 
 TEST_F(ServerTest, DormantConnectionKeepsItsTransaction) {
