@@ -1,6 +1,7 @@
 // The C entry points of client/ifxApi.h (all but the value functions): each
 // clears the status record, does its work through the runtime's objects and
 // leaves the outcome in sqlca.
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -181,7 +182,12 @@ extern "C" ifx_cursor_t* sqli_prep(int, const char* stmt_name, const char* text,
     std::shared_ptr<Prepared> p = translate_on(c, text);
     if (p->t.action == sql::Action::ExecuteProcedure) describe_procedure(*p);
     std::string name = str(stmt_name);
-    if (name.empty()) name = "_stmt" + std::to_string(reinterpret_cast<uintptr_t>(p.get()));
+    if (name.empty()) {
+      // Each unnamed prepare is a statement of its own, even for a text
+      // already prepared (whose translation the cache shares).
+      static std::atomic<uint64_t> unnamed{0};
+      name = "_stmt" + std::to_string(++unnamed);
+    }
     Statement& s = c.add_statement(name);
     Database* db = c.database_or_null();
     int type = p->t.statement_type;

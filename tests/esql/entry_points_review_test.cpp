@@ -331,6 +331,42 @@ TEST_F(ReviewTest, CallsThatRunNoStatementLeaveTheStatusRecord) {
   EXPECT_EQ(std::memcmp(fnsqlca(), &before, sizeof before), 0);
 }
 
+TEST_F(ReviewTest, StatusIsPerThreadLoginAndFetchBufferPerProcess) {
+  exec("create table t (a integer)");
+  ifx_sqlca_t* mine = fnsqlca();
+  ifx_sqlca_t* theirs = nullptr;
+  ifx_inetlogin_t* login = nullptr;
+  int16_t* fetbuf = nullptr;
+  int rc = 0, seen = 0;
+  std::thread other([&] {
+    rc = sqli_exec_immed("select * from nosuch");
+    seen = fnsqlca()->sqlcode;
+    theirs = fnsqlca();
+    login = fninetlogin();
+    fetbuf = fnFetBufSize();
+  });
+  other.join();
+  EXPECT_EQ(rc, -206);
+  EXPECT_EQ(seen, -206);
+  EXPECT_NE(theirs, mine);
+  EXPECT_EQ(mine->sqlcode, 0);  // this thread's last call succeeded
+  EXPECT_EQ(login, fninetlogin());
+  EXPECT_EQ(fetbuf, fnFetBufSize());
+}
+
+TEST_F(ReviewTest, UnnamedPreparesOfOneTextAreStatementsOfTheirOwn) {
+  exec("create table t (a integer)");
+  exec("insert into t values (1)");
+  ifx_cursor_t* first = sqli_prep(1, nullptr, "select a from t", nullptr, nullptr, -1, 1, 0);
+  ifx_cursor_t* second = sqli_prep(1, nullptr, "select a from t", nullptr, nullptr, -1, 1, 0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  ASSERT_EQ(sqli_curs_free(1, first), 0);
+  EXPECT_EQ(sqli_describe_stmt(1, second, nullptr, 0), SQ_SELECT) << "freeing one left the other";
+  EXPECT_EQ(sqli_describe_stmt(1, first, nullptr, 0), -404);
+}
+
 TEST_F(ReviewTest, SqlbreakWithNoRequestRunningLeavesAnOpenCursorAlone) {
   exec("create table t (a integer)");
   for (int v : {1, 2, 3}) exec("insert into t values (" + std::to_string(v) + ")");
