@@ -19,8 +19,8 @@ sqlite3 *database() {
     esql::sql::register_functions(d, esql::sql::Session{"fuzz", "zerk2", "MDY4/", "R"});
     esql::sql::CatalogReader reader(d);
     const char *ddl[] = {
-        "create table t (a serial, b char(10), c varchar(20), d date, e decimal(8,2), f datetime year to second, "
-        "g interval day to second, h float, primary key (a))",
+        ("create table t (a serial, b char(10), c varchar(20), d date, e decimal(8,2), "
+         "f datetime year to second, g interval day to second, h float, primary key (a))"),
         "create table u (x int references t (a), y money, z smallint not null)",
         "create view w as select a, b from t",
     };

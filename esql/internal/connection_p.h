@@ -42,6 +42,10 @@ class Connection {
   const std::string& name() const { return name_; }
   const ServerLocation& server() const { return server_; }
   bool multithreaded() const { return multithreaded_; }
+  // Made WITH CONCURRENT TRANSACTION.  Recorded for the dormant-switch rule,
+  // which the runtime does not enforce (see README: a dormant connection keeps
+  // its open transaction).
+  bool concurrent_transaction() const { return concurrent_tx_; }
   bool implicit() const { return implicit_; }
 
   // The open database, or throws -349.

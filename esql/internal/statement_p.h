@@ -106,7 +106,6 @@ class Cursor {
   sqlite3_stmt* stmt_ = nullptr;  // the running main statement
   bool own_stmt_ = false;         // compiled for this cursor alone
   bool exhausted_ = false;
-  bool for_update_locked_ = false;
   int32_t rowno_ = 0;             // 1-based, as the handle shows it
   int64_t current_rowid_ = 0;
   // Scroll cursors and procedures keep the rows they have read.
