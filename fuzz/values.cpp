@@ -53,10 +53,14 @@ void dates(const std::string &text, const std::string &mask, uint8_t pick, size_
   const std::string century = std::string("DBCENTURY=") + kCenturies[(pick / 6) % 4];
   ifx_putenv(dbdate.c_str());
   ifx_putenv(century.c_str());
+  // A few GL_DATE masks only: every text ever set stays allocated (the
+  // answers of ifx_getenv never dangle), so arbitrary ones would pile up.
+  static const char *kGlDates[] = {"GL_DATE=%d.%m.%Y", "GL_DATE=%b %e %y", "GL_DATE=%A %d %B %Y",
+                                   "GL_DATE=%y%m%d"};
   const bool gl = pick % 5 == 0;
   if (gl) {
     ifx_putenv("DBDATE=");
-    ifx_putenv(mask.size() < 100 ? ("GL_DATE=" + mask).c_str() : "GL_DATE=");
+    ifx_putenv(kGlDates[(pick / 5) % 4]);
   }
   char out[512];
   int32_t day;
