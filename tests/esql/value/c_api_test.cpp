@@ -147,6 +147,29 @@ TEST_F(ClientSettingsTest, DatetimeFormatSettingsInOrder) {
   EXPECT_STREQ(buf, "14:05");
 }
 
+// Two-digit DATETIME years take DBCENTURY too (the answers hold for any
+// today in this century).
+TEST_F(ClientSettingsTest, DatetimeYearsThroughDbcentury) {
+  struct Case { const char *dbcentury, *text, *fmt; int16_t qual; const char *ansi; };
+  const Case cases[] = {
+      {"DBCENTURY=F", "1-1", nullptr, TU_DTENCODE(TU_YEAR, TU_MONTH), "2101-01"},
+      {"DBCENTURY=P", "99-01", nullptr, TU_DTENCODE(TU_YEAR, TU_MONTH), "1999-01"},
+      {"DBCENTURY=R", "99-01", nullptr, TU_DTENCODE(TU_YEAR, TU_MONTH), "2099-01"},
+      {"DBCENTURY=P", "31.12.99", "%d.%m.%y", TU_DTENCODE(TU_YEAR, TU_DAY), "1999-12-31"},
+      {"DBCENTURY=F", "01.01.01", "%d.%m.%y", TU_DTENCODE(TU_YEAR, TU_DAY), "2101-01-01"},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(ifx_putenv(c.dbcentury), 0);
+    dtime_t dt{};
+    dt.dt_qual = c.qual;
+    const int rc = c.fmt ? dtcvfmtasc(c.text, c.fmt, &dt) : dtcvasc(c.text, &dt);
+    ASSERT_EQ(rc, 0) << c.dbcentury << " " << c.text;
+    char buf[32];
+    ASSERT_EQ(dttoasc(&dt, buf), 0);
+    EXPECT_STREQ(buf, c.ansi) << c.dbcentury << " " << c.text;
+  }
+}
+
 TEST_F(ClientSettingsTest, DatesFollowDbdate) {
   int32_t day = 0;
   const int16_t mdy[3] = {1, 8, 2011};
