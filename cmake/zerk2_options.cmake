@@ -8,6 +8,13 @@ target_compile_options(zerk2_warnings INTERFACE
   # above (a known false positive of its -Wrestrict); nothing of ours.
   $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 
+if(ZERK2_FUZZ)
+  # Coverage for the fuzzer comes from the libraries under test, not only the
+  # target's own file; the fuzz targets add the fuzzer's main themselves.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(ZERK2_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -23,12 +23,12 @@ namespace zerk2 {
 namespace {
 
 constexpr std::size_t kPageSize = 64 * 1024;
-constexpr std::uintptr_t kPageMask = ~static_cast<std::uintptr_t>(kPageSize - 1);
+[[maybe_unused]] constexpr std::uintptr_t kPageMask = ~static_cast<std::uintptr_t>(kPageSize - 1);
 // Pages are cut from chunks mapped straight from the system, aligned to their
 // size, so that a block's chunk is found by masking its address and pages
 // cost no allocator overhead of their own.
 constexpr std::size_t kChunkSize = 4 * 1024 * 1024;
-constexpr std::uintptr_t kChunkMask = ~static_cast<std::uintptr_t>(kChunkSize - 1);
+[[maybe_unused]] constexpr std::uintptr_t kChunkMask = ~static_cast<std::uintptr_t>(kChunkSize - 1);
 // Blocks up to this size come from pages; classes are 8 bytes apart up to 512
 // and 64 bytes apart above, so rounding never wastes more than an eighth.
 constexpr std::size_t kSmallLimit = 4096;
