@@ -309,8 +309,9 @@ TEST_F(ValueConversionTest, BlobsAndUnknownTypesAreRefused) {
       EXPECT_EQ(e.Message, "SQL-Type SQLBYTES or SQLTEXT not allowed here");
     }
   }
-  // (SQLNULL entries are always NULL to the runtime, so they never get here.)
-  for (int16_t type : {int16_t{17}, int16_t{-3}, int16_t{255}}) {
+  // SQLNULL has no NULL form of its own, so an entry of that type reaches the
+  // type check like any other code the conversions do not know.
+  for (int16_t type : {int16_t{SQLNULL}, int16_t{17}, int16_t{-3}, int16_t{255}}) {
     Entries row(1);
     const int32_t v = 1;
     row.set(0, type, 4, &v, 4);
