@@ -238,7 +238,7 @@ static_assert(offsetof(ifx_cursor_t, cur_rowno) == 28, "current row number lives
 static_assert(sizeof(int32_t) == 4, "row number is signed 32-bit");
 #endif
 
-/* Fetch specification: scroll value, direction (ifx_fetch_dir_t), not-found
+/* What a fetch asks for: scroll value, direction (ifx_fetch_dir_t), not-found
    check (always 0). */
 typedef struct ifx_fetch_spec {
   int32_t fval;
