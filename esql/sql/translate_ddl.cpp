@@ -677,31 +677,23 @@ void Translator::st_alter() {
     out_.sqlite.push_back("UPDATE " + cat + " SET colno = colno - 1 WHERE " + which + " AND colno > " +
                           std::to_string(no));
   };
+  // Each clause names one column, or a parenthesised list of them.
+  auto one_or_list = [&](auto &one) {
+    if (accept_punct("(")) {
+      do one();
+      while (accept_punct(","));
+      expect_punct(")");
+    } else {
+      one();
+    }
+  };
   do {
     if (accept_kw("add")) {
-      if (accept_punct("(")) {
-        do add_one();
-        while (accept_punct(","));
-        expect_punct(")");
-      } else {
-        add_one();
-      }
+      one_or_list(add_one);
     } else if (accept_kw("drop")) {
-      if (accept_punct("(")) {
-        do drop_one();
-        while (accept_punct(","));
-        expect_punct(")");
-      } else {
-        drop_one();
-      }
+      one_or_list(drop_one);
     } else if (accept_kw("modify")) {
-      if (accept_punct("(")) {
-        do modify_one();
-        while (accept_punct(","));
-        expect_punct(")");
-      } else {
-        modify_one();
-      }
+      one_or_list(modify_one);
     } else {
       syntax_error();
     }
