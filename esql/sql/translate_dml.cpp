@@ -13,6 +13,13 @@ const CatalogTable &Translator::existing_table(std::string &name) {
   return *t;
 }
 
+CatalogTable Translator::target_table(std::string &name) {
+  CatalogTable tab = existing_table(name);
+  if (tab.view) throw Error(-201, name, peek().offset);
+  out_.table = name;
+  return tab;
+}
+
 std::string Translator::assign_value(Ex v, const CatalogColumn &col) {
   const Type t{static_cast<int16_t>(col.coltype & SQLTYPE), col.collength};
   if (v.kind == Ex::K::Param) {
@@ -29,10 +36,8 @@ void Translator::st_insert() {
   expect_kw("insert");
   expect_kw("into");
   std::string name;
-  const CatalogTable tab = existing_table(name);
-  if (tab.view) throw Error(-201, name, peek().offset);
+  const CatalogTable tab = target_table(name);
   out_.statement_type = SQ_INSERT;
-  out_.table = name;
   std::vector<const CatalogColumn *> cols;
   if (accept_punct("(")) {
     do {
@@ -99,9 +104,7 @@ std::string Translator::where_or_current(Scope &scope, int &type, int plain, int
 void Translator::st_update() {
   expect_kw("update");
   std::string name;
-  const CatalogTable tab = existing_table(name);
-  if (tab.view) throw Error(-201, name, peek().offset);
-  out_.table = name;
+  const CatalogTable tab = target_table(name);
   Scope scope;
   scope.sources.push_back(Source{"", tab, false});
   expect_kw("set");
@@ -156,9 +159,7 @@ void Translator::st_delete() {
   expect_kw("delete");
   accept_kw("from");
   std::string name;
-  const CatalogTable tab = existing_table(name);
-  if (tab.view) throw Error(-201, name, peek().offset);
-  out_.table = name;
+  const CatalogTable tab = target_table(name);
   Scope scope;
   scope.sources.push_back(Source{"", tab, false});
   int type = 0;

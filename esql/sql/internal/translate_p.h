@@ -99,6 +99,9 @@ class Translator {
   std::string table_name();             // [owner.]table, owner dropped
   std::string last_owner_;              // the owner the last table_name() named
   const CatalogTable &existing_table(std::string &name);  // -206 when absent
+  // The table an INSERT, UPDATE or DELETE writes to: -206 when absent, -201
+  // for a view; becomes the statement's table.
+  CatalogTable target_table(std::string &name);
   std::string assign_value(Ex v, const CatalogColumn &col);
   std::string where_or_current(Scope &scope, int &type, int plain, int all, int current);
   long integer();
