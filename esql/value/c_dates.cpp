@@ -1,23 +1,16 @@
 // C entry points: NULL forms, buffer sizes and DATE functions.
-#include <cstring>
 #include <string>
 
 #include "client/ifxApi.h"
+#include "esql/value/copy_out_p.h"
 #include "esql/value/date.h"
 #include "esql/value/errors.h"
 #include "esql/value/nulls.h"
 
-namespace {
-
 // The callers' buffers are as long as the longest text the call can make
 // (a DBDATE text is 10 characters); a mask text has no such bound, so the
 // runtime trusts the caller's buffer as a client library does.
-void copy_out(const std::string &s, char *out) {
-  std::memcpy(out, s.data(), s.size());
-  out[s.size()] = '\0';
-}
-
-}  // namespace
+using esql::detail::copy_out;
 
 extern "C" {
 

@@ -1,22 +1,15 @@
 // C entry points: DATETIME and INTERVAL texts, extension, current time.
-#include <cstring>
 #include <string>
 
 #include "client/ifxApi.h"
+#include "esql/value/copy_out_p.h"
 #include "esql/value/datetime.h"
 #include "esql/value/errors.h"
 #include "esql/value/interval.h"
 
-namespace {
-
 // dttoasc and intoasc write at most 26 and 21 bytes (the longest forms);
 // the caller's buffer holds them, as the client library requires.
-void copy_out(const std::string &s, char *out) {
-  std::memcpy(out, s.data(), s.size());
-  out[s.size()] = '\0';
-}
-
-}  // namespace
+using esql::detail::copy_out;
 
 extern "C" {
 
