@@ -164,17 +164,17 @@ void LockSpace::release_cursor(LockOwner owner, const void* cursor) {
   release_cursor_locked(owner, cursor);
 }
 
-void LockSpace::release_transaction(LockOwner owner) {
+void LockSpace::release_owned(LockOwner owner, bool transaction_only) {
   std::lock_guard<std::mutex> lock(mu_);
   for (auto it = rows_.begin(); it != rows_.end();) {
-    if (it->second.owner == owner && it->second.until_tx)
+    if (it->second.owner == owner && (!transaction_only || it->second.until_tx))
       it = rows_.erase(it);
     else
       ++it;
   }
   for (auto t = tables_.begin(); t != tables_.end();) {
     auto h = t->second.find(owner);
-    if (h != t->second.end() && h->second.until_tx) t->second.erase(h);
+    if (h != t->second.end() && (!transaction_only || h->second.until_tx)) t->second.erase(h);
     if (t->second.empty())
       t = tables_.erase(t);
     else
@@ -184,24 +184,9 @@ void LockSpace::release_transaction(LockOwner owner) {
   cv_.notify_all();
 }
 
-void LockSpace::release_all(LockOwner owner) {
-  std::lock_guard<std::mutex> lock(mu_);
-  for (auto it = rows_.begin(); it != rows_.end();) {
-    if (it->second.owner == owner)
-      it = rows_.erase(it);
-    else
-      ++it;
-  }
-  for (auto t = tables_.begin(); t != tables_.end();) {
-    t->second.erase(owner);
-    if (t->second.empty())
-      t = tables_.erase(t);
-    else
-      ++t;
-  }
-  recount();
-  cv_.notify_all();
-}
+void LockSpace::release_transaction(LockOwner owner) { release_owned(owner, true); }
+
+void LockSpace::release_all(LockOwner owner) { release_owned(owner, false); }
 
 int LockSpace::waiting() const {
   std::lock_guard<std::mutex> lock(mu_);

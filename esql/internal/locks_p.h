@@ -118,6 +118,8 @@ class LockSpace {
   using RowKey = std::pair<std::string, int64_t>;
 
   void release_cursor_locked(LockOwner owner, const void* cursor);
+  // Every lock owner holds, or only those taken inside its transaction.
+  void release_owned(LockOwner owner, bool transaction_only);
   void recount();
 
   mutable std::mutex mu_;
