@@ -24,6 +24,14 @@ struct Stmt {
     const unsigned char *t = sqlite3_column_text(s, i);
     return t ? reinterpret_cast<const char *>(t) : "";
   }
+  // Binds the table or index name the query asks about as ?1.
+  void bind_name(std::string_view name) {
+    sqlite3_bind_text(s, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  }
+  // A column read from colname, coltype, collength at result columns i .. i + 2.
+  CatalogColumn column(int i) const {
+    return {text(i), static_cast<int16_t>(sqlite3_column_int(s, i + 1)), sqlite3_column_int(s, i + 2), false};
+  }
 };
 
 int64_t pragma_int(sqlite3 *db, const char *sql) {
@@ -149,15 +157,14 @@ const CatalogTable *CatalogReader::table(std::string_view name) {
   {
     Stmt st(db_, "SELECT colname, coltype, collength FROM temp.zk_tcolumns WHERE tabname = ?1 ORDER BY colno");
     if (st) {
-      sqlite3_bind_text(st.s, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+      st.bind_name(name);
       while (sqlite3_step(st.s) == SQLITE_ROW) {
         if (!found) {
           found.emplace();
           found->name = std::string(name);
           found->temp = true;
         }
-        found->columns.push_back({st.text(0), static_cast<int16_t>(sqlite3_column_int(st.s, 1)),
-                                  sqlite3_column_int(st.s, 2), false});
+        found->columns.push_back(st.column(0));
       }
     }
   }
@@ -166,7 +173,7 @@ const CatalogTable *CatalogReader::table(std::string_view name) {
             "SELECT t.tabid, t.owner, t.tabtype, c.colname, c.coltype, c.collength FROM systables t "
             "LEFT JOIN syscolumns c ON c.tabid = t.tabid WHERE t.tabname = ?1 ORDER BY c.colno");
     if (st) {
-      sqlite3_bind_text(st.s, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+      st.bind_name(name);
       while (sqlite3_step(st.s) == SQLITE_ROW) {
         if (!found) {
           found.emplace();
@@ -175,9 +182,7 @@ const CatalogTable *CatalogReader::table(std::string_view name) {
           found->owner = st.text(1);
           found->view = st.text(2) == "V";
         }
-        if (sqlite3_column_type(st.s, 3) != SQLITE_NULL)
-          found->columns.push_back({st.text(3), static_cast<int16_t>(sqlite3_column_int(st.s, 4)),
-                                    sqlite3_column_int(st.s, 5), false});
+        if (sqlite3_column_type(st.s, 3) != SQLITE_NULL) found->columns.push_back(st.column(3));
       }
     }
   }
@@ -190,7 +195,7 @@ std::string CatalogReader::table_sql(std::string_view name, bool temp) {
   Stmt st(db_, temp ? "SELECT sql FROM sqlite_temp_schema WHERE type = 'table' AND name = ?1"
                     : "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1");
   if (!st) return {};
-  sqlite3_bind_text(st.s, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  st.bind_name(name);
   return sqlite3_step(st.s) == SQLITE_ROW ? st.text(0) : std::string{};
 }
 
@@ -198,7 +203,7 @@ bool CatalogReader::index_exists(std::string_view name) {
   Stmt st(db_, "SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?1 "
                "UNION ALL SELECT 1 FROM sqlite_temp_schema WHERE type = 'index' AND name = ?1");
   if (!st) return false;
-  sqlite3_bind_text(st.s, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  st.bind_name(name);
   return sqlite3_step(st.s) == SQLITE_ROW;
 }
 
