@@ -379,6 +379,20 @@ bool under(const std::string& path, const std::string& key) {
   return SameText(path, key) || (path.size() > key.size() && path[key.size()] == '\\' &&
                                  SameText(std::string_view(path).substr(0, key.size()), key));
 }
+
+// Clears Strings and lets `fill` add the names, all inside one update; the
+// update is closed even when reading the store throws.
+template <class F> void refill(TStrings* Strings, F&& fill) {
+  Strings->BeginUpdate();
+  try {
+    Strings->Clear();
+    fill();
+  } catch (...) {
+    Strings->EndUpdate();
+    throw;
+  }
+  Strings->EndUpdate();
+}
 }  // namespace
 
 bool TRegistry::DeleteKey(const std::string& Key) {
@@ -400,29 +414,22 @@ bool TRegistry::DeleteKey(const std::string& Key) {
 
 void TRegistry::GetKeyNames(TStrings* Strings) const {
   if (Strings == nullptr) return;
-  Strings->BeginUpdate();
-  try {
-    Strings->Clear();
-    if (RootKey == HKEY_CURRENT_USER) {
-      Store s = load(GetFileName());
-      for (const KeyData& k : s.keys) {
-        std::string rest;
-        if (FCurrentPath.empty()) {
-          rest = k.path;
-        } else if (k.path.size() > FCurrentPath.size() && under(k.path, FCurrentPath)) {
-          rest = k.path.substr(FCurrentPath.size() + 1);
-        } else {
-          continue;
-        }
-        std::string child = rest.substr(0, rest.find('\\'));
-        if (Strings->IndexOf(child) < 0) Strings->Add(child);
+  refill(Strings, [&] {
+    if (RootKey != HKEY_CURRENT_USER) return;
+    Store s = load(GetFileName());
+    for (const KeyData& k : s.keys) {
+      std::string rest;
+      if (FCurrentPath.empty()) {
+        rest = k.path;
+      } else if (k.path.size() > FCurrentPath.size() && under(k.path, FCurrentPath)) {
+        rest = k.path.substr(FCurrentPath.size() + 1);
+      } else {
+        continue;
       }
+      std::string child = rest.substr(0, rest.find('\\'));
+      if (Strings->IndexOf(child) < 0) Strings->Add(child);
     }
-  } catch (...) {
-    Strings->EndUpdate();
-    throw;
-  }
-  Strings->EndUpdate();
+  });
 }
 
 namespace {
@@ -444,20 +451,13 @@ bool TRegistry::ValueExists(const std::string& Name) const {
 
 void TRegistry::GetValueNames(TStrings* Strings) const {
   if (Strings == nullptr) return;
-  Strings->BeginUpdate();
-  try {
-    Strings->Clear();
-    if (RootKey == HKEY_CURRENT_USER) {
-      Store s = load(GetFileName());
-      if (KeyData* k = s.find(FCurrentPath)) {
-        for (const Value& v : k->values) Strings->Add(v.name);
-      }
+  refill(Strings, [&] {
+    if (RootKey != HKEY_CURRENT_USER) return;
+    Store s = load(GetFileName());
+    if (KeyData* k = s.find(FCurrentPath)) {
+      for (const Value& v : k->values) Strings->Add(v.name);
     }
-  } catch (...) {
-    Strings->EndUpdate();
-    throw;
-  }
-  Strings->EndUpdate();
+  });
 }
 
 std::string TRegistry::ReadString(const std::string& Name) const {
