@@ -10,13 +10,14 @@
 
 #include "connection/database.h"
 #include "host/db/dataset.h"
+#include "tests/support/recordless_dataset.h"
 
 namespace zerk2::test_support {
 
-class TestDataSet : public host::TDataSet, public DatabaseClient {
+class TestDataSet : public RecordlessDataSet, public DatabaseClient {
  public:
   explicit TestDataSet(host::TComponent *AOwner, std::vector<std::string> *Log = nullptr)
-      : host::TDataSet(AOwner), log_(Log) {}
+      : RecordlessDataSet(AOwner), log_(Log) {}
   ~TestDataSet() override {
     Destroying();
     Close();
@@ -51,9 +52,6 @@ class TestDataSet : public host::TDataSet, public DatabaseClient {
     delete[] Buffer;
     Buffer = nullptr;
   }
-  host::TGetResult GetRecord(host::TRecordBuffer, host::TGetMode, bool) override {
-    return host::grEOF;
-  }
   void InternalOpen() override {
     if (database_ && !database_->Connected) database_->Open();
     open_ = true;
@@ -67,16 +65,6 @@ class TestDataSet : public host::TDataSet, public DatabaseClient {
     }
   }
   bool IsCursorOpen() const override { return open_; }
-  void InternalInitFieldDefs() override {}
-  void InternalFirst() override {}
-  void InternalLast() override {}
-  void InternalSetToRecord(host::TRecordBuffer) override {}
-  void InternalGotoBookmark(host::TBookmark) override {}
-  void InternalInitRecord(host::TRecordBuffer) override {}
-  void GetBookmarkData(host::TRecordBuffer, void *) override {}
-  void SetBookmarkData(host::TRecordBuffer, void *) override {}
-  host::TBookmarkFlag GetBookmarkFlag(host::TRecordBuffer) override { return host::bfCurrent; }
-  void SetBookmarkFlag(host::TRecordBuffer, host::TBookmarkFlag) override {}
 
  private:
   TIDatabase *database_ = nullptr;

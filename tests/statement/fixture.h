@@ -22,15 +22,16 @@
 #include "host/db/field_defs.h"
 #include "host/db/fields.h"
 #include "host/rtl/registry.h"
+#include "tests/support/recordless_dataset.h"
 
 namespace zerk2::statement_test {
 
 inline constexpr const char *kServer = "stmtsrv";
 
 // Fields with numbers, as a dataset binds them, for the value conversions.
-class FieldHost : public host::TDataSet {
+class FieldHost : public test_support::RecordlessDataSet {
  public:
-  FieldHost() : host::TDataSet(nullptr) {}
+  FieldHost() : RecordlessDataSet(nullptr) {}
   ~FieldHost() override { Destroying(); }
 
   // Field number k is the k-th definition given.
@@ -46,22 +47,9 @@ class FieldHost : public host::TDataSet {
  protected:
   host::TRecordBuffer AllocRecordBuffer() override { return nullptr; }
   void FreeRecordBuffer(host::TRecordBuffer &) override {}
-  host::TGetResult GetRecord(host::TRecordBuffer, host::TGetMode, bool) override {
-    return host::grEOF;
-  }
   void InternalOpen() override {}
   void InternalClose() override {}
   bool IsCursorOpen() const override { return false; }
-  void InternalInitFieldDefs() override {}
-  void InternalFirst() override {}
-  void InternalLast() override {}
-  void InternalSetToRecord(host::TRecordBuffer) override {}
-  void InternalGotoBookmark(host::TBookmark) override {}
-  void InternalInitRecord(host::TRecordBuffer) override {}
-  void GetBookmarkData(host::TRecordBuffer, void *) override {}
-  void SetBookmarkData(host::TRecordBuffer, void *) override {}
-  host::TBookmarkFlag GetBookmarkFlag(host::TRecordBuffer) override { return host::bfCurrent; }
-  void SetBookmarkFlag(host::TRecordBuffer, host::TBookmarkFlag) override {}
 };
 
 class ServerTest : public ::testing::Test {
