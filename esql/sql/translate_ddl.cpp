@@ -156,6 +156,13 @@ Type Translator::data_type(bool *serial, long *serial_start) {
   throw Error(-201, {}, at.offset);
 }
 
+std::string Translator::default_clause(Type t) {
+  Scope none;
+  Ex v = expr_unary(none);
+  if (v.kind != Ex::K::Null) coerce(v, t);
+  return " DEFAULT (" + v.sql + ")";
+}
+
 void Translator::record_table(const std::string &name, bool temp, bool view, const std::vector<CatalogColumn> &cols,
                               const std::string &serial_col, long serial_start) {
   out_.changes_catalog = true;
@@ -310,10 +317,7 @@ void Translator::st_create_table(bool temp) {
         not_null = true;
       } else if (accept_kw("null")) {
       } else if (accept_kw("default")) {
-        Scope none;
-        Ex v = expr_unary(none);
-        if (v.kind != Ex::K::Null) coerce(v, t);
-        dflt = " DEFAULT (" + v.sql + ")";
+        dflt = default_clause(t);
       } else if (accept_kw("primary")) {
         expect_kw("key");
         pk = {c.name};
@@ -559,10 +563,7 @@ void Translator::st_alter() {
         expect_kw("null");
         not_null = true;
       } else if (accept_kw("default")) {
-        Scope none;
-        Ex v = expr_unary(none);
-        if (v.kind != Ex::K::Null) coerce(v, t);
-        def += " DEFAULT (" + v.sql + ")";
+        def += default_clause(t);
       } else if (accept_kw("before")) {
         ident();  // SQLite appends new columns; the position is not kept
       } else {
@@ -616,10 +617,7 @@ void Translator::st_alter() {
         not_null = true;
       } else if (accept_kw("null")) {
       } else if (accept_kw("default")) {
-        Scope none;
-        Ex v = expr_unary(none);
-        if (v.kind != Ex::K::Null) coerce(v, t);
-        dflt = " DEFAULT (" + v.sql + ")";
+        dflt = default_clause(t);
       } else {
         break;
       }

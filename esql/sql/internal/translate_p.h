@@ -173,6 +173,9 @@ class Translator {
 
   // DDL helpers (translate_ddl.cpp)
   Type data_type(bool *serial, long *serial_start);
+  // The value after a column's DEFAULT, in the column's storage form, as
+  // " DEFAULT (value)" for the SQLite declaration.
+  std::string default_clause(Type t);
   void record_table(const std::string &name, bool temp, bool view, const std::vector<CatalogColumn> &cols,
                     const std::string &serial_col, long serial_start);
 
