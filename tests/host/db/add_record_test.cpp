@@ -49,12 +49,6 @@ class AddRecordTest : public DataSetTest {
     grid.DataSource = &source;
     ds->Open();
   }
-  std::vector<int> StoredIds() {
-    std::vector<int> ids;
-    for (int i = 0; i < static_cast<int>(ds->Rows().size()); ++i)
-      ids.push_back(ds->Stored(i, "id").AsInteger());
-    return ids;
-  }
   int CallsOf(const std::string &name) {
     int n = 0;
     for (const std::string &call : ds->Calls) n += call.rfind(name, 0) == 0 ? 1 : 0;

@@ -79,6 +79,13 @@ class DataSetTest : public ::testing::Test {
     return ids;
   }
   int CurrentId() { return ds->FieldByName("id")->GetAsInteger(); }
+  // Ids of the stored rows in storage order, without moving the cursor.
+  std::vector<int> StoredIds() {
+    std::vector<int> ids;
+    for (int i = 0; i < static_cast<int>(ds->Rows().size()); ++i)
+      ids.push_back(ds->Stored(i, "id").AsInteger());
+    return ids;
+  }
 
   std::unique_ptr<MemoryDataSet> ds;
 };

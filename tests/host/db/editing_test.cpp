@@ -22,12 +22,6 @@ class EditingTest : public DataSetTest {
     grid.DataSource = &source;
     ds->Open();
   }
-  std::vector<int> StoredIds() {
-    std::vector<int> ids;
-    for (int i = 0; i < static_cast<int>(ds->Rows().size()); ++i)
-      ids.push_back(ds->Stored(i, "id").AsInteger());
-    return ids;
-  }
   host::TDataSource source{nullptr};
   RecordingLink grid{3};
 };
