@@ -150,12 +150,8 @@ int count_rows() {
   if (s == nullptr) return -1000 + sqlcode();
   int32_t n = -1;
   ifx_sqlvar_t var{};
-  var.sqltype = SQLINT;
-  var.sqllen = 4;
-  var.sqldata = reinterpret_cast<char*>(&n);
   ifx_sqlda_t out{};
-  out.sqld = 1;
-  out.sqlvar = &var;
+  describe_int_output(out, var, n);
   int rc = sqli_exec(1, s, nullptr, nullptr, nullptr, &out, nullptr, nullptr, 0);
   sqli_curs_free(1, s);
   return rc == 0 ? n : -2000 + rc;

@@ -58,12 +58,8 @@ class ReviewTest : public ServerTest {
   int32_t rowid_of(int value) {
     int32_t rowid = 0;
     ifx_sqlvar_t var{};
-    var.sqltype = SQLINT;
-    var.sqllen = 4;
-    var.sqldata = reinterpret_cast<char*>(&rowid);
     ifx_sqlda_t out{};
-    out.sqld = 1;
-    out.sqlvar = &var;
+    describe_int_output(out, var, rowid);
     ifx_cursor_t* s = prep("rowid_of", "select rowid from t where a = " + std::to_string(value));
     EXPECT_EQ(sqli_exec(1, s, nullptr, nullptr, nullptr, &out, nullptr, nullptr, 0), 0) << sqlcode();
     return rowid;
@@ -399,12 +395,8 @@ TEST_F(ReviewTest, CommitClosesOnlyTheCursorsWithoutHold) {
   ifx_cursor_t* sel = prep("sel", "select a from t order by a");
   int32_t a = 0;
   ifx_sqlvar_t var{};
-  var.sqltype = SQLINT;
-  var.sqllen = 4;
-  var.sqldata = reinterpret_cast<char*>(&a);
   ifx_sqlda_t out{};
-  out.sqld = 1;
-  out.sqlvar = &var;
+  describe_int_output(out, var, a);
   for (const Case& c : cases) {
     ASSERT_EQ(sqli_trans_begin(), 0);
     ifx_cursor_t* cur = declare_and_open("across", sel, c.flags);
@@ -425,12 +417,8 @@ TEST_F(ReviewTest, ScrollCursorMovesFromBeforeTheFirstRow) {
   ifx_cursor_t* sel = prep("sel", "select a from t order by a");
   int32_t a = 0;
   ifx_sqlvar_t var{};
-  var.sqltype = SQLINT;
-  var.sqllen = 4;
-  var.sqldata = reinterpret_cast<char*>(&a);
   ifx_sqlda_t out{};
-  out.sqld = 1;
-  out.sqlvar = &var;
+  describe_int_output(out, var, a);
   struct Step {
     int dir, val, rc, value, rowno;
   };

@@ -30,6 +30,16 @@ inline std::string message(int code) {
   return f;
 }
 
+// Describes one INTEGER output column in `out`, its value landing in
+// `value`; `var` and `value` must outlive every use of `out`.
+inline void describe_int_output(ifx_sqlda_t &out, ifx_sqlvar_t &var, int32_t &value) {
+  var.sqltype = SQLINT;
+  var.sqllen = 4;
+  var.sqldata = reinterpret_cast<char *>(&value);
+  out.sqld = 1;
+  out.sqlvar = &var;
+}
+
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
