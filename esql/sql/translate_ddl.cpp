@@ -163,6 +163,19 @@ std::string Translator::default_clause(Type t) {
   return " DEFAULT (" + v.sql + ")";
 }
 
+bool Translator::null_or_default(Type t, bool &not_null, std::string &dflt) {
+  if (accept_kw("not")) {
+    expect_kw("null");
+    not_null = true;
+  } else if (accept_kw("null")) {
+  } else if (accept_kw("default")) {
+    dflt = default_clause(t);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void Translator::record_table(const std::string &name, bool temp, bool view, const std::vector<CatalogColumn> &cols,
                               const std::string &serial_col, long serial_start) {
   out_.changes_catalog = true;
@@ -312,12 +325,7 @@ void Translator::st_create_table(bool temp) {
     std::string dflt = serial ? " DEFAULT 0" : "";
     for (;;) {
       constraint_name();
-      if (accept_kw("not")) {
-        expect_kw("null");
-        not_null = true;
-      } else if (accept_kw("null")) {
-      } else if (accept_kw("default")) {
-        dflt = default_clause(t);
+      if (null_or_default(t, not_null, dflt)) {
       } else if (accept_kw("primary")) {
         expect_kw("key");
         pk = {c.name};
@@ -611,16 +619,7 @@ void Translator::st_alter() {
     if (!convertible(from.code, t.code)) throw Error(kDtBadConversion, {}, tat.offset);
     bool not_null = serial;
     std::string dflt = serial ? " DEFAULT 0" : "";
-    for (;;) {
-      if (accept_kw("not")) {
-        expect_kw("null");
-        not_null = true;
-      } else if (accept_kw("null")) {
-      } else if (accept_kw("default")) {
-        dflt = default_clause(t);
-      } else {
-        break;
-      }
+    while (null_or_default(t, not_null, dflt)) {
     }
     if (schema.empty()) schema = catalog_.table_sql(name, tab.temp);
     bool in_key = false;

@@ -176,6 +176,9 @@ class Translator {
   // The value after a column's DEFAULT, in the column's storage form, as
   // " DEFAULT (value)" for the SQLite declaration.
   std::string default_clause(Type t);
+  // Reads one NOT NULL, NULL or DEFAULT clause of a column definition into
+  // not_null / dflt; false (nothing read) when the next words are none of them.
+  bool null_or_default(Type t, bool &not_null, std::string &dflt);
   void record_table(const std::string &name, bool temp, bool view, const std::vector<CatalogColumn> &cols,
                     const std::string &serial_col, long serial_start);
 
