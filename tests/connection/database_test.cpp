@@ -22,13 +22,6 @@ using test_support::TestDataSet;
 
 class DatabaseTest : public test_support::ServerTest {
  protected:
-  std::unique_ptr<TIDatabase> make_database(const std::string &name) {
-    auto db = std::make_unique<TIDatabase>(nullptr);
-    db->InformixServer = kServer;
-    db->DatabaseName = name;
-    return db;
-  }
-
   // Whether the server holds a transaction open on the current connection:
   // a BEGIN WORK is refused exactly then.  A probe that opened one ends it.
   static bool transaction_open() {

@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "client/ifxApi.h"
+#include "connection/database.h"
 #include "host/rtl/registry.h"
 
 namespace zerk2::test_support {
@@ -49,6 +51,14 @@ class ServerTest : public ::testing::Test {
 
   static void putenv_line(const std::string &line) {
     ASSERT_EQ(ifx_putenv(line.c_str()), 0) << line;
+  }
+
+  // A database component for database `name` on the test server, not opened.
+  static std::unique_ptr<TIDatabase> make_database(const std::string &name) {
+    auto db = std::make_unique<TIDatabase>(nullptr);
+    db->InformixServer = kServer;
+    db->DatabaseName = name;
+    return db;
   }
 
   // Creates a database through the entry points alone, on a connection of

@@ -18,8 +18,6 @@
 namespace zerk2 {
 namespace {
 
-using test_support::kServer;
-
 struct SentCase {
   const char *what;
   const char *mode;  // logging mode of the database
@@ -86,9 +84,7 @@ class SentStatementsTest : public test_support::ServerTest,
 TEST_P(SentStatementsTest, ReachesTheServerOnlyWhenItMust) {
   const SentCase &c = GetParam();
   create_database("shop", c.mode);
-  auto db = std::make_unique<TIDatabase>(nullptr);
-  db->InformixServer = kServer;
-  db->DatabaseName = "shop";
+  auto db = make_database("shop");
   db->Open();
   c.setup(*db);
   ASSERT_EQ(sqli_db_close(), 0);
@@ -220,9 +216,7 @@ class RequestLabelsTest : public test_support::ServerTest,
 TEST_P(RequestLabelsTest, SendsExactlyTheseRequestsInThisOrder) {
   const LabelCase &c = GetParam();
   create_database("shop", c.mode);
-  auto db = std::make_unique<TIDatabase>(nullptr);
-  db->InformixServer = kServer;
-  db->DatabaseName = "shop";
+  auto db = make_database("shop");
   db->Open();
   c.setup(*db);
   std::vector<std::string> labels;

@@ -12,8 +12,6 @@
 namespace zerk2 {
 namespace {
 
-using test_support::kServer;
-
 // The library's message for a code as the check formats it: the message
 // with sqlerrm in place of its %s, the closing line break a blank.
 std::string library_text(int code, const std::string &errm) {
@@ -225,9 +223,7 @@ class ErrorEventTest : public test_support::ServerTest {
   void SetUp() override {
     ServerTest::SetUp();
     create_database("shop");
-    db = std::make_unique<TIDatabase>(nullptr);
-    db->InformixServer = kServer;
-    db->DatabaseName = "shop";
+    db = make_database("shop");
     db->Open();
     db->ExecSQL("create table t (a integer)");
   }
@@ -273,9 +269,7 @@ TEST_F(ErrorEventTest, UnhandledErrorLeavesTheTransactionAlone) {
 TEST_F(ErrorEventTest, ContinueDecidesWhetherAFailedOpenCountsAsOpen) {
   db->Close();
   for (bool answer : {false, true}) {
-    auto other = std::make_unique<TIDatabase>(nullptr);
-    other->InformixServer = kServer;
-    other->DatabaseName = "nosuchdb";
+    auto other = make_database("nosuchdb");
     int calls = 0;
     other->OnError = [&](host::TObject *, int, int, std::string text, bool &cont) {
       ++calls;
