@@ -17,6 +17,10 @@ endif()
 
 if(ZERK2_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # With the sanitizers' instrumentation GCC's optimiser reports "may be used
+  # uninitialized" inside the standard library (std::regex); the sanitizers
+  # themselves check the real thing at run time.
+  add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
