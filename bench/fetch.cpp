@@ -47,7 +47,7 @@
 namespace {
 
 int64_t row_count() {
-  const char* v = std::getenv("ZERK2_BENCH_ROWS");
+  const char *v = std::getenv("ZERK2_BENCH_ROWS");
   return v ? std::atoll(v) : 1000000;
 }
 
@@ -57,7 +57,8 @@ struct Server {
   Server() {
     // A directory of its own, so several runs (one per benchmark under
     // callgrind) can go at once.
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zerk2_bench_fetch_XXXXXX").string();
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "zerk2_bench_fetch_XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) std::abort();
     dir = tmpl;
     std::filesystem::create_directories(dir + "/srv");
@@ -67,19 +68,20 @@ struct Server {
     sqli_connect_open(1, 0, "@bench", "bench", nullptr, 0);
     sqli_exec_immed("create database fetchdb");
     sqli_exec_immed(
-        "create table t (id serial, c char(20), vc varchar(40), i integer, d decimal(12,2), f float, "
+        "create table t (id serial, c char(20), vc varchar(40), i integer, d decimal(12,2), f "
+        "float, "
         "dt date, ts datetime year to second)");
     sqli_exec_immed("close database");
     file = dir + "/srv/fetchdb.db";
     // Rows in the storage forms, written straight into the file.
-    sqlite3* db = nullptr;
+    sqlite3 *db = nullptr;
     sqlite3_open(file.c_str(), &db);
-    std::string fill =
-        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
-        std::to_string(row_count()) +
-        ") INSERT INTO t (id, c, vc, i, d, f, dt, ts) SELECT x, 'name ' || x, 'a longer varying text ' || x, "
-        "x * 7, round(x * 1.25, 2), x / 3.0, 40000 + x % 3000, "
-        "'2024-01-02 03:04:' || printf('%02d', x % 60) FROM n";
+    std::string fill = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
+                       std::to_string(row_count()) +
+                       ") INSERT INTO t (id, c, vc, i, d, f, dt, ts) SELECT x, 'name ' || x, 'a "
+                       "longer varying text ' || x, "
+                       "x * 7, round(x * 1.25, 2), x / 3.0, 40000 + x % 3000, "
+                       "'2024-01-02 03:04:' || printf('%02d', x % 60) FROM n";
     sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr);
     sqlite3_close(db);
     sqli_db_open("fetchdb", 0);
@@ -90,34 +92,35 @@ struct Server {
   }
 };
 
-Server& server() {
+Server &server() {
   static Server s;
   return s;
 }
 
 // Creating and filling the file alone, so instruction counts of the two
 // fetch benchmarks can be taken net of it.
-void BM_SetupOnly(benchmark::State& state) {
+void BM_SetupOnly(benchmark::State &state) {
   server();
   for (auto _ : state) benchmark::DoNotOptimize(&server());
 }
 BENCHMARK(BM_SetupOnly);
 
-void BM_RuntimeFetch(benchmark::State& state) {
+void BM_RuntimeFetch(benchmark::State &state) {
   server();
-  ifx_cursor_t* stmt = sqli_prep(1, "sel", "select id, c, vc, i, d, f, dt, ts from t", nullptr, nullptr, -1, 1, 0);
-  ifx_sqlda_t* out = nullptr;
+  ifx_cursor_t *stmt =
+      sqli_prep(1, "sel", "select id, c, vc, i, d, f, dt, ts from t", nullptr, nullptr, -1, 1, 0);
+  ifx_sqlda_t *out = nullptr;
   sqli_describe_stmt(1, stmt, &out, 0);
   std::vector<std::unique_ptr<char[]>> bufs;
   for (int i = 0; i < out->sqld; ++i) {
-    ifx_sqlvar_t& v = out->sqlvar[i];
+    ifx_sqlvar_t &v = out->sqlvar[i];
     if (v.sqltype == SQLCHAR || v.sqltype == SQLVCHAR) v.sqllen += 1;
     std::size_t n = std::max<std::size_t>(static_cast<std::size_t>(v.sqllen), 64);
     bufs.push_back(std::make_unique<char[]>(n));
     std::memset(bufs.back().get(), 0, n);
     v.sqldata = bufs.back().get();
   }
-  ifx_cursor_t* cur = sqli_curs_locate(1, "cur", 0);
+  ifx_cursor_t *cur = sqli_curs_locate(1, "cur", 0);
   sqli_curs_decl_dynm(1, cur, "cur", stmt, 0, 0);
   ifx_fetch_spec_t spec{0, fdNext, 0};
   int64_t rows = 0;
@@ -134,11 +137,11 @@ void BM_RuntimeFetch(benchmark::State& state) {
 }
 BENCHMARK(BM_RuntimeFetch)->Unit(benchmark::kMillisecond);
 
-void BM_RawSqliteStep(benchmark::State& state) {
-  Server& s = server();
-  sqlite3* db = nullptr;
+void BM_RawSqliteStep(benchmark::State &state) {
+  Server &s = server();
+  sqlite3 *db = nullptr;
   sqlite3_open_v2(s.file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  sqlite3_stmt* st = nullptr;
+  sqlite3_stmt *st = nullptr;
   sqlite3_prepare_v2(db, "SELECT id, c, vc, i, d, f, dt, ts FROM t", -1, &st, nullptr);
   int64_t rows = 0;
   int64_t sink = 0;

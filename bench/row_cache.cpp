@@ -148,10 +148,12 @@ int main(int argc, char **argv) {
                 static_cast<long long>(stats.LiveBlocks));
     cache.reset();
   }
-  const double total_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double total_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const long rss_after = peak_rss_kib();
-  std::printf("mode %s, rows %d: peak RSS %.1f MiB (%.1f MiB above start), fill %.3f s, fill+free %.3f s\n",
-              mode.c_str(), rows, static_cast<double>(rss_after) / 1024.0,
-              static_cast<double>(rss_after - rss_before) / 1024.0, filled_s, total_s);
+  std::printf(
+      "mode %s, rows %d: peak RSS %.1f MiB (%.1f MiB above start), fill %.3f s, fill+free %.3f s\n",
+      mode.c_str(), rows, static_cast<double>(rss_after) / 1024.0,
+      static_cast<double>(rss_after - rss_before) / 1024.0, filled_s, total_s);
   return 0;
 }

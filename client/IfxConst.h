@@ -73,7 +73,8 @@ inline constexpr const char *kLabelFreePrepare = "Free Prepare: ";
 inline constexpr const char *kLabelExecute = "Execute: ";
 
 // Fixed messages of statements, type mapping and value conversion.
-inline constexpr const char *kMsgInvalidStatementType = "TIfxStatement.Execute: Invalid StatementType";
+inline constexpr const char *kMsgInvalidStatementType =
+    "TIfxStatement.Execute: Invalid StatementType";
 inline constexpr const char *kMsgIllegalSqlType = "Illegal SQL-Type: %d";
 inline constexpr const char *kMsgIllegalFieldType = "Illegal FieldType";
 inline constexpr const char *kMsgDateConversion = "Date Conversion Error";

@@ -36,7 +36,7 @@
 #define SQLNVCHAR 16
 #define SQLMAXTYPES 17
 
-#define SQLTYPE 0xFF   /* mask of the type code without flags */
+#define SQLTYPE 0xFF    /* mask of the type code without flags */
 #define SQLNONULL 0x100 /* column does not allow NULL (syscolumns.coltype only) */
 
 /* C host-variable types.  risnull, rsetnull and rtypmsize take these as well
@@ -224,12 +224,12 @@ typedef struct sqlca_s {
 /* A prepared statement or a cursor, as the runtime hands it out.  The fields
    are the runtime's; a client reads only cur_rowno. */
 typedef struct ifx_cursor {
-  uint32_t cur_magic;   /* 0: tells a live handle from a freed one */
-  int32_t cur_kind;     /* 4: statement or cursor */
-  int64_t cur_id;       /* 8: process-wide id */
-  void *cur_impl;       /* 16: the runtime's object */
-  int32_t cur_flags;    /* 24: declaration flags */
-  int32_t cur_rowno;    /* 28: 1-based number of the current row */
+  uint32_t cur_magic; /* 0: tells a live handle from a freed one */
+  int32_t cur_kind;   /* 4: statement or cursor */
+  int64_t cur_id;     /* 8: process-wide id */
+  void *cur_impl;     /* 16: the runtime's object */
+  int32_t cur_flags;  /* 24: declaration flags */
+  int32_t cur_rowno;  /* 28: 1-based number of the current row */
   int32_t cur_reserved[2];
 } ifx_cursor_t;
 
@@ -280,10 +280,10 @@ ifx_inetlogin_t *fninetlogin(void);
 int16_t *fnFetBufSize(void);
 
 /* Connections.  dbenv is "@server" (or "db@server"). */
-int sqli_connect_open(int one, int zero, const char *dbenv, const char *conname,
-                      void *reserved, int concurrent_tx);
-int sqli_mt_connect(int one, int zero, const char *dbenv, const char *conname,
-                    void *reserved, int concurrent_tx);
+int sqli_connect_open(int one, int zero, const char *dbenv, const char *conname, void *reserved,
+                      int concurrent_tx);
+int sqli_mt_connect(int one, int zero, const char *dbenv, const char *conname, void *reserved,
+                    int concurrent_tx);
 int sqli_connect_set(int zero, const char *conname, int dormant);
 int sqli_connect_close(int zero, const char *conname, int zero2, int zero3);
 int sqli_mt_disconnect(int zero, const char *conname);
@@ -303,20 +303,20 @@ int sqli_trans_rollback(void);
 int sqli_exec_immed(const char *text);
 
 /* Statements. */
-ifx_cursor_t *sqli_prep(int one, const char *stmt_name, const char *text, void *r1,
-                        void *r2, int last_stmt_type, int one2, int zero);
+ifx_cursor_t *sqli_prep(int one, const char *stmt_name, const char *text, void *r1, void *r2,
+                        int last_stmt_type, int one2, int zero);
 int sqli_describe_stmt(int one, ifx_cursor_t *stmt, ifx_sqlda_t **out, int zero);
-int sqli_exec(int one, ifx_cursor_t *stmt, ifx_sqlda_t *in, void *r1, void *r2,
-              ifx_sqlda_t *out, void *r3, void *r4, int zero);
+int sqli_exec(int one, ifx_cursor_t *stmt, ifx_sqlda_t *in, void *r1, void *r2, ifx_sqlda_t *out,
+              void *r3, void *r4, int zero);
 /* Releases a descriptor area returned by sqli_describe_stmt. */
 void ifx_free_sqlda(ifx_sqlda_t *sqlda);
 
 /* Cursors. */
 ifx_cursor_t *sqli_curs_locate(int one, const char *cursor_name, int zero);
-int sqli_curs_decl_dynm(int one, ifx_cursor_t *cursor, const char *cursor_name,
-                        ifx_cursor_t *stmt, int flags, int zero);
-int sqli_curs_open(int one, ifx_cursor_t *cursor, ifx_sqlda_t *in, void *r1, void *r2,
-                   int zero, int zero2);
+int sqli_curs_decl_dynm(int one, ifx_cursor_t *cursor, const char *cursor_name, ifx_cursor_t *stmt,
+                        int flags, int zero);
+int sqli_curs_open(int one, ifx_cursor_t *cursor, ifx_sqlda_t *in, void *r1, void *r2, int zero,
+                   int zero2);
 int sqli_curs_fetch(int one, ifx_cursor_t *cursor, void *r1, ifx_sqlda_t *out, void *r2,
                     ifx_fetch_spec_t *spec);
 int sqli_curs_close(int one, ifx_cursor_t *cursor);
@@ -380,9 +380,15 @@ int intoasc(const intrvl_t *iv, char *out);
    bits are taken as their unsigned 16-bit form. */
 
 #ifdef __cplusplus
-constexpr int16_t TU_END(int16_t qual) { return static_cast<int16_t>(static_cast<uint16_t>(qual) & 15); }
-constexpr int16_t TU_START(int16_t qual) { return static_cast<int16_t>((static_cast<uint16_t>(qual) >> 4) & 15); }
-constexpr int16_t TU_LEN(int16_t qual) { return static_cast<int16_t>((static_cast<uint16_t>(qual) >> 8) & 255); }
+constexpr int16_t TU_END(int16_t qual) {
+  return static_cast<int16_t>(static_cast<uint16_t>(qual) & 15);
+}
+constexpr int16_t TU_START(int16_t qual) {
+  return static_cast<int16_t>((static_cast<uint16_t>(qual) >> 4) & 15);
+}
+constexpr int16_t TU_LEN(int16_t qual) {
+  return static_cast<int16_t>((static_cast<uint16_t>(qual) >> 8) & 255);
+}
 constexpr int16_t TU_ENCODE(int16_t len, int16_t s, int16_t e) {
   return static_cast<int16_t>((static_cast<uint16_t>(len) << 8) | (static_cast<uint16_t>(s) << 4) |
                               static_cast<uint16_t>(e));
@@ -397,12 +403,18 @@ constexpr int16_t TU_FLEN(int16_t qual) {
   return static_cast<int16_t>(TU_LEN(qual) - (TU_END(qual) - TU_START(qual)));
 }
 constexpr int16_t TU_CURRQUAL() { return TU_ENCODE(17, TU_YEAR, TU_F3); }
-constexpr int16_t PRECTOT(int16_t len) { return static_cast<int16_t>((static_cast<uint16_t>(len) >> 8) & 255); }
-constexpr int16_t PRECDEC(int16_t len) { return static_cast<int16_t>(static_cast<uint16_t>(len) & 255); }
+constexpr int16_t PRECTOT(int16_t len) {
+  return static_cast<int16_t>((static_cast<uint16_t>(len) >> 8) & 255);
+}
+constexpr int16_t PRECDEC(int16_t len) {
+  return static_cast<int16_t>(static_cast<uint16_t>(len) & 255);
+}
 constexpr int16_t PRECMAKE(int16_t len, int16_t dlen) {
   return static_cast<int16_t>((static_cast<uint16_t>(len) << 8) + static_cast<uint16_t>(dlen));
 }
-constexpr int16_t DECLEN(int16_t m, int16_t n) { return static_cast<int16_t>((m + (n & 1) + 3) / 2); }
+constexpr int16_t DECLEN(int16_t m, int16_t n) {
+  return static_cast<int16_t>((m + (n & 1) + 3) / 2);
+}
 constexpr int16_t DECLENGTH(int16_t len) { return DECLEN(PRECTOT(len), PRECDEC(len)); }
 constexpr int16_t DECPREC(int16_t size) {
   return static_cast<int16_t>((static_cast<uint16_t>(size - 1) << 9) + 2);

@@ -16,30 +16,30 @@ namespace esql {
 
 namespace {
 
-std::string setting(const char* name) {
-  const char* v = ifx_getenv(name);
+std::string setting(const char *name) {
+  const char *v = ifx_getenv(name);
   return v ? std::string(v) : std::string();
 }
 
 struct Registry {
   std::mutex mu;
   std::map<std::string, std::unique_ptr<Connection>> connections;
-  Connection* process_current = nullptr;
+  Connection *process_current = nullptr;
   bool multithreaded = false;  // any connection made with the mt entry points
 };
 
-Registry& registry() {
-  static Registry* r = new Registry;  // lives until exit; connections end in sqlexit
+Registry &registry() {
+  static Registry *r = new Registry;  // lives until exit; connections end in sqlexit
   return *r;
 }
 
-thread_local Connection* tls_current = nullptr;
+thread_local Connection *tls_current = nullptr;
 
-Connection* current_locked(Registry& r) {
+Connection *current_locked(Registry &r) {
   return r.multithreaded ? tls_current : r.process_current;
 }
 
-void make_current_locked(Registry& r, Connection* c) {
+void make_current_locked(Registry &r, Connection *c) {
   if (r.multithreaded) {
     if (tls_current && tls_current != c) {
       tls_current->active = false;
@@ -55,16 +55,19 @@ void make_current_locked(Registry& r, Connection* c) {
   }
 }
 
-constexpr const char* kImplicitName = "_ifx_implicit";
+constexpr const char *kImplicitName = "_ifx_implicit";
 
 }  // namespace
 
 // ---- Connection ----------------------------------------------------------------
 
-Connection::Connection(std::string name, ServerLocation server, bool multithreaded, bool concurrent_tx,
-                       bool implicit)
-    : name_(std::move(name)), server_(std::move(server)), multithreaded_(multithreaded),
-      concurrent_tx_(concurrent_tx), implicit_(implicit) {}
+Connection::Connection(std::string name, ServerLocation server, bool multithreaded,
+                       bool concurrent_tx, bool implicit)
+    : name_(std::move(name)),
+      server_(std::move(server)),
+      multithreaded_(multithreaded),
+      concurrent_tx_(concurrent_tx),
+      implicit_(implicit) {}
 
 Connection::~Connection() {
   cursors_.clear();
@@ -76,8 +79,8 @@ Connection::~Connection() {
 
 std::shared_ptr<Prepared> Connection::translate_without_database(std::string_view text) {
   if (!scratch_) {
-    if (sqlite3_open_v2(":memory:", &scratch_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(":memory:", &scratch_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
       sqlite3_close_v2(scratch_);
       scratch_ = nullptr;
       throw Error(-1211);
@@ -88,7 +91,8 @@ std::shared_ptr<Prepared> Connection::translate_without_database(std::string_vie
   p->text = text;
   p->t = sql::translate(text, *scratch_catalog_, settings());
   // Only the statements that work without a database may run from here.
-  if (p->t.action == sql::Action::Run || p->t.action == sql::Action::ExecuteProcedure) throw Error(-349);
+  if (p->t.action == sql::Action::Run || p->t.action == sql::Action::ExecuteProcedure)
+    throw Error(-349);
   p->dead = true;  // nothing to compile: there is no database
   return p;
 }
@@ -105,7 +109,7 @@ void Connection::set_database(std::unique_ptr<Database> db) {
   old.reset();
 }
 
-Database& Connection::database() {
+Database &Connection::database() {
   if (!db_) throw Error(-349);
   return *db_;
 }
@@ -140,7 +144,7 @@ sql::Settings Connection::settings() const {
 
 sql::Session Connection::session() const {
   sql::Session s;
-  const ifx_inetlogin_t* login = fninetlogin();
+  const ifx_inetlogin_t *login = fninetlogin();
   std::string user(login->User, strnlen(login->User, sizeof login->User));
   if (user.empty()) user = setting("USER");
   if (user.empty()) user = setting("LOGNAME");
@@ -161,11 +165,11 @@ void Connection::report_database_flags() const {
   set_warning(3);
 }
 
-void Connection::open_database(const std::string& dbname, bool exclusive) {
+void Connection::open_database(const std::string &dbname, bool exclusive) {
   check_database_name(dbname);
   std::string path = database_file(server_.directory, dbname);
   if (::access(path.c_str(), F_OK) != 0) {
-    for (const std::string& dir : server_.search) {
+    for (const std::string &dir : server_.search) {
       std::string other = database_file(dir, dbname);
       if (::access(other.c_str(), F_OK) == 0) {
         path = other;
@@ -181,7 +185,7 @@ void Connection::open_database(const std::string& dbname, bool exclusive) {
   report_database_flags();
 }
 
-void Connection::create_database(const std::string& dbname, LogMode mode) {
+void Connection::create_database(const std::string &dbname, LogMode mode) {
   check_database_name(dbname);
   std::string path = database_file(server_.directory, dbname);
   auto db = esql::open_database(dbname, path, true, mode, false, session());
@@ -192,63 +196,64 @@ void Connection::create_database(const std::string& dbname, LogMode mode) {
 
 void Connection::close_database() {
   if (!db_) return;
-  for (auto& [n, c] : cursors_) c->close();
+  for (auto &[n, c] : cursors_) c->close();
   // Statements prepared on it fail from now on (-410): their translations
   // are marked dead by the cache.
   set_database(nullptr);
 }
 
-void Connection::drop_database(const std::string& dbname) {
+void Connection::drop_database(const std::string &dbname) {
   check_database_name(dbname);
   std::string path = database_file(server_.directory, dbname);
   if (db_ && db_->path() == path) close_database();
   drop_database_file(path);
 }
 
-Statement& Connection::add_statement(const std::string& name) {
+Statement &Connection::add_statement(const std::string &name) {
   // A second PREPARE of an id keeps the id (and its handle) for the new text.
   if (auto it = statements_.find(name); it != statements_.end()) return *it->second;
   auto s = std::make_unique<Statement>(*this, name);
-  Statement& ref = *s;
+  Statement &ref = *s;
   statements_.emplace(name, std::move(s));
   return ref;
 }
 
-Statement* Connection::find_statement(const std::string& name) {
+Statement *Connection::find_statement(const std::string &name) {
   auto it = statements_.find(name);
   return it == statements_.end() ? nullptr : it->second.get();
 }
 
-Cursor& Connection::locate_cursor(const std::string& name) {
+Cursor &Connection::locate_cursor(const std::string &name) {
   auto it = cursors_.find(name);
   if (it != cursors_.end()) return *it->second;
   auto c = std::make_unique<Cursor>(*this, name);
-  Cursor& ref = *c;
+  Cursor &ref = *c;
   cursors_.emplace(name, std::move(c));
   return ref;
 }
 
-Cursor* Connection::find_cursor(const std::string& name) {
+Cursor *Connection::find_cursor(const std::string &name) {
   auto it = cursors_.find(name);
   return it == cursors_.end() ? nullptr : it->second.get();
 }
 
-void Connection::free_statement(const std::string& name) { statements_.erase(name); }
-void Connection::free_cursor(const std::string& name) { cursors_.erase(name); }
+void Connection::free_statement(const std::string &name) { statements_.erase(name); }
+void Connection::free_cursor(const std::string &name) { cursors_.erase(name); }
 
 void Connection::close_cursors_without_hold() {
-  for (auto& [n, c] : cursors_)
+  for (auto &[n, c] : cursors_)
     if (c->is_open() && !c->hold()) c->close();
 }
 
 // ---- Registry ------------------------------------------------------------------
 
-void connect(const std::string& dbenv, const std::string& name, bool multithreaded, bool concurrent_tx) {
+void connect(const std::string &dbenv, const std::string &name, bool multithreaded,
+             bool concurrent_tx) {
   std::string db, server;
   split_dbenv(dbenv, db, server);
   std::string conname = name.empty() ? dbenv : name;
   if (conname.empty()) conname = "_ifx_default";
-  Registry& r = registry();
+  Registry &r = registry();
   std::unique_lock<std::mutex> lock(r.mu);
   if (r.connections.count(conname)) throw Error(-1802, 0, conname);
   if (multithreaded && !r.multithreaded) {
@@ -268,16 +273,16 @@ void connect(const std::string& dbenv, const std::string& name, bool multithread
   if (!db.empty()) c->open_database(db, false);
   lock.lock();
   if (r.connections.count(conname)) throw Error(-1802, 0, conname);
-  Connection* raw = c.get();
+  Connection *raw = c.get();
   r.connections.emplace(conname, std::move(c));
   make_current_locked(r, raw);
 }
 
-void set_connection(const std::string& name, bool dormant) {
-  Registry& r = registry();
+void set_connection(const std::string &name, bool dormant) {
+  Registry &r = registry();
   std::lock_guard<std::mutex> lock(r.mu);
-  Connection* cur = current_locked(r);
-  Connection* c = nullptr;
+  Connection *cur = current_locked(r);
+  Connection *c = nullptr;
   if (name.empty() || name == "CURRENT" || name == "current") {
     c = cur;
   } else if (name == "DEFAULT" || name == "default") {
@@ -308,15 +313,15 @@ void set_connection(const std::string& name, bool dormant) {
   make_current_locked(r, c);
 }
 
-void disconnect(const std::string& name) {
+void disconnect(const std::string &name) {
   std::unique_ptr<Connection> gone;
   std::map<std::string, std::unique_ptr<Connection>> all;
-  Registry& r = registry();
+  Registry &r = registry();
   {
     std::lock_guard<std::mutex> lock(r.mu);
-    Connection* cur = current_locked(r);
+    Connection *cur = current_locked(r);
     if (name == "ALL" || name == "all") {
-      for (auto& [n, c] : r.connections)
+      for (auto &[n, c] : r.connections)
         if (r.multithreaded && c->active && c->owner != std::this_thread::get_id())
           throw Error(-1802, 0, n);
       all.swap(r.connections);
@@ -324,7 +329,7 @@ void disconnect(const std::string& name) {
       tls_current = nullptr;
       return;  // `all` closes them outside the registry lock
     }
-    Connection* c = nullptr;
+    Connection *c = nullptr;
     if (name.empty() || name == "CURRENT" || name == "current") {
       c = cur;
     } else {
@@ -344,16 +349,17 @@ void disconnect(const std::string& name) {
 }
 
 void disconnect_all() {
-  Registry& r = registry();
+  Registry &r = registry();
   std::map<std::string, std::unique_ptr<Connection>> all;
   {
     std::lock_guard<std::mutex> lock(r.mu);
     // A connection another thread is working on cannot be ended under it:
     // its request is still running (-439), or, multithreaded, the other
     // thread holds it active (-1802).  Nothing is ended then.
-    for (auto& [n, c] : r.connections) {
+    for (auto &[n, c] : r.connections) {
       if (c->request_running()) throw Error(-439, 0, n);
-      if (r.multithreaded && c->active && c->owner != std::this_thread::get_id()) throw Error(-1802, 0, n);
+      if (r.multithreaded && c->active && c->owner != std::this_thread::get_id())
+        throw Error(-1802, 0, n);
     }
     all.swap(r.connections);
     r.process_current = nullptr;
@@ -363,35 +369,35 @@ void disconnect_all() {
 }
 
 void interrupt_requests() {
-  Registry& r = registry();
+  Registry &r = registry();
   std::lock_guard<std::mutex> lock(r.mu);
-  if (Connection* c = current_locked(r)) {
+  if (Connection *c = current_locked(r)) {
     c->interrupt();
     return;
   }
-  for (auto& [n, c] : r.connections)
+  for (auto &[n, c] : r.connections)
     if (c->request_running()) c->interrupt();
 }
 
-Connection* current_connection() {
-  Registry& r = registry();
+Connection *current_connection() {
+  Registry &r = registry();
   std::lock_guard<std::mutex> lock(r.mu);
   return current_locked(r);
 }
 
-Connection& require_connection() {
-  Connection* c = current_connection();
+Connection &require_connection() {
+  Connection *c = current_connection();
   if (c == nullptr) throw Error(-349);
   return *c;
 }
 
-Connection& connection_for_database() {
-  Registry& r = registry();
+Connection &connection_for_database() {
+  Registry &r = registry();
   {
     std::lock_guard<std::mutex> lock(r.mu);
-    if (Connection* c = current_locked(r)) return *c;
+    if (Connection *c = current_locked(r)) return *c;
     bool explicit_exists = std::any_of(r.connections.begin(), r.connections.end(),
-                                       [](const auto& kv) { return !kv.second->implicit(); });
+                                       [](const auto &kv) { return !kv.second->implicit(); });
     if (explicit_exists) throw Error(-1811);
     if (auto it = r.connections.find(kImplicitName); it != r.connections.end()) {
       make_current_locked(r, it->second.get());
@@ -401,14 +407,14 @@ Connection& connection_for_database() {
   ServerLocation loc = resolve_server("");
   auto c = std::make_unique<Connection>(kImplicitName, loc, r.multithreaded, false, true);
   std::lock_guard<std::mutex> lock(r.mu);
-  Connection* raw = c.get();
+  Connection *raw = c.get();
   r.connections.emplace(kImplicitName, std::move(c));
   make_current_locked(r, raw);
   return *raw;
 }
 
-const char* current_connection_name() {
-  Connection* c = current_connection();
+const char *current_connection_name() {
+  Connection *c = current_connection();
   return c ? c->name().c_str() : nullptr;
 }
 

@@ -22,8 +22,14 @@ namespace {
 
 bool is_text_type(int t) {
   switch (t) {
-    case SQLCHAR: case SQLNCHAR: case SQLVCHAR: case SQLNVCHAR:
-    case CCHARTYPE: case CSTRINGTYPE: case CVCHARTYPE: case CFIXCHARTYPE:
+    case SQLCHAR:
+    case SQLNCHAR:
+    case SQLVCHAR:
+    case SQLNVCHAR:
+    case CCHARTYPE:
+    case CSTRINGTYPE:
+    case CVCHARTYPE:
+    case CFIXCHARTYPE:
       return true;
     default:
       return false;
@@ -47,44 +53,68 @@ std::string_view trim_blanks(std::string_view s) {
 }
 
 // The text form of a value, as a server converts it to a character column.
-std::string_view to_text(const Value& v, std::string& buf) {
+std::string_view to_text(const Value &v, std::string &buf) {
   switch (v.kind) {
     case Value::Text:
-    case Value::Bytes: return v.text;
-    case Value::Int: buf = std::to_string(v.i); return buf;
+    case Value::Bytes:
+      return v.text;
+    case Value::Int:
+      buf = std::to_string(v.i);
+      return buf;
     case Value::Real: {
       dec_t d;
       check(dec_from_double(v.d, d));
       buf = dec_to_text(d);
       return buf;
     }
-    case Value::Dec: buf = dec_to_text(v.dec); return buf;
-    case Value::Date: check(date_format(static_cast<int32_t>(v.i), buf)); return buf;
-    case Value::Dtime: check(dt_to_ansi(v.dt, buf)); return buf;
-    case Value::Intrvl: check(iv_to_ansi(v.iv, buf)); return buf;
-    case Value::Null: break;
+    case Value::Dec:
+      buf = dec_to_text(v.dec);
+      return buf;
+    case Value::Date:
+      check(date_format(static_cast<int32_t>(v.i), buf));
+      return buf;
+    case Value::Dtime:
+      check(dt_to_ansi(v.dt, buf));
+      return buf;
+    case Value::Intrvl:
+      check(iv_to_ansi(v.iv, buf));
+      return buf;
+    case Value::Null:
+      break;
   }
   buf.clear();
   return buf;
 }
 
-dec_t to_dec(const Value& v) {
+dec_t to_dec(const Value &v) {
   dec_t d{};
   switch (v.kind) {
-    case Value::Int: dec_from_int64(v.i, d); return d;
-    case Value::Real: check(dec_from_double(v.d, d)); return d;
-    case Value::Dec: return v.dec;
-    case Value::Date: dec_from_int64(v.i, d); return d;
-    case Value::Text: check(dec_from_text(trim_blanks(v.text), d)); return d;
-    default: throw Error(kDtBadConversion);
+    case Value::Int:
+      dec_from_int64(v.i, d);
+      return d;
+    case Value::Real:
+      check(dec_from_double(v.d, d));
+      return d;
+    case Value::Dec:
+      return v.dec;
+    case Value::Date:
+      dec_from_int64(v.i, d);
+      return d;
+    case Value::Text:
+      check(dec_from_text(trim_blanks(v.text), d));
+      return d;
+    default:
+      throw Error(kDtBadConversion);
   }
 }
 
-int64_t to_int(const Value& v, int64_t limit, int range_code) {
+int64_t to_int(const Value &v, int64_t limit, int range_code) {
   int64_t r = 0;
   switch (v.kind) {
     case Value::Int:
-    case Value::Date: r = v.i; break;
+    case Value::Date:
+      r = v.i;
+      break;
     case Value::Real: {
       double x = std::round(v.d);
       if (!std::isfinite(x) || x > 9.2e18 || x < -9.2e18) throw Error(range_code);
@@ -98,28 +128,32 @@ int64_t to_int(const Value& v, int64_t limit, int range_code) {
       if (dec_to_int64(d, r) < 0) throw Error(range_code);
       break;
     }
-    default: throw Error(kDtBadConversion);
+    default:
+      throw Error(kDtBadConversion);
   }
   if (r > limit || r < -limit) throw Error(range_code);
   return r;
 }
 
-double to_double(const Value& v) {
+double to_double(const Value &v) {
   switch (v.kind) {
     case Value::Int:
-    case Value::Date: return static_cast<double>(v.i);
-    case Value::Real: return v.d;
+    case Value::Date:
+      return static_cast<double>(v.i);
+    case Value::Real:
+      return v.d;
     case Value::Dec:
     case Value::Text: {
       double x = 0;
       check(dec_to_double(to_dec(v), x));
       return x;
     }
-    default: throw Error(kDtBadConversion);
+    default:
+      throw Error(kDtBadConversion);
   }
 }
 
-int32_t to_date(const Value& v) {
+int32_t to_date(const Value &v) {
   switch (v.kind) {
     case Value::Date:
     case Value::Int:
@@ -135,11 +169,12 @@ int32_t to_date(const Value& v) {
       check(dt_to_date(v.dt, day));
       return day;
     }
-    default: throw Error(kDtBadConversion);
+    default:
+      throw Error(kDtBadConversion);
   }
 }
 
-dtime_t to_dtime(const Value& v, int16_t qual) {
+dtime_t to_dtime(const Value &v, int16_t qual) {
   dtime_t out{};
   out.dt_qual = qual;
   switch (v.kind) {
@@ -147,13 +182,18 @@ dtime_t to_dtime(const Value& v, int16_t qual) {
       if (v.dt.dt_qual == qual) return v.dt;
       check(dt_extend(v.dt, out));
       return out;
-    case Value::Text: check(dt_from_ansi(v.text, out)); return out;
-    case Value::Date: check(dt_from_date(static_cast<int32_t>(v.i), qual, out)); return out;
-    default: throw Error(kDtBadConversion);
+    case Value::Text:
+      check(dt_from_ansi(v.text, out));
+      return out;
+    case Value::Date:
+      check(dt_from_date(static_cast<int32_t>(v.i), qual, out));
+      return out;
+    default:
+      throw Error(kDtBadConversion);
   }
 }
 
-intrvl_t to_intrvl(const Value& v, int16_t qual) {
+intrvl_t to_intrvl(const Value &v, int16_t qual) {
   intrvl_t out{};
   out.in_qual = qual;
   switch (v.kind) {
@@ -161,12 +201,15 @@ intrvl_t to_intrvl(const Value& v, int16_t qual) {
       if (v.iv.in_qual == qual) return v.iv;
       check(iv_extend(v.iv, out));
       return out;
-    case Value::Text: check(iv_from_ansi(v.text, out)); return out;
-    default: throw Error(kDtBadConversion);
+    case Value::Text:
+      check(iv_from_ansi(v.text, out));
+      return out;
+    default:
+      throw Error(kDtBadConversion);
   }
 }
 
-void bind_dec(sqlite3_stmt* st, int idx, const dec_t& d) {
+void bind_dec(sqlite3_stmt *st, int idx, const dec_t &d) {
   // Up to 15 significant digits a double holds exactly enough to come back
   // after rounding to the column's scale; longer values keep every digit.
   if (dec_significant_digits(d) <= 15) {
@@ -179,7 +222,7 @@ void bind_dec(sqlite3_stmt* st, int idx, const dec_t& d) {
   }
 }
 
-void bind_text(sqlite3_stmt* st, int idx, std::string_view t) {
+void bind_text(sqlite3_stmt *st, int idx, std::string_view t) {
   sqlite3_bind_text(st, idx, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
 }
 
@@ -193,8 +236,9 @@ std::size_t varchar_max(int32_t sqllen) {
 // 10^scale lies within rounding noise of an integer, whose digits are the
 // decimal's.  Anything else (a value not written by the runtime) goes the
 // exact way through its shortest text.  Returns false then.
-inline bool scaled_from_double(double x, int scale, dec_t& out) {
-  static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+inline bool scaled_from_double(double x, int scale, dec_t &out) {
+  static constexpr double kPow10[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   if (static_cast<unsigned>(scale) > 15) return false;
   double scaled = x * kPow10[scale];
   if (!(std::fabs(scaled) < 1e15)) return false;
@@ -238,7 +282,7 @@ inline bool scaled_from_double(double x, int scale, dec_t& out) {
 // The fast way from a stored DATETIME text, which the runtime wrote in the
 // fixed-width ANSI form of the column's qualifier.  Any text that does not
 // have exactly that shape goes through the full parser.
-bool dtime_from_stored(std::string_view text, int16_t qual, dtime_t& out) {
+bool dtime_from_stored(std::string_view text, int16_t qual, dtime_t &out) {
   DtimeReader read = dtime_reader(qual);
   return read != nullptr && read(text, qual, out);
 }
@@ -246,7 +290,7 @@ bool dtime_from_stored(std::string_view text, int16_t qual, dtime_t& out) {
 // A value stored as column storage `type` (SQLite class) read by the
 // declared Informix type.
 template <class Get>
-Value read_stored(int storage, const sql::ColumnDesc& col, Get&& get) {
+Value read_stored(int storage, const sql::ColumnDesc &col, Get &&get) {
   Value v;
   if (storage == SQLITE_NULL) return v;
   switch (col.sqltype) {
@@ -260,7 +304,8 @@ Value read_stored(int storage, const sql::ColumnDesc& col, Get&& get) {
     case SQLDTIME:
       if (storage == SQLITE_TEXT) {
         v.dt.dt_qual = static_cast<int16_t>(col.sqllen);
-        if (dtime_from_stored(get.text(), v.dt.dt_qual, v.dt) || dt_from_ansi(get.text(), v.dt) == 0) {
+        if (dtime_from_stored(get.text(), v.dt.dt_qual, v.dt) ||
+            dt_from_ansi(get.text(), v.dt) == 0) {
           v.kind = Value::Dtime;
           return v;
         }
@@ -296,31 +341,43 @@ Value read_stored(int storage, const sql::ColumnDesc& col, Get&& get) {
       break;
   }
   switch (storage) {
-    case SQLITE_INTEGER: v.kind = Value::Int; v.i = get.i(); break;
-    case SQLITE_FLOAT: v.kind = Value::Real; v.d = get.d(); break;
-    case SQLITE_TEXT: v.kind = Value::Text; v.text = get.text(); break;
-    default: v.kind = Value::Bytes; v.text = get.blob(); break;
+    case SQLITE_INTEGER:
+      v.kind = Value::Int;
+      v.i = get.i();
+      break;
+    case SQLITE_FLOAT:
+      v.kind = Value::Real;
+      v.d = get.d();
+      break;
+    case SQLITE_TEXT:
+      v.kind = Value::Text;
+      v.text = get.text();
+      break;
+    default:
+      v.kind = Value::Bytes;
+      v.text = get.blob();
+      break;
   }
   return v;
 }
 
 struct StmtGet {
-  sqlite3_stmt* st;
+  sqlite3_stmt *st;
   int i_;
   int64_t i() const { return sqlite3_column_int64(st, i_); }
   double d() const { return sqlite3_column_double(st, i_); }
   std::string_view text() const {
-    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i_));
+    const char *t = reinterpret_cast<const char *>(sqlite3_column_text(st, i_));
     return {t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i_))};
   }
   std::string_view blob() const {
-    const char* b = static_cast<const char*>(sqlite3_column_blob(st, i_));
+    const char *b = static_cast<const char *>(sqlite3_column_blob(st, i_));
     return {b ? b : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i_))};
   }
 };
 
 struct CellGet {
-  const Cell& c;
+  const Cell &c;
   int64_t i() const { return c.i; }
   double d() const { return c.d; }
   std::string_view text() const { return c.s; }
@@ -330,7 +387,7 @@ struct CellGet {
 // Short copies and blank fills done in place with overlapping word moves;
 // the values of most character columns are a few dozen bytes, where a
 // library call costs as much as the copy.
-inline void copy_bytes(char* dst, const char* src, std::size_t n) {
+inline void copy_bytes(char *dst, const char *src, std::size_t n) {
   auto two = [&](auto word) {
     decltype(word) head, tail;
     std::memcpy(&head, src, sizeof head);
@@ -354,7 +411,7 @@ inline void copy_bytes(char* dst, const char* src, std::size_t n) {
   }
 }
 
-inline void fill_blanks(char* dst, std::size_t n) {
+inline void fill_blanks(char *dst, std::size_t n) {
   constexpr uint64_t kBlanks = 0x2020202020202020ull;
   if (n > 16) {
     std::memset(dst, ' ', n);
@@ -371,7 +428,7 @@ inline void fill_blanks(char* dst, std::size_t n) {
 
 // Writes text into a character host variable of buffer size `size`: CHAR
 // blank-padded to size - 1, VARCHAR as it is; both zero-terminated.
-inline bool put_text(ifx_sqlvar_t& var, std::string_view t, bool pad) {
+inline bool put_text(ifx_sqlvar_t &var, std::string_view t, bool pad) {
   if (var.sqllen <= 0) return !t.empty();
   std::size_t cap = static_cast<std::size_t>(var.sqllen) - 1;
   bool cut = t.size() > cap;
@@ -400,14 +457,15 @@ struct DtimeShape {
   int int_pairs = 0;          // base-100 digits before the fraction
   int pairs = 0;              // base-100 digits in all
   int seps = 0;
-  int pair_at[13] = {};       // where each digit pair starts
+  int pair_at[13] = {};  // where each digit pair starts
   int sep_at[6] = {};
-  char sep[6] = {};           // the separator expected at sep_at
+  char sep[6] = {};  // the separator expected at sep_at
 };
 
 constexpr DtimeShape dtime_shape(int first, int last) {
   DtimeShape l;
-  if (first > TU_SECOND || last < first || last > TU_F5 || (first % 2) || (last <= TU_SECOND && (last % 2)))
+  if (first > TU_SECOND || last < first || last > TU_F5 || (first % 2) ||
+      (last <= TU_SECOND && (last % 2)))
     return l;
   constexpr char kSep[] = {0, 0, '-', 0, '-', 0, ' ', 0, ':', 0, ':'};
   int pos = 0;
@@ -454,7 +512,7 @@ struct DtimeChunks {
   int pair_shift[13] = {};
 };
 
-constexpr DtimeChunks dtime_chunks(const DtimeShape& s) {
+constexpr DtimeChunks dtime_chunks(const DtimeShape &s) {
   DtimeChunks c;
   if (s.size < 8) return c;
   for (int at = 0; at <= s.size - 8; at += 7) c.at[c.count++] = at;
@@ -495,11 +553,11 @@ inline constexpr DtimeChunks kDtimeChunks = dtime_chunks(kDtimeShape<First, Last
 // fields before the point, the fraction after it, in base-100 pairs.  The
 // shape is a constant here, so the loops unroll into straight-line code.
 template <int First, int Last>
-bool read_dtime_shape(std::string_view text, int16_t qual, dtime_t& out) {
-  constexpr const DtimeShape& kShape = kDtimeShape<First, Last>;
-  constexpr const DtimeChunks& kChunks = kDtimeChunks<First, Last>;
+bool read_dtime_shape(std::string_view text, int16_t qual, dtime_t &out) {
+  constexpr const DtimeShape &kShape = kDtimeShape<First, Last>;
+  constexpr const DtimeChunks &kChunks = kDtimeChunks<First, Last>;
   if (text.size() != static_cast<std::size_t>(kShape.size)) return false;
-  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+  const auto *t = reinterpret_cast<const unsigned char *>(text.data());
   // Zero beyond the last pair, so the digits copy out in one block.
   char pairs[DECSIZE + 16] = {};
   constexpr int kFull = kShape.pairs - (kShape.odd_fraction ? 1 : 0);
@@ -520,7 +578,8 @@ bool read_dtime_shape(std::string_view text, int16_t qual, dtime_t& out) {
       pairs[j] = static_cast<char>(value[kChunks.pair_chunk[j]] >> kChunks.pair_shift[j]);
   } else {
     bool bad = false;
-    for (int s = 0; s < kShape.seps; ++s) bad |= t[kShape.sep_at[s]] != static_cast<unsigned char>(kShape.sep[s]);
+    for (int s = 0; s < kShape.seps; ++s)
+      bad |= t[kShape.sep_at[s]] != static_cast<unsigned char>(kShape.sep[s]);
     for (int j = 0; j < kShape.pairs; ++j) {
       bad |= static_cast<unsigned char>(t[kShape.pair_at[j]] - '0') > 9;
       if (j < kFull) bad |= static_cast<unsigned char>(t[kShape.pair_at[j] + 1] - '0') > 9;
@@ -529,10 +588,11 @@ bool read_dtime_shape(std::string_view text, int16_t qual, dtime_t& out) {
     for (int j = 0; j < kFull; ++j)
       pairs[j] = static_cast<char>(t[kShape.pair_at[j]] * 10 + t[kShape.pair_at[j] + 1] - '0' * 11);
   }
-  if constexpr (kShape.odd_fraction) pairs[kFull] = static_cast<char>((t[kShape.pair_at[kFull]] - '0') * 10);
+  if constexpr (kShape.odd_fraction)
+    pairs[kFull] = static_cast<char>((t[kShape.pair_at[kFull]] - '0') * 10);
   out = dtime_t{};
   out.dt_qual = qual;
-  dec_t& d = out.dt_dec;
+  dec_t &d = out.dt_dec;
   d.dec_pos = 1;
   int lo = 0, hi = kShape.pairs;
   while (lo < hi && pairs[lo] == 0) ++lo;
@@ -555,7 +615,8 @@ constexpr DtimeReader reader_for() {
 }
 
 template <int... Codes>
-constexpr std::array<DtimeReader, sizeof...(Codes)> reader_table(std::integer_sequence<int, Codes...>) {
+constexpr std::array<DtimeReader, sizeof...(Codes)> reader_table(
+    std::integer_sequence<int, Codes...>) {
   return {reader_for<Codes>()...};
 }
 
@@ -564,24 +625,26 @@ constexpr auto kDtimeReaders = reader_table(std::make_integer_sequence<int, 256>
 
 }  // namespace
 
-DtimeReader dtime_reader(int16_t qual) { return kDtimeReaders[static_cast<std::size_t>(TU_START(qual) * 16 + TU_END(qual))]; }
+DtimeReader dtime_reader(int16_t qual) {
+  return kDtimeReaders[static_cast<std::size_t>(TU_START(qual) * 16 + TU_END(qual))];
+}
 
 // ---- LocatorBuffers ------------------------------------------------------------
 
 LocatorBuffers::~LocatorBuffers() {
-  for (char* b : blocks_) std::free(b);
+  for (char *b : blocks_) std::free(b);
 }
 
-char* LocatorBuffers::provide(ifx_loc_t& loc, std::size_t n) {
+char *LocatorBuffers::provide(ifx_loc_t &loc, std::size_t n) {
   auto it = std::find(blocks_.begin(), blocks_.end(), loc.loc_buffer);
   if (it != blocks_.end()) {
-    char* grown = static_cast<char*>(std::realloc(*it, n));
+    char *grown = static_cast<char *>(std::realloc(*it, n));
     if (grown == nullptr) throw Error(-1211);
     *it = grown;
     loc.loc_buffer = grown;
     return grown;
   }
-  char* fresh = static_cast<char*>(std::malloc(n));
+  char *fresh = static_cast<char *>(std::malloc(n));
   if (fresh == nullptr) throw Error(-1211);
   blocks_.push_back(fresh);
   loc.loc_buffer = fresh;
@@ -590,24 +653,24 @@ char* LocatorBuffers::provide(ifx_loc_t& loc, std::size_t n) {
 
 // ---- Host -> Value -------------------------------------------------------------
 
-Value read_host(const ifx_sqlvar_t& var) {
+Value read_host(const ifx_sqlvar_t &var) {
   Value v;
   int type = plain_type(var.sqltype);
-  const char* data = var.sqldata;
+  const char *data = var.sqldata;
   if (type == SQLNULL || data == nullptr || (var.sqlind && *var.sqlind < 0)) return v;
   if (is_text_type(type)) {
     // The NULL form of character buffers takes two bytes; a one-byte buffer
     // can only hold the empty text.
     if (var.sqllen != 1 && data[0] == '\0' && data[1] == 1) return v;
     std::size_t n = type == CFIXCHARTYPE ? static_cast<std::size_t>(std::max(var.sqllen, 0))
-                    : var.sqllen > 0      ? strnlen(data, static_cast<std::size_t>(var.sqllen))
-                                          : std::strlen(data);
+                    : var.sqllen > 0     ? strnlen(data, static_cast<std::size_t>(var.sqllen))
+                                         : std::strlen(data);
     v.kind = Value::Text;
     v.text = std::string_view(data, n);
     return v;
   }
   if (type == SQLBYTES || type == SQLTEXT || type == CLOCATORTYPE) {
-    const auto* loc = reinterpret_cast<const ifx_loc_t*>(data);
+    const auto *loc = reinterpret_cast<const ifx_loc_t *>(data);
     if (loc->loc_indicator == -1) return v;
     if (loc->loc_loctype != LOCMEMORY) throw Error(-451, 0, std::to_string(loc->loc_loctype));
     bool text = type == SQLTEXT || (type == CLOCATORTYPE && loc->loc_type == SQLTEXT);
@@ -618,51 +681,67 @@ Value read_host(const ifx_sqlvar_t& var) {
   }
   if (value_is_null(type, data)) return v;
   switch (type) {
-    case SQLSMINT: case CSHORTTYPE: {
+    case SQLSMINT:
+    case CSHORTTYPE: {
       int16_t x;
       std::memcpy(&x, data, sizeof x);
-      v.kind = Value::Int; v.i = x;
+      v.kind = Value::Int;
+      v.i = x;
       return v;
     }
-    case SQLINT: case SQLSERIAL: case CINTTYPE: {
+    case SQLINT:
+    case SQLSERIAL:
+    case CINTTYPE: {
       int32_t x;
       std::memcpy(&x, data, sizeof x);
-      v.kind = Value::Int; v.i = x;
+      v.kind = Value::Int;
+      v.i = x;
       return v;
     }
     case CLONGTYPE: {
       long x;
       std::memcpy(&x, data, sizeof x);
-      v.kind = Value::Int; v.i = x;
+      v.kind = Value::Int;
+      v.i = x;
       return v;
     }
-    case SQLFLOAT: case CDOUBLETYPE: {
+    case SQLFLOAT:
+    case CDOUBLETYPE: {
       std::memcpy(&v.d, data, sizeof v.d);
       v.kind = Value::Real;
       return v;
     }
-    case SQLSMFLOAT: case CFLOATTYPE: {
+    case SQLSMFLOAT:
+    case CFLOATTYPE: {
       float x;
       std::memcpy(&x, data, sizeof x);
-      v.kind = Value::Real; v.d = x;
+      v.kind = Value::Real;
+      v.d = x;
       return v;
     }
-    case SQLDECIMAL: case SQLMONEY: case CDECIMALTYPE: case CMONEYTYPE:
+    case SQLDECIMAL:
+    case SQLMONEY:
+    case CDECIMALTYPE:
+    case CMONEYTYPE:
       std::memcpy(&v.dec, data, sizeof v.dec);
       v.kind = Value::Dec;
       return v;
-    case SQLDATE: case CDATETYPE: {
+    case SQLDATE:
+    case CDATETYPE: {
       int32_t x;
       std::memcpy(&x, data, sizeof x);
-      v.kind = Value::Date; v.i = x;
+      v.kind = Value::Date;
+      v.i = x;
       return v;
     }
-    case SQLDTIME: case CDTIMETYPE:
+    case SQLDTIME:
+    case CDTIMETYPE:
       std::memcpy(&v.dt, data, sizeof v.dt);
       if (v.dt.dt_qual == 0) v.dt.dt_qual = static_cast<int16_t>(var.sqllen);
       v.kind = Value::Dtime;
       return v;
-    case SQLINTERVAL: case CINVTYPE:
+    case SQLINTERVAL:
+    case CINVTYPE:
       std::memcpy(&v.iv, data, sizeof v.iv);
       if (v.iv.in_qual == 0) v.iv.in_qual = static_cast<int16_t>(var.sqllen);
       v.kind = Value::Intrvl;
@@ -674,8 +753,8 @@ Value read_host(const ifx_sqlvar_t& var) {
 
 // ---- Value -> storage ------------------------------------------------------------
 
-void bind_value(sqlite3_stmt* st, int idx, const Value& v, const sql::ColumnDesc& expected,
-                const ConvertContext& ctx) {
+void bind_value(sqlite3_stmt *st, int idx, const Value &v, const sql::ColumnDesc &expected,
+                const ConvertContext &ctx) {
   if (v.kind == Value::Null) {
     sqlite3_bind_null(st, idx);
     return;
@@ -769,62 +848,83 @@ void bind_value(sqlite3_stmt* st, int idx, const Value& v, const sql::ColumnDesc
   // No type known for the marker: the value's own storage form.
   switch (v.kind) {
     case Value::Int:
-    case Value::Date: sqlite3_bind_int64(st, idx, v.i); return;
-    case Value::Real: sqlite3_bind_double(st, idx, v.d); return;
-    case Value::Dec: bind_dec(st, idx, v.dec); return;
-    case Value::Dtime: check(dt_to_ansi(v.dt, buf)); bind_text(st, idx, buf); return;
+    case Value::Date:
+      sqlite3_bind_int64(st, idx, v.i);
+      return;
+    case Value::Real:
+      sqlite3_bind_double(st, idx, v.d);
+      return;
+    case Value::Dec:
+      bind_dec(st, idx, v.dec);
+      return;
+    case Value::Dtime:
+      check(dt_to_ansi(v.dt, buf));
+      bind_text(st, idx, buf);
+      return;
     case Value::Intrvl: {
       int64_t count = 0;
       check(iv_to_count(v.iv, count));
       sqlite3_bind_int64(st, idx, count);
       return;
     }
-    case Value::Text: bind_text(st, idx, v.text); return;
+    case Value::Text:
+      bind_text(st, idx, v.text);
+      return;
     case Value::Bytes:
       sqlite3_bind_blob(st, idx, v.text.data(), static_cast<int>(v.text.size()), SQLITE_TRANSIENT);
       return;
-    case Value::Null: sqlite3_bind_null(st, idx); return;
+    case Value::Null:
+      sqlite3_bind_null(st, idx);
+      return;
   }
 }
 
 // ---- Storage -> Value -> host ------------------------------------------------------
 
-Value read_column(sqlite3_stmt* st, int i, const sql::ColumnDesc& col) {
+Value read_column(sqlite3_stmt *st, int i, const sql::ColumnDesc &col) {
   return read_stored(sqlite3_column_type(st, i), col, StmtGet{st, i});
 }
 
-Value read_cell(const Cell& c, const sql::ColumnDesc& col) { return read_stored(c.type, col, CellGet{c}); }
+Value read_cell(const Cell &c, const sql::ColumnDesc &col) {
+  return read_stored(c.type, col, CellGet{c});
+}
 
-Cell keep_column(sqlite3_stmt* st, int i) {
+Cell keep_column(sqlite3_stmt *st, int i) {
   Cell c;
   c.type = sqlite3_column_type(st, i);
   switch (c.type) {
-    case SQLITE_INTEGER: c.i = sqlite3_column_int64(st, i); break;
-    case SQLITE_FLOAT: c.d = sqlite3_column_double(st, i); break;
+    case SQLITE_INTEGER:
+      c.i = sqlite3_column_int64(st, i);
+      break;
+    case SQLITE_FLOAT:
+      c.d = sqlite3_column_double(st, i);
+      break;
     case SQLITE_TEXT: {
-      const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      const char *t = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
       c.s.assign(t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
       break;
     }
     case SQLITE_BLOB: {
-      const char* b = static_cast<const char*>(sqlite3_column_blob(st, i));
+      const char *b = static_cast<const char *>(sqlite3_column_blob(st, i));
       c.s.assign(b ? b : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return c;
 }
 
-bool write_host(ifx_sqlvar_t& var, const Value& v, const sql::ColumnDesc& col, LocatorBuffers& locs) {
+bool write_host(ifx_sqlvar_t &var, const Value &v, const sql::ColumnDesc &col,
+                LocatorBuffers &locs) {
   int type = plain_type(var.sqltype);
-  char* data = var.sqldata;
+  char *data = var.sqldata;
   if (data == nullptr) throw Error(kDtBadConversion);
   bool locator = type == SQLBYTES || type == SQLTEXT || type == CLOCATORTYPE;
   if (v.kind == Value::Null) {
     if (var.sqlind) *var.sqlind = -1;
     if (locator) {
-      auto* loc = reinterpret_cast<ifx_loc_t*>(data);
+      auto *loc = reinterpret_cast<ifx_loc_t *>(data);
       loc->loc_indicator = -1;
       loc->loc_size = 0;
     } else if (is_text_type(type) && var.sqllen < 2) {
@@ -925,13 +1025,13 @@ bool write_host(ifx_sqlvar_t& var, const Value& v, const sql::ColumnDesc& col, L
     case SQLBYTES:
     case SQLTEXT:
     case CLOCATORTYPE: {
-      auto* loc = reinterpret_cast<ifx_loc_t*>(data);
+      auto *loc = reinterpret_cast<ifx_loc_t *>(data);
       if (loc->loc_loctype != LOCMEMORY) throw Error(-451, 0, std::to_string(loc->loc_loctype));
       std::string_view t = to_text(v, buf);
       bool cut = false;
       std::size_t n = t.size();
       if (loc->loc_bufsize < 0 || (loc->loc_buffer == nullptr && loc->loc_bufsize == 0)) {
-        char* b = locs.provide(*loc, n + 1);
+        char *b = locs.provide(*loc, n + 1);
         std::memcpy(b, t.data(), n);
         b[n] = '\0';
         loc->loc_bufsize = -1;
@@ -969,13 +1069,13 @@ bool text_storage_is_plain(int coltype) {
   return coltype != SQLDECIMAL && coltype != SQLMONEY && coltype != SQLDTIME;
 }
 
-std::string_view value_text(sqlite3_value* v) {
-  const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+std::string_view value_text(sqlite3_value *v) {
+  const char *t = reinterpret_cast<const char *>(sqlite3_value_text(v));
   return {t ? t : "", static_cast<std::size_t>(sqlite3_value_bytes(v))};
 }
 
 template <class T>
-void store(ifx_sqlvar_t& var, T x) {
+void store(ifx_sqlvar_t &var, T x) {
   std::memcpy(var.sqldata, &x, sizeof x);
   if (var.sqlind) *var.sqlind = 0;
 }
@@ -989,7 +1089,7 @@ void store(ifx_sqlvar_t& var, T x) {
 // INTEGER storage into a signed integer of T's width.  The most negative
 // value of each width is its NULL form, outside the range.
 template <class T>
-bool write_integer(sqlite3_value* v, int storage, ifx_sqlvar_t& var) {
+bool write_integer(sqlite3_value *v, int storage, ifx_sqlvar_t &var) {
   if (storage != SQLITE_INTEGER) return false;
   int64_t x = sqlite3_value_int64(v);
   constexpr int64_t kMax = std::numeric_limits<T>::max();
@@ -999,7 +1099,7 @@ bool write_integer(sqlite3_value* v, int storage, ifx_sqlvar_t& var) {
 }
 
 template <class T>
-bool write_floating(sqlite3_value* v, int storage, ifx_sqlvar_t& var) {
+bool write_floating(sqlite3_value *v, int storage, ifx_sqlvar_t &var) {
   if (storage == SQLITE_FLOAT) {
     store(var, static_cast<T>(sqlite3_value_double(v)));
   } else if (storage == SQLITE_INTEGER) {
@@ -1013,7 +1113,7 @@ bool write_floating(sqlite3_value* v, int storage, ifx_sqlvar_t& var) {
 enum class TextForm { Padded, AsIs, Trimmed };
 
 template <TextForm form>
-bool write_text(sqlite3_value* v, int storage, ifx_sqlvar_t& var, bool& cut) {
+bool write_text(sqlite3_value *v, int storage, ifx_sqlvar_t &var, bool &cut) {
   if (storage != SQLITE_TEXT) return false;
   std::string_view t = value_text(v);
   if (var.sqlind) *var.sqlind = 0;
@@ -1024,7 +1124,7 @@ bool write_text(sqlite3_value* v, int storage, ifx_sqlvar_t& var, bool& cut) {
   return true;
 }
 
-bool write_decimal(sqlite3_value* v, int storage, ifx_sqlvar_t& var, const Slot& slot) {
+bool write_decimal(sqlite3_value *v, int storage, ifx_sqlvar_t &var, const Slot &slot) {
   dec_t d{};
   if (storage == SQLITE_FLOAT) {
     if (!scaled_from_double(sqlite3_value_double(v), slot.scale, d)) return false;
@@ -1037,7 +1137,7 @@ bool write_decimal(sqlite3_value* v, int storage, ifx_sqlvar_t& var, const Slot&
   return true;
 }
 
-bool write_date(sqlite3_value* v, int storage, ifx_sqlvar_t& var) {
+bool write_date(sqlite3_value *v, int storage, ifx_sqlvar_t &var) {
   if (storage != SQLITE_INTEGER) return false;
   int64_t x = sqlite3_value_int64(v);
   if (x < kDateMin || x > kDateMax) return false;
@@ -1045,7 +1145,7 @@ bool write_date(sqlite3_value* v, int storage, ifx_sqlvar_t& var) {
   return true;
 }
 
-bool write_dtime(sqlite3_value* v, int storage, ifx_sqlvar_t& var, const Slot& slot) {
+bool write_dtime(sqlite3_value *v, int storage, ifx_sqlvar_t &var, const Slot &slot) {
   if (storage != SQLITE_TEXT) return false;
   // The host variable's own qualifier wins, as in write_host; the column's
   // when it has none.
@@ -1060,7 +1160,7 @@ bool write_dtime(sqlite3_value* v, int storage, ifx_sqlvar_t& var, const Slot& s
   return true;
 }
 
-Slot choose(const sql::ColumnDesc& col, const ifx_sqlvar_t& var) {
+Slot choose(const sql::ColumnDesc &col, const ifx_sqlvar_t &var) {
   using Path = RowWriter::Path;
   Slot slot;
   slot.key = RowWriter::key_of(var);
@@ -1069,38 +1169,53 @@ Slot choose(const sql::ColumnDesc& col, const ifx_sqlvar_t& var) {
   bool plain_text = text_storage_is_plain(coltype);
   Path path = Path::General;
   switch (plain_type(var.sqltype)) {
-    case SQLSMINT: case CSHORTTYPE:
+    case SQLSMINT:
+    case CSHORTTYPE:
       if (plain_num) path = Path::Int16;
       break;
-    case SQLINT: case SQLSERIAL: case CINTTYPE:
+    case SQLINT:
+    case SQLSERIAL:
+    case CINTTYPE:
       if (plain_num) path = Path::Int32;
       break;
     case CLONGTYPE:
       if (plain_num) path = Path::Int64;
       break;
-    case SQLFLOAT: case CDOUBLETYPE:
+    case SQLFLOAT:
+    case CDOUBLETYPE:
       if (plain_num) path = Path::Double;
       break;
-    case SQLSMFLOAT: case CFLOATTYPE:
+    case SQLSMFLOAT:
+    case CFLOATTYPE:
       if (plain_num) path = Path::Float;
       break;
-    case SQLCHAR: case SQLNCHAR: case CCHARTYPE:
+    case SQLCHAR:
+    case SQLNCHAR:
+    case CCHARTYPE:
       if (plain_text) path = Path::Char;
       break;
-    case SQLVCHAR: case SQLNVCHAR: case CVCHARTYPE:
+    case SQLVCHAR:
+    case SQLNVCHAR:
+    case CVCHARTYPE:
       if (plain_text) path = Path::Varchar;
       break;
     case CSTRINGTYPE:
       if (plain_text) path = Path::String;
       break;
-    case SQLDECIMAL: case SQLMONEY: case CDECIMALTYPE: case CMONEYTYPE:
+    case SQLDECIMAL:
+    case SQLMONEY:
+    case CDECIMALTYPE:
+    case CMONEYTYPE:
       slot.scale = col.sqllen & 255;
-      if ((coltype == SQLDECIMAL || coltype == SQLMONEY) && slot.scale != kDecFloating) path = Path::Decimal;
+      if ((coltype == SQLDECIMAL || coltype == SQLMONEY) && slot.scale != kDecFloating)
+        path = Path::Decimal;
       break;
-    case SQLDATE: case CDATETYPE:
+    case SQLDATE:
+    case CDATETYPE:
       if (plain_num) path = Path::Date;
       break;
-    case SQLDTIME: case CDTIMETYPE:
+    case SQLDTIME:
+    case CDTIMETYPE:
       if (coltype == SQLDTIME) {
         slot.qual = static_cast<int16_t>(col.sqllen);
         slot.dtime = dtime_reader(slot.qual);
@@ -1115,49 +1230,61 @@ Slot choose(const sql::ColumnDesc& col, const ifx_sqlvar_t& var) {
 }
 
 // One value along its slot's path; false when it needs the general path.
-bool write_fast(const Slot& slot, sqlite3_value* v, ifx_sqlvar_t& var, bool& cut) {
+bool write_fast(const Slot &slot, sqlite3_value *v, ifx_sqlvar_t &var, bool &cut) {
   using Path = RowWriter::Path;
   int storage = sqlite3_value_type(v);
   switch (slot.path) {
-    case Path::General: return false;
-    case Path::Int16: return write_integer<int16_t>(v, storage, var);
-    case Path::Int32: return write_integer<int32_t>(v, storage, var);
-    case Path::Int64: return write_integer<long>(v, storage, var);
-    case Path::Double: return write_floating<double>(v, storage, var);
-    case Path::Float: return write_floating<float>(v, storage, var);
-    case Path::Char: return write_text<TextForm::Padded>(v, storage, var, cut);
-    case Path::Varchar: return write_text<TextForm::AsIs>(v, storage, var, cut);
-    case Path::String: return write_text<TextForm::Trimmed>(v, storage, var, cut);
-    case Path::Decimal: return write_decimal(v, storage, var, slot);
-    case Path::Date: return write_date(v, storage, var);
-    case Path::Dtime: return write_dtime(v, storage, var, slot);
+    case Path::General:
+      return false;
+    case Path::Int16:
+      return write_integer<int16_t>(v, storage, var);
+    case Path::Int32:
+      return write_integer<int32_t>(v, storage, var);
+    case Path::Int64:
+      return write_integer<long>(v, storage, var);
+    case Path::Double:
+      return write_floating<double>(v, storage, var);
+    case Path::Float:
+      return write_floating<float>(v, storage, var);
+    case Path::Char:
+      return write_text<TextForm::Padded>(v, storage, var, cut);
+    case Path::Varchar:
+      return write_text<TextForm::AsIs>(v, storage, var, cut);
+    case Path::String:
+      return write_text<TextForm::Trimmed>(v, storage, var, cut);
+    case Path::Decimal:
+      return write_decimal(v, storage, var, slot);
+    case Path::Date:
+      return write_date(v, storage, var);
+    case Path::Dtime:
+      return write_dtime(v, storage, var, slot);
   }
   return false;
 }
 
 }  // namespace
 
-bool RowWriter::write(sqlite3_stmt* st, const std::vector<sql::ColumnDesc>& cols, ifx_sqlda_t& out,
-                      LocatorBuffers& app_locs) {
+bool RowWriter::write(sqlite3_stmt *st, const std::vector<sql::ColumnDesc> &cols, ifx_sqlda_t &out,
+                      LocatorBuffers &app_locs) {
   int n = std::min<int>(out.sqld, static_cast<int>(cols.size()));
   if (n <= 0) return false;
   if (slots_.size() < static_cast<std::size_t>(n)) slots_.resize(static_cast<std::size_t>(n));
   // Held in locals: the stores into host buffers (char*) could otherwise
   // alias the vectors' and the descriptor's fields and force reloads.
-  Slot* const slots = slots_.data();
-  const sql::ColumnDesc* const descs = cols.data();
-  ifx_sqlvar_t* const vars = out.sqlvar;
+  Slot *const slots = slots_.data();
+  const sql::ColumnDesc *const descs = cols.data();
+  ifx_sqlvar_t *const vars = out.sqlvar;
   bool cut = false;
   for (int i = 0; i < n; ++i) {
-    ifx_sqlvar_t& var = vars[i];
-    Slot& slot = slots[i];
+    ifx_sqlvar_t &var = vars[i];
+    Slot &slot = slots[i];
     if (slot.key != key_of(var)) slot = choose(descs[i], var);
     // The column's value as the statement holds it; valid until the next
     // step, and read here by the thread that stepped it.
     if (slot.path != Path::General && var.sqldata != nullptr &&
         write_fast(slot, sqlite3_column_value(st, i), var, cut))
       continue;
-    LocatorBuffers* owned = descriptor_locators(&out);
+    LocatorBuffers *owned = descriptor_locators(&out);
     cut |= write_host(var, read_column(st, i, descs[i]), descs[i], owned ? *owned : app_locs);
   }
   return cut;

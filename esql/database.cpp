@@ -22,32 +22,40 @@ namespace {
 // the user version: 0 none, 1 buffered, 2 logged, 3 ANSI.
 constexpr int kApplicationId = 0x5A726B32;
 
-int pragma_int(sqlite3* db, const char* pragma) {
-  sqlite3_stmt* st = nullptr;
+int pragma_int(sqlite3 *db, const char *pragma) {
+  sqlite3_stmt *st = nullptr;
   int value = -1;
-  if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+  if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
     value = sqlite3_column_int(st, 0);
   sqlite3_finalize(st);
   return value;
 }
 
-bool file_exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+bool file_exists(const std::string &path) { return ::access(path.c_str(), F_OK) == 0; }
 
 // Records, while a statement compiles, which tables of the main database it
 // reads and which it changes; table locks are checked against them.
-int authorize(void* arg, int action, const char* a, const char*, const char* dbname, const char*) {
-  Prepared* p = static_cast<AccessSlot*>(arg)->target;
+int authorize(void *arg, int action, const char *a, const char *, const char *dbname,
+              const char *) {
+  Prepared *p = static_cast<AccessSlot *>(arg)->target;
   // A table read for no column (count(*)) comes without a database name.
-  if (p == nullptr || a == nullptr || (dbname != nullptr && std::strcmp(dbname, "main") != 0)) return SQLITE_OK;
+  if (p == nullptr || a == nullptr || (dbname != nullptr && std::strcmp(dbname, "main") != 0))
+    return SQLITE_OK;
   bool write;
   switch (action) {
-    case SQLITE_READ: write = false; break;
+    case SQLITE_READ:
+      write = false;
+      break;
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
-    case SQLITE_DELETE: write = true; break;
-    default: return SQLITE_OK;
+    case SQLITE_DELETE:
+      write = true;
+      break;
+    default:
+      return SQLITE_OK;
   }
-  for (auto& [name, w] : p->tables) {
+  for (auto &[name, w] : p->tables) {
     if (name == a) {
       w = w || write;
       return SQLITE_OK;
@@ -59,9 +67,12 @@ int authorize(void* arg, int action, const char* a, const char*, const char* dbn
 
 sql::Isolation default_isolation(LogMode mode) {
   switch (mode) {
-    case LogMode::None: return sql::Isolation::DirtyRead;
-    case LogMode::Ansi: return sql::Isolation::RepeatableRead;
-    default: return sql::Isolation::CommittedRead;
+    case LogMode::None:
+      return sql::Isolation::DirtyRead;
+    case LogMode::Ansi:
+      return sql::Isolation::RepeatableRead;
+    default:
+      return sql::Isolation::CommittedRead;
   }
 }
 
@@ -70,15 +81,15 @@ sql::Isolation default_isolation(LogMode mode) {
 // ---- Prepared --------------------------------------------------------------
 
 Prepared::~Prepared() {
-  for (sqlite3_stmt* s : stmts) sqlite3_finalize(s);
+  for (sqlite3_stmt *s : stmts) sqlite3_finalize(s);
 }
 
-sqlite3_stmt* Prepared::stmt(std::size_t i) {
+sqlite3_stmt *Prepared::stmt(std::size_t i) {
   if (dead) throw Error(-410);
   if (stmts.size() < t.sqlite.size()) stmts.resize(t.sqlite.size(), nullptr);
   if (stmts[i] == nullptr) {
     struct Collect {
-      AccessSlot* slot;
+      AccessSlot *slot;
       ~Collect() {
         if (slot) slot->target = nullptr;
       }
@@ -94,10 +105,10 @@ sqlite3_stmt* Prepared::stmt(std::size_t i) {
   return stmts[i];
 }
 
-sqlite3_stmt* Prepared::compile_main() const {
+sqlite3_stmt *Prepared::compile_main() const {
   if (dead) throw Error(-410);
-  sqlite3_stmt* s = nullptr;
-  const std::string& text_ = t.sqlite[t.main];
+  sqlite3_stmt *s = nullptr;
+  const std::string &text_ = t.sqlite[t.main];
   int rc = sqlite3_prepare_v3(db, text_.c_str(), static_cast<int>(text_.size()), 0, &s, nullptr);
   if (rc != SQLITE_OK) throw_sqlite(db, rc, Op::Other, nullptr);
   return s;
@@ -110,9 +121,14 @@ uint64_t Database::next_epoch() {
   return ++counter;
 }
 
-Database::Database(std::string name, std::string path, sqlite3* handle, LogMode mode, bool)
-    : name_(std::move(name)), path_(std::move(path)), db_(handle), mode_(mode),
-      locks_(LockSpace::of(path_)), isolation_(default_isolation(mode)), epoch_(next_epoch()),
+Database::Database(std::string name, std::string path, sqlite3 *handle, LogMode mode, bool)
+    : name_(std::move(name)),
+      path_(std::move(path)),
+      db_(handle),
+      mode_(mode),
+      locks_(LockSpace::of(path_)),
+      isolation_(default_isolation(mode)),
+      epoch_(next_epoch()),
       catalog_(handle) {
   generation_ = catalog_.generation();
   sqlite3_busy_handler(db_, &Database::on_busy, this);
@@ -128,23 +144,24 @@ Database::~Database() {
   locks_->release_all(lock_owner());
 }
 
-int Database::on_busy(void* arg, int count) {
-  auto* self = static_cast<Database*>(arg);
+int Database::on_busy(void *arg, int count) {
+  auto *self = static_cast<Database *>(arg);
   if (self->lock_wait_ == 0 || self->break_requested()) return 0;
   auto now = std::chrono::steady_clock::now();
   if (count == 0) {
     self->busy_since_ = now;
     self->file_lock_waits_.fetch_add(1);
   }
-  if (self->lock_wait_ > 0 && now - self->busy_since_ >= std::chrono::seconds(self->lock_wait_)) return 0;
+  if (self->lock_wait_ > 0 && now - self->busy_since_ >= std::chrono::seconds(self->lock_wait_))
+    return 0;
   // Short sleeps first: most file locks are held for one statement.
   std::this_thread::sleep_for(std::chrono::milliseconds(count < 5 ? 1 << count : 20));
   return 1;
 }
 
 void Database::drop_cache() {
-  for (auto& [text, p] : cache_) {
-    for (sqlite3_stmt*& s : p->stmts) {
+  for (auto &[text, p] : cache_) {
+    for (sqlite3_stmt *&s : p->stmts) {
       sqlite3_finalize(s);
       s = nullptr;
     }
@@ -153,7 +170,7 @@ void Database::drop_cache() {
   cache_.clear();
 }
 
-std::shared_ptr<Prepared> Database::prepare(std::string_view text, const sql::Settings& settings) {
+std::shared_ptr<Prepared> Database::prepare(std::string_view text, const sql::Settings &settings) {
   uint64_t gen = catalog_.generation();
   if (gen != generation_ || !(settings == settings_)) {
     // Statements already handed out keep their compiled form (SQLite
@@ -176,8 +193,8 @@ std::shared_ptr<Prepared> Database::prepare(std::string_view text, const sql::Se
   return p;
 }
 
-void Database::exec(const char* sqlite_text) {
-  char* msg = nullptr;
+void Database::exec(const char *sqlite_text) {
+  char *msg = nullptr;
   int rc = sqlite3_exec(db_, sqlite_text, nullptr, nullptr, &msg);
   sqlite3_free(msg);
   if (rc != SQLITE_OK) throw_sqlite(db_, rc, Op::Other, this);
@@ -235,19 +252,20 @@ void Database::set_isolation(sql::Isolation level) {
   isolation_ = logged() ? level : sql::Isolation::DirtyRead;
 }
 
-void Database::set_explain(bool on, const std::string& file) {
+void Database::set_explain(bool on, const std::string &file) {
   explain_ = on;
   if (!file.empty()) explain_file_ = file;
 }
 
 // ---- Opening ---------------------------------------------------------------
 
-std::unique_ptr<Database> open_database(const std::string& name, const std::string& path, bool create,
-                                        LogMode mode, bool exclusive, const sql::Session& session) {
+std::unique_ptr<Database> open_database(const std::string &name, const std::string &path,
+                                        bool create, LogMode mode, bool exclusive,
+                                        const sql::Session &session) {
   bool exists = file_exists(path);
   if (create && exists) throw Error(-330, -100, name);
   if (!create && !exists) throw Error(-329, -111, name);
-  sqlite3* db = nullptr;
+  sqlite3 *db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -255,7 +273,7 @@ std::unique_ptr<Database> open_database(const std::string& name, const std::stri
     throw Error(create ? -330 : -329, -2, name);
   }
   struct Closer {
-    sqlite3*& db;
+    sqlite3 *&db;
     ~Closer() {
       if (db) sqlite3_close_v2(db);
     }
@@ -289,7 +307,8 @@ std::unique_ptr<Database> open_database(const std::string& name, const std::stri
     sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
     if (sqlite3_exec(db, "BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK)
       throw Error(-329, -113, name);
-  } else if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+  } else if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
+             SQLITE_OK) {
     throw Error(-329, -113, name);  // held exclusively elsewhere
   }
   sql::register_functions(db, session);
@@ -298,7 +317,7 @@ std::unique_ptr<Database> open_database(const std::string& name, const std::stri
   return result;
 }
 
-void drop_database_file(const std::string& path) {
+void drop_database_file(const std::string &path) {
   if (!file_exists(path)) throw Error(-329, -111);
   ::unlink(path.c_str());
   ::unlink((path + "-wal").c_str());

@@ -14,7 +14,7 @@ namespace esql {
 
 namespace {
 
-std::string quoted(const std::string& name) {
+std::string quoted(const std::string &name) {
   std::string q = "\"";
   for (char ch : name) {
     if (ch == '"') q += '"';
@@ -26,7 +26,7 @@ std::string quoted(const std::string& name) {
 // Resets a statement whatever happens, so a failed step never leaves a
 // read transaction open.
 struct ResetOnExit {
-  sqlite3_stmt* st;
+  sqlite3_stmt *st;
   ~ResetOnExit() {
     if (st) {
       sqlite3_reset(st);
@@ -38,16 +38,17 @@ struct ResetOnExit {
 // LOCK TABLE: a lock in the database file's lock space, which the other
 // connections of this process meet; inside a transaction it lasts to the
 // transaction's end, in an unlogged database to UNLOCK TABLE or close.
-void lock_table(Connection& c, const sql::Translation& t) {
-  Database& db = c.database();
-  const sql::CatalogTable* tab = db.catalog().table(t.table);
+void lock_table(Connection &c, const sql::Translation &t) {
+  Database &db = c.database();
+  const sql::CatalogTable *tab = db.catalog().table(t.table);
   if (tab == nullptr) throw Error(-206, -111, t.table);
-  if (!tab->temp && tab->tabid > 0 && tab->tabid < 100) throw Error(-289, 0, t.table);  // the catalog
+  if (!tab->temp && tab->tabid > 0 && tab->tabid < 100)
+    throw Error(-289, 0, t.table);  // the catalog
   db.statement_starts();
   if (db.logged() && !db.in_transaction()) throw Error(-255);
   if (tab->temp) return;  // private to this connection already
   RequestScope running(c);
-  LockSpace& space = db.locks();
+  LockSpace &space = db.locks();
   bool until_tx = db.logged();
   bool mode_change = false;
   bool fresh = false;
@@ -59,7 +60,8 @@ void lock_table(Connection& c, const sql::Translation& t) {
           mode_change = true;  // unlock first (or end the transaction)
           return true;
         }
-        return held != 0 || space.try_lock_table(db.lock_owner(), t.table, t.lock_exclusive, until_tx);
+        return held != 0 ||
+               space.try_lock_table(db.lock_owner(), t.table, t.lock_exclusive, until_tx);
       },
       db.lock_deadline(), db.break_flag());
   if (mode_change) throw Error(-289, 0, t.table);
@@ -69,7 +71,7 @@ void lock_table(Connection& c, const sql::Translation& t) {
     // them (and every other connection) from writing until the transaction
     // ends.
     std::string sql_text = "DELETE FROM " + quoted(t.table) + " WHERE 0";
-    sqlite3_stmt* st = nullptr;
+    sqlite3_stmt *st = nullptr;
     int rc = sqlite3_prepare_v2(db.handle(), sql_text.c_str(), -1, &st, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(st);
     sqlite3_finalize(st);
@@ -77,7 +79,7 @@ void lock_table(Connection& c, const sql::Translation& t) {
       if (fresh) db.locks().unlock_table(db.lock_owner(), t.table);
       try {
         throw_sqlite(db.handle(), rc, Op::Other, &db, t.table);
-      } catch (const Error& e) {
+      } catch (const Error &e) {
         if (e.sqlcode() == -213) throw;
         throw Error(-289, e.isam(), t.table);
       }
@@ -85,12 +87,12 @@ void lock_table(Connection& c, const sql::Translation& t) {
   }
 }
 
-void run_action(Connection& c, Prepared& p) {
-  const sql::Translation& t = p.t;
+void run_action(Connection &c, Prepared &p) {
+  const sql::Translation &t = p.t;
   switch (t.action) {
     case sql::Action::CreateDatabase:
       c.create_database(t.database, t.log_mode);
-      for (const std::string& s : t.sqlite) c.database().exec(s.c_str());
+      for (const std::string &s : t.sqlite) c.database().exec(s.c_str());
       return;
     case sql::Action::Database:
       c.open_database(t.database, t.exclusive);
@@ -131,7 +133,7 @@ void run_action(Connection& c, Prepared& p) {
       lock_table(c, t);
       return;
     case sql::Action::UnlockTable: {
-      Database& db = c.database();
+      Database &db = c.database();
       // Table locks of a logged database end with its transaction; a server
       // refuses UNLOCK TABLE inside one.
       if (db.ansi() || db.in_transaction()) throw Error(-1800);
@@ -149,28 +151,33 @@ void run_action(Connection& c, Prepared& p) {
 Op op_of(int statement_type) {
   switch (statement_type) {
     case SQ_SELECT:
-    case SQ_SELINTO: return Op::Read;
-    case SQ_INSERT: return Op::Insert;
+    case SQ_SELINTO:
+      return Op::Read;
+    case SQ_INSERT:
+      return Op::Insert;
     case SQ_UPDATE:
     case SQ_UPDALL:
-    case SQ_UPDCURR: return Op::Update;
+    case SQ_UPDCURR:
+      return Op::Update;
     case SQ_DELETE:
     case SQ_DELALL:
-    case SQ_DELCURR: return Op::Delete;
-    default: return Op::Other;
+    case SQ_DELCURR:
+      return Op::Delete;
+    default:
+      return Op::Other;
   }
 }
 
-std::shared_ptr<Prepared> translate_on(Connection& c, std::string_view text) {
-  Database* db = c.database_or_null();
+std::shared_ptr<Prepared> translate_on(Connection &c, std::string_view text) {
+  Database *db = c.database_or_null();
   if (db == nullptr) return c.translate_without_database(text);
   std::shared_ptr<Prepared> p = db->prepare(text, c.settings());
   if (p->t.action == sql::Action::Run && !p->t.changes_catalog) report_estimates(*db, *p);
   return p;
 }
 
-void bind_inputs(Connection& c, Prepared& p, sqlite3_stmt* st, const ifx_sqlda_t* in) {
-  const sql::Translation& t = p.t;
+void bind_inputs(Connection &c, Prepared &p, sqlite3_stmt *st, const ifx_sqlda_t *in) {
+  const sql::Translation &t = p.t;
   int markers = sqlite3_bind_parameter_count(st);
   int given = in ? in->sqld : 0;
   int wanted = static_cast<int>(t.params.size());
@@ -182,7 +189,7 @@ void bind_inputs(Connection& c, Prepared& p, sqlite3_stmt* st, const ifx_sqlda_t
     bind_value(st, i + 1, v, t.params[static_cast<std::size_t>(i)], ctx);
   }
   if (!t.current_of.empty()) {
-    Cursor* cur = c.find_cursor(t.current_of);
+    Cursor *cur = c.find_cursor(t.current_of);
     if (cur == nullptr) throw Error(-404, 0, t.current_of);
     if (!cur->is_open() || cur->current_rowid() == 0) throw Error(-400, 0, t.current_of);
     sqlite3_bind_int64(st, markers, cur->current_rowid());
@@ -193,10 +200,10 @@ namespace {
 
 constexpr int kRetry = 1000;  // the statement met a locked row and was undone
 
-int run_statements(Connection& c, Prepared& p, const ifx_sqlda_t* in, ifx_sqlda_t* out, LocatorBuffers& locs,
-                   RowWatch& watch) {
-  const sql::Translation& t = p.t;
-  Database& db = c.database();
+int run_statements(Connection &c, Prepared &p, const ifx_sqlda_t *in, ifx_sqlda_t *out,
+                   LocatorBuffers &locs, RowWatch &watch) {
+  const sql::Translation &t = p.t;
+  Database &db = c.database();
   Op op = op_of(t.statement_type);
   // Several statements run as one unit; so does one whose changed rows
   // must be checked against other connections' row locks before it ends.
@@ -205,15 +212,16 @@ int run_statements(Connection& c, Prepared& p, const ifx_sqlda_t* in, ifx_sqlda_
   // savepoint released after its rollback would still commit (an empty
   // write that makes other connections' read snapshots stale).
   bool outermost = sqlite3_get_autocommit(db.handle()) != 0;
-  const char* undo = outermost ? "ROLLBACK" : "ROLLBACK TO zerk2_statement; RELEASE zerk2_statement;";
+  const char *undo =
+      outermost ? "ROLLBACK" : "ROLLBACK TO zerk2_statement; RELEASE zerk2_statement;";
   if (wrap) db.exec("SAVEPOINT zerk2_statement");
-  ifx_sqlca_t& ca = sqlca();
+  ifx_sqlca_t &ca = sqlca();
   int result = 0;
   int64_t main_changes = 0;
   try {
     for (std::size_t i = 0; i < t.sqlite.size(); ++i) {
       bool is_main = i == t.main;
-      sqlite3_stmt* st = nullptr;
+      sqlite3_stmt *st = nullptr;
       bool own = false;
       if (is_main && p.main_busy) {
         st = p.compile_main();
@@ -222,7 +230,7 @@ int run_statements(Connection& c, Prepared& p, const ifx_sqlda_t* in, ifx_sqlda_
         st = p.stmt(i);
       }
       struct Finalizer {
-        sqlite3_stmt* s;
+        sqlite3_stmt *s;
         bool own;
         ~Finalizer() {
           if (own) sqlite3_finalize(s);
@@ -260,7 +268,7 @@ int run_statements(Connection& c, Prepared& p, const ifx_sqlda_t* in, ifx_sqlda_
           int64_t rowid = sqlite3_last_insert_rowid(db.handle());
           ca.sqlerrd[5] = static_cast<int32_t>(rowid);
           if (!t.serial_query.empty()) {
-            sqlite3_stmt* sq = nullptr;
+            sqlite3_stmt *sq = nullptr;
             int src = sqlite3_prepare_v2(db.handle(), t.serial_query.c_str(), -1, &sq, nullptr);
             if (src == SQLITE_OK) {
               sqlite3_bind_int64(sq, 1, rowid);
@@ -270,7 +278,8 @@ int run_statements(Connection& c, Prepared& p, const ifx_sqlda_t* in, ifx_sqlda_
           }
         }
         if (db.ansi() && changed == 0 &&
-            (op == Op::Update || op == Op::Delete || op == Op::Insert || t.statement_type == SQ_SELINTO))
+            (op == Op::Update || op == Op::Delete || op == Op::Insert ||
+             t.statement_type == SQ_SELINTO))
           result = SQLNOTFOUND;
       }
     }
@@ -291,14 +300,15 @@ int run_statements(Connection& c, Prepared& p, const ifx_sqlda_t* in, ifx_sqlda_
 
 }  // namespace
 
-int execute(Connection& c, Prepared& p, const ifx_sqlda_t* in, ifx_sqlda_t* out, LocatorBuffers& locs) {
-  const sql::Translation& t = p.t;
+int execute(Connection &c, Prepared &p, const ifx_sqlda_t *in, ifx_sqlda_t *out,
+            LocatorBuffers &locs) {
+  const sql::Translation &t = p.t;
   if (t.action != sql::Action::Run) {
     if (t.action == sql::Action::ExecuteProcedure) return run_procedure_once(c, p, in, out, locs);
     run_action(c, p);
     return 0;
   }
-  Database& db = c.database();
+  Database &db = c.database();
   RequestScope running(c);
   db.statement_starts();
   admit(c, p);
@@ -317,15 +327,15 @@ int execute(Connection& c, Prepared& p, const ifx_sqlda_t* in, ifx_sqlda_t* out,
   }
 }
 
-LocatorBuffers* descriptor_locators(ifx_sqlda_t* out) {
-  return out ? static_cast<LocatorBuffers*>(out->reserved) : nullptr;
+LocatorBuffers *descriptor_locators(ifx_sqlda_t *out) {
+  return out ? static_cast<LocatorBuffers *>(out->reserved) : nullptr;
 }
 
-void deliver(sqlite3_stmt* st, const Prepared& p, ifx_sqlda_t* out, LocatorBuffers& locs) {
-  const auto& cols = p.t.columns;
+void deliver(sqlite3_stmt *st, const Prepared &p, ifx_sqlda_t *out, LocatorBuffers &locs) {
+  const auto &cols = p.t.columns;
   int n = std::min<int>(out->sqld, static_cast<int>(cols.size()));
-  LocatorBuffers* owned = descriptor_locators(out);
-  LocatorBuffers& target = owned ? *owned : locs;
+  LocatorBuffers *owned = descriptor_locators(out);
+  LocatorBuffers &target = owned ? *owned : locs;
   bool cut = false;
   for (int i = 0; i < n; ++i) {
     Value v = read_column(st, i, cols[static_cast<std::size_t>(i)]);
@@ -335,11 +345,12 @@ void deliver(sqlite3_stmt* st, const Prepared& p, ifx_sqlda_t* out, LocatorBuffe
   if (out->sqld != static_cast<int>(cols.size())) set_warning(3);
 }
 
-void deliver(const Row& row, const Prepared& p, ifx_sqlda_t* out, LocatorBuffers& locs) {
-  const auto& cols = p.t.columns;
-  int n = std::min<int>({out->sqld, static_cast<int>(cols.size()), static_cast<int>(row.cells.size())});
-  LocatorBuffers* owned = descriptor_locators(out);
-  LocatorBuffers& target = owned ? *owned : locs;
+void deliver(const Row &row, const Prepared &p, ifx_sqlda_t *out, LocatorBuffers &locs) {
+  const auto &cols = p.t.columns;
+  int n =
+      std::min<int>({out->sqld, static_cast<int>(cols.size()), static_cast<int>(row.cells.size())});
+  LocatorBuffers *owned = descriptor_locators(out);
+  LocatorBuffers &target = owned ? *owned : locs;
   bool cut = false;
   for (int i = 0; i < n; ++i) {
     Value v = read_cell(row.cells[static_cast<std::size_t>(i)], cols[static_cast<std::size_t>(i)]);

@@ -17,10 +17,10 @@ struct Step {
   std::string detail;
 };
 
-std::vector<Step> query_plan(sqlite3* db, const std::string& sqlite_text) {
+std::vector<Step> query_plan(sqlite3 *db, const std::string &sqlite_text) {
   std::vector<Step> steps;
   std::string q = "EXPLAIN QUERY PLAN " + sqlite_text;
-  sqlite3_stmt* st = nullptr;
+  sqlite3_stmt *st = nullptr;
   if (sqlite3_prepare_v2(db, q.c_str(), static_cast<int>(q.size()), &st, nullptr) != SQLITE_OK) {
     sqlite3_finalize(st);
     return steps;
@@ -29,8 +29,8 @@ std::vector<Step> query_plan(sqlite3* db, const std::string& sqlite_text) {
     Step s;
     s.id = sqlite3_column_int(st, 0);
     s.parent = sqlite3_column_int(st, 1);
-    const unsigned char* d = sqlite3_column_text(st, 3);
-    s.detail = d ? reinterpret_cast<const char*>(d) : "";
+    const unsigned char *d = sqlite3_column_text(st, 3);
+    s.detail = d ? reinterpret_cast<const char *>(d) : "";
     steps.push_back(std::move(s));
   }
   sqlite3_finalize(st);
@@ -39,16 +39,17 @@ std::vector<Step> query_plan(sqlite3* db, const std::string& sqlite_text) {
 
 // Rows of a table, estimated from its largest rowid (a b-tree descent, not
 // a count); -1 when name is no table (an alias, a subquery).
-int64_t table_rows(sqlite3* db, const std::string& name) {
+int64_t table_rows(sqlite3 *db, const std::string &name) {
   std::string q = "SELECT max(rowid) FROM main.\"";
   for (char ch : name) {
     if (ch == '"') q += '"';
     q += ch;
   }
   q += "\"";
-  sqlite3_stmt* st = nullptr;
+  sqlite3_stmt *st = nullptr;
   int64_t n = -1;
-  if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+  if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
     n = sqlite3_column_int64(st, 0);
   sqlite3_finalize(st);
   return n;
@@ -56,8 +57,9 @@ int64_t table_rows(sqlite3* db, const std::string& name) {
 
 // Whether a SEARCH step finds at most one row: equality on every column of
 // a unique index (or the rowid).
-bool unique_search(sqlite3* db, const std::string& table, const std::string& detail) {
-  if (detail.find("PRIMARY KEY") != std::string::npos || detail.find("(rowid=?)") != std::string::npos)
+bool unique_search(sqlite3 *db, const std::string &table, const std::string &detail) {
+  if (detail.find("PRIMARY KEY") != std::string::npos ||
+      detail.find("(rowid=?)") != std::string::npos)
     return true;
   std::size_t at = detail.find("INDEX ");
   std::size_t open = detail.find(" (");
@@ -66,10 +68,11 @@ bool unique_search(sqlite3* db, const std::string& table, const std::string& det
   std::string terms = detail.substr(open);
   if (terms.find('<') != std::string::npos || terms.find('>') != std::string::npos) return false;
   int equals = static_cast<int>(std::count(terms.begin(), terms.end(), '='));
-  sqlite3_stmt* st = nullptr;
+  sqlite3_stmt *st = nullptr;
   bool unique = false;
-  const char* q =
-      "SELECT l.\"unique\", (SELECT count(*) FROM pragma_index_info(?2)) FROM pragma_index_list(?1) l "
+  const char *q =
+      "SELECT l.\"unique\", (SELECT count(*) FROM pragma_index_info(?2)) FROM "
+      "pragma_index_list(?1) l "
       "WHERE l.name = ?2";
   if (sqlite3_prepare_v2(db, q, -1, &st, nullptr) == SQLITE_OK) {
     sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
@@ -82,7 +85,7 @@ bool unique_search(sqlite3* db, const std::string& table, const std::string& det
 }
 
 // The table (or alias) a SCAN / SEARCH step names.
-std::string step_table(const std::string& detail) {
+std::string step_table(const std::string &detail) {
   std::size_t at = detail.find(' ');
   if (at == std::string::npos) return {};
   std::size_t start = at + 1;
@@ -97,9 +100,9 @@ int32_t clamp32(double v) {
   return static_cast<int32_t>(v);
 }
 
-void estimate(Database& db, Prepared& p) {
+void estimate(Database &db, Prepared &p) {
   p.estimated = true;
-  const sql::Translation& t = p.t;
+  const sql::Translation &t = p.t;
   if (!has_plan(t.statement_type) || t.sqlite.empty()) return;
   if (t.statement_type == SQ_INSERT && t.sqlite[t.main].find("SELECT") == std::string::npos) {
     p.est_rows = 1;  // INSERT ... VALUES: one row, no plan to ask for
@@ -109,20 +112,21 @@ void estimate(Database& db, Prepared& p) {
   try {
     // Compiled statements name the tables they read.
     for (std::size_t i = 0; i < t.sqlite.size(); ++i) p.stmt(i);
-  } catch (const Error&) {
+  } catch (const Error &) {
     // Reported when the statement runs.
   }
   std::vector<Step> steps = query_plan(db.handle(), t.sqlite[t.main]);
   // The largest table the statement reads stands in for a loop whose name
   // is an alias.
   int64_t largest = 1;
-  for (const auto& [name, write] : p.tables) largest = std::max(largest, table_rows(db.handle(), name));
+  for (const auto &[name, write] : p.tables)
+    largest = std::max(largest, table_rows(db.handle(), name));
   bool changes = t.statement_type == SQ_UPDATE || t.statement_type == SQ_DELETE ||
                  t.statement_type == SQ_UPDALL || t.statement_type == SQ_DELALL;
   std::map<int, bool> in_subquery;  // step id -> below a subquery node
   double rows = 1, cost = 0;
   bool any_loop = false;
-  for (const Step& s : steps) {
+  for (const Step &s : steps) {
     bool sub = in_subquery[s.parent] || s.detail.find("SUBQUERY") != std::string::npos;
     in_subquery[s.id] = sub;
     bool scan = s.detail.rfind("SCAN ", 0) == 0;
@@ -133,7 +137,8 @@ void estimate(Database& db, Prepared& p) {
     int64_t n = table_rows(db.handle(), name);
     if (n < 0) n = largest;
     double loop = static_cast<double>(n);
-    if (search) loop = unique_search(db.handle(), name, s.detail) ? 1.0 : std::max(1.0, loop / 10.0);
+    if (search)
+      loop = unique_search(db.handle(), name, s.detail) ? 1.0 : std::max(1.0, loop / 10.0);
     // Each loop is run once per row of the loops outside it.
     cost += (sub ? 1.0 : rows) * std::max(1.0, loop);
     // An UPDATE or DELETE touches rows of its table only; other loops are
@@ -145,8 +150,8 @@ void estimate(Database& db, Prepared& p) {
     }
   }
   if (!any_loop) {
-    if (t.statement_type == SQ_UPDATE || t.statement_type == SQ_DELETE || t.statement_type == SQ_DELALL ||
-        t.statement_type == SQ_UPDALL) {
+    if (t.statement_type == SQ_UPDATE || t.statement_type == SQ_DELETE ||
+        t.statement_type == SQ_DELALL || t.statement_type == SQ_UPDALL) {
       // No plan step: the whole table (DELETE without WHERE).
       int64_t n = t.table.empty() ? 0 : table_rows(db.handle(), t.table);
       rows = static_cast<double>(std::max<int64_t>(n, 0));
@@ -173,24 +178,25 @@ bool has_plan(int statement_type) {
   }
 }
 
-void report_estimates(Database& db, Prepared& p) {
+void report_estimates(Database &db, Prepared &p) {
   if (!p.estimated) estimate(db, p);
-  ifx_sqlca_t& ca = sqlca();
+  ifx_sqlca_t &ca = sqlca();
   ca.sqlerrd[0] = p.est_rows;
   ca.sqlerrd[3] = p.est_cost;
 }
 
-void write_explain(Database& db, Prepared& p) {
+void write_explain(Database &db, Prepared &p) {
   if (!p.estimated) estimate(db, p);
-  const sql::Translation& t = p.t;
+  const sql::Translation &t = p.t;
   std::vector<Step> steps = query_plan(db.handle(), t.sqlite[t.main]);
-  std::FILE* f = std::fopen(db.explain_file().c_str(), "a");
+  std::FILE *f = std::fopen(db.explain_file().c_str(), "a");
   if (f == nullptr) return;
-  std::fprintf(f, "\nQUERY:\n------\n%s\n\nEstimated Cost: %d\nEstimated # of Rows Returned: %d\n\n",
+  std::fprintf(f,
+               "\nQUERY:\n------\n%s\n\nEstimated Cost: %d\nEstimated # of Rows Returned: %d\n\n",
                p.text.c_str(), p.est_cost, p.est_rows);
   std::map<int, int> depth;
   int number = 0;
-  for (const Step& s : steps) {
+  for (const Step &s : steps) {
     int d = s.parent == 0 ? 0 : depth[s.parent] + 1;
     depth[s.id] = d;
     std::fprintf(f, "%*s%d) %s\n", 2 + 3 * d, "", ++number, s.detail.c_str());

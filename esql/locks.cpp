@@ -16,12 +16,12 @@ struct SpaceIndex {
   std::map<std::string, std::weak_ptr<LockSpace>> spaces;
 };
 
-SpaceIndex& index() {
-  static SpaceIndex* i = new SpaceIndex;  // lives until exit, like the connections
+SpaceIndex &index() {
+  static SpaceIndex *i = new SpaceIndex;  // lives until exit, like the connections
   return *i;
 }
 
-std::string canonical(const std::string& path) {
+std::string canonical(const std::string &path) {
   char buf[PATH_MAX];
   if (::realpath(path.c_str(), buf) != nullptr) return buf;
   return path;
@@ -29,9 +29,9 @@ std::string canonical(const std::string& path) {
 
 }  // namespace
 
-std::shared_ptr<LockSpace> LockSpace::of(const std::string& path) {
+std::shared_ptr<LockSpace> LockSpace::of(const std::string &path) {
   std::string key = canonical(path);
-  SpaceIndex& ix = index();
+  SpaceIndex &ix = index();
   std::lock_guard<std::mutex> lock(ix.mu);
   for (auto it = ix.spaces.begin(); it != ix.spaces.end();) {
     if (it->second.expired())
@@ -39,21 +39,21 @@ std::shared_ptr<LockSpace> LockSpace::of(const std::string& path) {
     else
       ++it;
   }
-  auto& slot = ix.spaces[key];
+  auto &slot = ix.spaces[key];
   if (auto s = slot.lock()) return s;
   auto s = std::make_shared<LockSpace>();
   slot = s;
   return s;
 }
 
-LockWait LockSpace::acquire(const std::function<bool()>& attempt, const LockDeadline& deadline,
-                            const std::atomic<bool>* brk) {
+LockWait LockSpace::acquire(const std::function<bool()> &attempt, const LockDeadline &deadline,
+                            const std::atomic<bool> *brk) {
   std::unique_lock<std::mutex> lock(mu_);
   if (attempt()) return LockWait::Granted;
   if (!deadline.waits()) return LockWait::Locked;
   ++waiters_;
   struct Leave {
-    int& n;
+    int &n;
     ~Leave() { --n; }
   } leave{waiters_};
   for (;;) {
@@ -69,7 +69,7 @@ LockWait LockSpace::acquire(const std::function<bool()>& attempt, const LockDead
   }
 }
 
-int LockSpace::held(LockOwner owner, const std::string& table) const {
+int LockSpace::held(LockOwner owner, const std::string &table) const {
   auto t = tables_.find(table);
   if (t == tables_.end()) return 0;
   auto h = t->second.find(owner);
@@ -77,32 +77,34 @@ int LockSpace::held(LockOwner owner, const std::string& table) const {
   return h->second.exclusive ? 2 : 1;
 }
 
-bool LockSpace::try_lock_table(LockOwner owner, const std::string& table, bool exclusive, bool until_tx) {
+bool LockSpace::try_lock_table(LockOwner owner, const std::string &table, bool exclusive,
+                               bool until_tx) {
   if (!admits(owner, table, exclusive)) return false;
   // Rows another owner locked keep an exclusive table lock out.
   if (exclusive) {
-    for (auto it = rows_.lower_bound({table, INT64_MIN}); it != rows_.end() && it->first.first == table; ++it)
+    for (auto it = rows_.lower_bound({table, INT64_MIN});
+         it != rows_.end() && it->first.first == table; ++it)
       if (it->second.owner != owner) return false;
   }
-  TableHold& mine = tables_[table][owner];
+  TableHold &mine = tables_[table][owner];
   mine.exclusive = exclusive;
   mine.until_tx = until_tx;
   recount();
   return true;
 }
 
-bool LockSpace::admits(LockOwner owner, const std::string& table, bool write) const {
+bool LockSpace::admits(LockOwner owner, const std::string &table, bool write) const {
   auto t = tables_.find(table);
   if (t == tables_.end()) return true;
-  for (const auto& [o, h] : t->second) {
+  for (const auto &[o, h] : t->second) {
     if (o == owner) continue;
     if (h.exclusive || write) return false;
   }
   return true;
 }
 
-bool LockSpace::try_lock_row(LockOwner owner, const void* cursor, const std::string& table, int64_t rowid,
-                             bool until_tx) {
+bool LockSpace::try_lock_row(LockOwner owner, const void *cursor, const std::string &table,
+                             int64_t rowid, bool until_tx) {
   release_cursor_locked(owner, cursor);
   if (!admits(owner, table, true)) return false;
   RowKey key{table, rowid};
@@ -119,10 +121,11 @@ bool LockSpace::try_lock_row(LockOwner owner, const void* cursor, const std::str
   return true;
 }
 
-bool LockSpace::rows_held_by_others(LockOwner owner, const std::string& table, const std::vector<int64_t>& rows,
-                                    bool all) const {
+bool LockSpace::rows_held_by_others(LockOwner owner, const std::string &table,
+                                    const std::vector<int64_t> &rows, bool all) const {
   if (all) {
-    for (auto it = rows_.lower_bound({table, INT64_MIN}); it != rows_.end() && it->first.first == table; ++it)
+    for (auto it = rows_.lower_bound({table, INT64_MIN});
+         it != rows_.end() && it->first.first == table; ++it)
       if (it->second.owner != owner) return true;
     return false;
   }
@@ -133,7 +136,7 @@ bool LockSpace::rows_held_by_others(LockOwner owner, const std::string& table, c
   return false;
 }
 
-bool LockSpace::unlock_table(LockOwner owner, const std::string& table) {
+bool LockSpace::unlock_table(LockOwner owner, const std::string &table) {
   std::lock_guard<std::mutex> lock(mu_);
   auto t = tables_.find(table);
   if (t == tables_.end() || t->second.erase(owner) == 0) return false;
@@ -143,7 +146,7 @@ bool LockSpace::unlock_table(LockOwner owner, const std::string& table) {
   return true;
 }
 
-void LockSpace::release_cursor_locked(LockOwner owner, const void* cursor) {
+void LockSpace::release_cursor_locked(LockOwner owner, const void *cursor) {
   bool any = false;
   for (auto it = rows_.begin(); it != rows_.end();) {
     if (it->second.owner == owner && it->second.cursor == cursor && !it->second.until_tx) {
@@ -159,7 +162,7 @@ void LockSpace::release_cursor_locked(LockOwner owner, const void* cursor) {
   }
 }
 
-void LockSpace::release_cursor(LockOwner owner, const void* cursor) {
+void LockSpace::release_cursor(LockOwner owner, const void *cursor) {
   std::lock_guard<std::mutex> lock(mu_);
   release_cursor_locked(owner, cursor);
 }
@@ -195,7 +198,7 @@ int LockSpace::waiting() const {
 
 void LockSpace::recount() {
   int n = 0;
-  for (const auto& [name, holders] : tables_) n += static_cast<int>(holders.size());
+  for (const auto &[name, holders] : tables_) n += static_cast<int>(holders.size());
   table_locks_.store(n, std::memory_order_release);
   row_locks_.store(static_cast<int>(rows_.size()), std::memory_order_release);
 }

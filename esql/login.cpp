@@ -10,5 +10,5 @@ ifx_inetlogin_t g_login{};
 int16_t g_fetbufsize = 4096;
 }  // namespace
 
-extern "C" ifx_inetlogin_t* fninetlogin(void) { return &g_login; }
-extern "C" int16_t* fnFetBufSize(void) { return &g_fetbufsize; }
+extern "C" ifx_inetlogin_t *fninetlogin(void) { return &g_login; }
+extern "C" int16_t *fnFetBufSize(void) { return &g_fetbufsize; }

@@ -13,7 +13,7 @@ namespace {
 
 struct Message {
   int code;
-  const char* text;
+  const char *text;
 };
 
 // Sorted by code (most negative first) so that the lookup can bisect.
@@ -31,7 +31,9 @@ constexpr Message kMessages[] = {
     {-1266, "Intervals or datetimes are incompatible for the operation.\n"},
     {-1265, "Overflow occurred on a datetime or interval operation.\n"},
     {-1264, "Extra characters at the end of a datetime or interval.\n"},
-    {-1263, "A field in a datetime or interval value is incorrect or an illegal operation specified on datetime field.\n"},
+    {-1263,
+     "A field in a datetime or interval value is incorrect or an illegal operation specified on "
+     "datetime field.\n"},
     {-1262, "Non-numeric character in datetime or interval.\n"},
     {-1261, "Too many digits in the first field of datetime or interval.\n"},
     {-1260, "It is not possible to convert between the specified types.\n"},
@@ -97,7 +99,8 @@ constexpr Message kMessages[] = {
     {-244, "Could not do a physical-order read to fetch next row.\n"},
     {-243, "Could not position within a table (%s).\n"},
     {-240, "Could not delete a row.\n"},
-    {-239, "Could not insert new row - duplicate value in a UNIQUE INDEX column (Unique Index:%s).\n"},
+    {-239,
+     "Could not insert new row - duplicate value in a UNIQUE INDEX column (Unique Index:%s).\n"},
     {-236, "Number of columns in INSERT does not match number of VALUES.\n"},
     {-217, "Column (%s) not found in any table in the query (or SLV is undefined).\n"},
     {-213, "Statement interrupted by user.\n"},
@@ -117,23 +120,23 @@ constexpr Message kMessages[] = {
 };
 
 static_assert(std::is_sorted(std::begin(kMessages), std::end(kMessages),
-                             [](const Message& a, const Message& b) { return a.code < b.code; }));
+                             [](const Message &a, const Message &b) { return a.code < b.code; }));
 
 }  // namespace
 
 namespace esql {
 // The catalog text of code, or nullptr.  Tests use it to check that every
 // code they meet has a message.
-const char* message_text(int code) {
+const char *message_text(int code) {
   auto it = std::lower_bound(std::begin(kMessages), std::end(kMessages), code,
-                             [](const Message& m, int c) { return m.code < c; });
+                             [](const Message &m, int c) { return m.code < c; });
   return it != std::end(kMessages) && it->code == code ? it->text : nullptr;
 }
 }  // namespace esql
 
-extern "C" int rgetmsg(int msgnum, char* buf, int buflen) {
+extern "C" int rgetmsg(int msgnum, char *buf, int buflen) {
   if (buf == nullptr || buflen <= 0) return -1;
-  const char* text = esql::message_text(msgnum);
+  const char *text = esql::message_text(msgnum);
   if (text == nullptr) {
     std::snprintf(buf, static_cast<size_t>(buflen), "Message number %d not found.\n", msgnum);
     return -1228;

@@ -32,9 +32,24 @@ struct ProcedureValue {
   std::string text;
 
   static ProcedureValue null() { return {}; }
-  static ProcedureValue of(int64_t v) { ProcedureValue p; p.kind = Integer; p.integer = v; return p; }
-  static ProcedureValue of(double v) { ProcedureValue p; p.kind = Real; p.real = v; return p; }
-  static ProcedureValue of(std::string v) { ProcedureValue p; p.kind = Text; p.text = std::move(v); return p; }
+  static ProcedureValue of(int64_t v) {
+    ProcedureValue p;
+    p.kind = Integer;
+    p.integer = v;
+    return p;
+  }
+  static ProcedureValue of(double v) {
+    ProcedureValue p;
+    p.kind = Real;
+    p.real = v;
+    return p;
+  }
+  static ProcedureValue of(std::string v) {
+    ProcedureValue p;
+    p.kind = Text;
+    p.text = std::move(v);
+    return p;
+  }
 };
 
 // A result column: Informix type code 0..16, its length / qualifier /
@@ -46,18 +61,20 @@ struct ProcedureColumn {
 };
 
 using ProcedureRow = std::vector<ProcedureValue>;
-using ProcedureBody = std::function<std::vector<ProcedureRow>(const std::vector<ProcedureValue>& args)>;
+using ProcedureBody =
+    std::function<std::vector<ProcedureRow>(const std::vector<ProcedureValue> &args)>;
 
 // A failure of a procedure body, reported as sqlcode (negative) and sqlerrm.
 struct ProcedureError : std::runtime_error {
-  ProcedureError(int code, const std::string& text) : std::runtime_error(text), sqlcode(code) {}
+  ProcedureError(int code, const std::string &text) : std::runtime_error(text), sqlcode(code) {}
   int sqlcode;
 };
 
 // Registers (or replaces) the procedure `name` (case-insensitive).
-void register_procedure(const std::string& name, std::vector<ProcedureColumn> returns, ProcedureBody body);
+void register_procedure(const std::string &name, std::vector<ProcedureColumn> returns,
+                        ProcedureBody body);
 // Removes it; executing it afterwards fails with -674.
-void unregister_procedure(const std::string& name);
+void unregister_procedure(const std::string &name);
 
 }  // namespace esql
 

@@ -16,18 +16,18 @@ namespace esql {
 
 namespace {
 
-std::string setting(const char* name) {
-  const char* v = ifx_getenv(name);
+std::string setting(const char *name) {
+  const char *v = ifx_getenv(name);
   return v ? std::string(v) : std::string();
 }
 
-bool is_directory(const std::string& path) {
-  struct stat st{};
+bool is_directory(const std::string &path) {
+  struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // mkdir -p; returns whether the directory exists afterwards.
-bool make_directories(const std::string& path) {
+bool make_directories(const std::string &path) {
   std::string partial;
   std::istringstream parts(path);
   std::string part;
@@ -45,7 +45,7 @@ struct HostsEntry {
   std::string nettype, host, service;
 };
 
-bool find_in_sqlhosts(const std::string& server, HostsEntry& out) {
+bool find_in_sqlhosts(const std::string &server, HostsEntry &out) {
   std::string file = setting("INFORMIXSQLHOSTS");
   if (file.empty()) {
     std::string dir = setting("INFORMIXDIR");
@@ -116,14 +116,14 @@ void check_database_name(std::string_view name) {
   if (!ok) throw Error(-354, 0, std::string(name.substr(0, 64)));
 }
 
-std::string database_file(const std::string& dir, std::string_view name) {
+std::string database_file(const std::string &dir, std::string_view name) {
   std::string file = dir;
   if (file.empty() || file.back() != '/') file += '/';
   for (char c : name) file += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return file + ".db";
 }
 
-void split_dbenv(std::string_view dbenv, std::string& db, std::string& server) {
+void split_dbenv(std::string_view dbenv, std::string &db, std::string &server) {
   auto at = dbenv.find('@');
   if (at == std::string_view::npos) {
     db = dbenv;

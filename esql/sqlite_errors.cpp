@@ -14,7 +14,7 @@ namespace esql {
 namespace {
 
 // The text after "...: " in messages like "UNIQUE constraint failed: t.a".
-std::string subject(const char* msg) {
+std::string subject(const char *msg) {
   std::string m = msg ? msg : "";
   auto colon = m.find(": ");
   return colon == std::string::npos ? std::string() : m.substr(colon + 2);
@@ -22,9 +22,10 @@ std::string subject(const char* msg) {
 
 // SQL functions and triggers of the dialect report the server's code at the
 // head of their message: "-1205", "-1205: text" or "-271/-100: text".
-bool coded_message(const char* msg, Error& out) {
-  if (msg == nullptr || msg[0] != '-' || !std::isdigit(static_cast<unsigned char>(msg[1]))) return false;
-  char* end = nullptr;
+bool coded_message(const char *msg, Error &out) {
+  if (msg == nullptr || msg[0] != '-' || !std::isdigit(static_cast<unsigned char>(msg[1])))
+    return false;
+  char *end = nullptr;
   long code = std::strtol(msg, &end, 10);
   long isam = 0;
   if (*end == '/' && end[1] == '-') isam = std::strtol(end + 1, &end, 10);
@@ -43,8 +44,8 @@ bool coded_message(const char* msg, Error& out) {
 // Whether any table's foreign keys point at table, and whether table's own
 // do: an UPDATE that breaks a constraint broke the parent's side when the
 // table only has children.
-bool fk_query(sqlite3* db, const char* sql_text, const std::string& table) {
-  sqlite3_stmt* st = nullptr;
+bool fk_query(sqlite3 *db, const char *sql_text, const std::string &table) {
+  sqlite3_stmt *st = nullptr;
   bool found = false;
   if (sqlite3_prepare_v2(db, sql_text, -1, &st, nullptr) == SQLITE_OK) {
     sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
@@ -54,7 +55,7 @@ bool fk_query(sqlite3* db, const char* sql_text, const std::string& table) {
   return found;
 }
 
-[[noreturn]] void throw_foreign_key(sqlite3* db, Op op, const std::string& table) {
+[[noreturn]] void throw_foreign_key(sqlite3 *db, Op op, const std::string &table) {
   bool parent_side = op == Op::Delete;
   if (op == Op::Update && db && !table.empty()) {
     bool has_children = fk_query(db,
@@ -74,20 +75,26 @@ bool fk_query(sqlite3* db, const char* sql_text, const std::string& table) {
 
 int lock_code(Op op) {
   switch (op) {
-    case Op::Read: return -244;
-    case Op::Insert: return -271;
-    case Op::Update: return -346;
-    case Op::Delete: return -240;
-    case Op::Other: break;
+    case Op::Read:
+      return -244;
+    case Op::Insert:
+      return -271;
+    case Op::Update:
+      return -346;
+    case Op::Delete:
+      return -240;
+    case Op::Other:
+      break;
   }
   return -243;
 }
 
-void throw_sqlite(sqlite3* db, int rc, Op op, const Database* database, std::string_view table) {
+void throw_sqlite(sqlite3 *db, int rc, Op op, const Database *database, std::string_view table) {
   bool logged = database && database->logged();
-  const char* msg = db ? sqlite3_errmsg(db) : "";
+  const char *msg = db ? sqlite3_errmsg(db) : "";
   int ext = rc;
-  if (db && (rc & 0xff) == (sqlite3_extended_errcode(db) & 0xff)) ext = sqlite3_extended_errcode(db);
+  if (db && (rc & 0xff) == (sqlite3_extended_errcode(db) & 0xff))
+    ext = sqlite3_extended_errcode(db);
   Error coded(0);
   if (coded_message(msg, coded)) throw coded;
   std::string tab(table);
@@ -111,22 +118,34 @@ void throw_sqlite(sqlite3* db, int rc, Op op, const Database* database, std::str
       // A connection that waited and still met the lock reports the
       // timeout; one that does not wait reports the lock itself.
       throw Error(lock_code(op), database && database->lock_wait() != 0 ? -154 : -107, tab);
-    case SQLITE_INTERRUPT: throw Error(-213);
-    case SQLITE_NOMEM: throw Error(-1211);
-    case SQLITE_FULL: throw Error(lock_code(op) == -244 ? -244 : -271, -131, tab);
-    case SQLITE_CANTOPEN: throw Error(-329, -2);
+    case SQLITE_INTERRUPT:
+      throw Error(-213);
+    case SQLITE_NOMEM:
+      throw Error(-1211);
+    case SQLITE_FULL:
+      throw Error(lock_code(op) == -244 ? -244 : -271, -131, tab);
+    case SQLITE_CANTOPEN:
+      throw Error(-329, -2);
     case SQLITE_NOTADB:
-    case SQLITE_CORRUPT: throw Error(-329, -111);
+    case SQLITE_CORRUPT:
+      throw Error(-329, -111);
     case SQLITE_READONLY:
     case SQLITE_PERM:
-    case SQLITE_AUTH: throw Error(lock_code(op), -13, tab);
-    case SQLITE_IOERR: throw Error(lock_code(op), -5, tab);
-    case SQLITE_TOOBIG: throw Error(-1279);
-    case SQLITE_MISMATCH: throw Error(-1213);
+    case SQLITE_AUTH:
+      throw Error(lock_code(op), -13, tab);
+    case SQLITE_IOERR:
+      throw Error(lock_code(op), -5, tab);
+    case SQLITE_TOOBIG:
+      throw Error(-1279);
+    case SQLITE_MISMATCH:
+      throw Error(-1213);
     case SQLITE_RANGE:
-    case SQLITE_MISUSE: throw Error(-254);
-    case SQLITE_CONSTRAINT: throw Error(-530, 0, subject(msg));
-    default: break;
+    case SQLITE_MISUSE:
+      throw Error(-254);
+    case SQLITE_CONSTRAINT:
+      throw Error(-530, 0, subject(msg));
+    default:
+      break;
   }
   std::string m = msg ? msg : "";
   if (m.rfind("no such table: ", 0) == 0) throw Error(-206, -111, m.substr(15));

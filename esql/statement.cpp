@@ -25,13 +25,13 @@ constexpr std::size_t kFirstSlab = 1024;
 constexpr std::size_t kQuarantine = 4096;
 
 struct HandleTable {
-  std::mutex mu;                    // guards handing out and taking back
-  std::size_t used_in_newest = 0;   // records of the newest slab handed out so far
-  std::deque<ifx_cursor_t*> freed;  // oldest first
+  std::mutex mu;                     // guards handing out and taking back
+  std::size_t used_in_newest = 0;    // records of the newest slab handed out so far
+  std::deque<ifx_cursor_t *> freed;  // oldest first
 };
 
-HandleTable& handles() {
-  static HandleTable* t = new HandleTable;  // lives as long as the records
+HandleTable &handles() {
+  static HandleTable *t = new HandleTable;  // lives as long as the records
   return *t;
 }
 
@@ -40,10 +40,12 @@ int64_t next_handle_id() {
   return ++id;
 }
 
-std::atomic_ref<uint32_t> magic_of(ifx_cursor_t* h) { return std::atomic_ref<uint32_t>(h->cur_magic); }
+std::atomic_ref<uint32_t> magic_of(ifx_cursor_t *h) {
+  return std::atomic_ref<uint32_t>(h->cur_magic);
+}
 
 // A record never handed out yet (under the table's mutex).
-ifx_cursor_t* fresh_record(HandleTable& t) {
+ifx_cursor_t *fresh_record(HandleTable &t) {
   int n = handle_slabs.count();
   if (n == 0 || t.used_in_newest == handle_slabs.size(n - 1)) {
     if (n == HandleSlabs::kMax) throw Error(-1211);
@@ -55,7 +57,7 @@ ifx_cursor_t* fresh_record(HandleTable& t) {
   return handle_slabs.base(n - 1) + t.used_in_newest++;
 }
 
-void init_record(ifx_cursor_t& rec, int32_t kind, void* impl) {
+void init_record(ifx_cursor_t &rec, int32_t kind, void *impl) {
   rec.cur_kind = kind;
   rec.cur_id = next_handle_id();
   rec.cur_impl = impl;
@@ -64,16 +66,16 @@ void init_record(ifx_cursor_t& rec, int32_t kind, void* impl) {
   rec.cur_reserved[0] = rec.cur_reserved[1] = 0;
 }
 
-bool needs_database(const Prepared& p) {
+bool needs_database(const Prepared &p) {
   return p.t.action == sql::Action::Run || p.t.action == sql::Action::ExecuteProcedure;
 }
 
 }  // namespace
 
-ifx_cursor_t* acquire_handle(int32_t kind, void* impl) {
-  HandleTable& t = handles();
+ifx_cursor_t *acquire_handle(int32_t kind, void *impl) {
+  HandleTable &t = handles();
   std::lock_guard<std::mutex> lock(t.mu);
-  ifx_cursor_t* h;
+  ifx_cursor_t *h;
   if (t.freed.size() > kQuarantine) {
     h = t.freed.front();
     t.freed.pop_front();
@@ -85,8 +87,8 @@ ifx_cursor_t* acquire_handle(int32_t kind, void* impl) {
   return h;
 }
 
-void release_handle(ifx_cursor_t* h) {
-  HandleTable& t = handles();
+void release_handle(ifx_cursor_t *h) {
+  HandleTable &t = handles();
   std::lock_guard<std::mutex> lock(t.mu);
   magic_of(h).store(0, std::memory_order_release);
   h->cur_impl = nullptr;
@@ -99,7 +101,7 @@ void throw_bad_handle(int sqlcode) { throw Error(sqlcode); }
 
 // ---- Statement -----------------------------------------------------------------
 
-Statement::Statement(Connection& conn, std::string name)
+Statement::Statement(Connection &conn, std::string name)
     : rec_(acquire_handle(kKindStatement, this)), conn_(conn), name_(std::move(name)) {}
 
 Statement::~Statement() { release_handle(rec_); }
@@ -109,10 +111,10 @@ void Statement::set_prepared(std::shared_ptr<Prepared> p, uint64_t epoch) {
   epoch_ = epoch;
 }
 
-Prepared& Statement::prepared() {
+Prepared &Statement::prepared() {
   if (!prep_) throw Error(-481, 0, name_);
   if (needs_database(*prep_)) {
-    Database* db = conn_.database_or_null();
+    Database *db = conn_.database_or_null();
     if (db == nullptr || db->epoch() != epoch_) throw Error(-410, 0, name_);
   }
   return *prep_;
@@ -120,7 +122,7 @@ Prepared& Statement::prepared() {
 
 // ---- Cursor --------------------------------------------------------------------
 
-Cursor::Cursor(Connection& conn, std::string name)
+Cursor::Cursor(Connection &conn, std::string name)
     : rec_(acquire_handle(kKindCursor, this)), conn_(conn), name_(std::move(name)) {}
 
 Cursor::~Cursor() {
@@ -128,12 +130,13 @@ Cursor::~Cursor() {
   release_handle(rec_);
 }
 
-void Cursor::declare(Statement& stmt, int flags) {
+void Cursor::declare(Statement &stmt, int flags) {
   close();
-  Prepared& p = stmt.prepared();
-  if (p.t.statement_type != SQ_SELECT && p.t.statement_type != SQ_EXECPROC) throw Error(-481, 0, name_);
+  Prepared &p = stmt.prepared();
+  if (p.t.statement_type != SQ_SELECT && p.t.statement_type != SQ_EXECPROC)
+    throw Error(-481, 0, name_);
   prep_ = stmt.shared_prepared();
-  Database* db = conn_.database_or_null();
+  Database *db = conn_.database_or_null();
   epoch_ = db ? db->epoch() : 0;
   flags_ = flags;
   rec_->cur_flags = flags;
@@ -165,14 +168,14 @@ void Cursor::close() {
   current_rowid_ = 0;
 }
 
-void Cursor::open(const ifx_sqlda_t* in) {
+void Cursor::open(const ifx_sqlda_t *in) {
   if (!declared_ || !prep_) throw Error(-481, 0, name_);
-  Database& db = conn_.database();
+  Database &db = conn_.database();
   if (db.epoch() != epoch_ || prep_->dead) throw Error(-410, 0, name_);
   close();
   rowno_ = 0;
   rec_->cur_rowno = 0;
-  const sql::Translation& t = prep_->t;
+  const sql::Translation &t = prep_->t;
   if (t.action == sql::Action::ExecuteProcedure) {
     describe_procedure(*prep_);
     rows_ = run_procedure(conn_, *prep_, in);
@@ -185,7 +188,7 @@ void Cursor::open(const ifx_sqlda_t* in) {
   admit(conn_, *prep_);
   report_estimates(db, *prep_);
   for (std::size_t i = 0; i < t.main; ++i) {
-    sqlite3_stmt* pre = prep_->stmt(i);
+    sqlite3_stmt *pre = prep_->stmt(i);
     int rc;
     while ((rc = sqlite3_step(pre)) == SQLITE_ROW) {
     }
@@ -211,10 +214,10 @@ void Cursor::open(const ifx_sqlda_t* in) {
   open_ = true;
 }
 
-inline bool Cursor::step_one(Row* keep) {
-  Database* open_db = conn_.database_or_null();
+inline bool Cursor::step_one(Row *keep) {
+  Database *open_db = conn_.database_or_null();
   if (open_db == nullptr) throw Error(-349);
-  Database& db = *open_db;
+  Database &db = *open_db;
   RequestScope running(conn_);
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_DONE) {
@@ -236,13 +239,14 @@ inline bool Cursor::step_one(Row* keep) {
   if (keep) {
     keep->cells.clear();
     keep->cells.reserve(ncols);
-    for (std::size_t i = 0; i < ncols; ++i) keep->cells.push_back(keep_column(stmt_, static_cast<int>(i)));
+    for (std::size_t i = 0; i < ncols; ++i)
+      keep->cells.push_back(keep_column(stmt_, static_cast<int>(i)));
     keep->rowid = current_rowid_;
   }
   return true;
 }
 
-int Cursor::fetch(ifx_sqlda_t* out, const ifx_fetch_spec_t* spec) {
+int Cursor::fetch(ifx_sqlda_t *out, const ifx_fetch_spec_t *spec) {
   if (!open_) throw Error(-400, 0, name_);
   int dir = spec ? spec->fdir : fdNext;
   if (dir == fdNone) dir = fdNext;
@@ -259,7 +263,7 @@ int Cursor::fetch(ifx_sqlda_t* out, const ifx_fetch_spec_t* spec) {
   return rc;
 }
 
-inline int Cursor::fetch_forward(ifx_sqlda_t* out) {
+inline int Cursor::fetch_forward(ifx_sqlda_t *out) {
   if (materialized_) {
     if (static_cast<std::size_t>(rowno_) >= rows_.size()) return SQLNOTFOUND;
     deliver_row(rows_[static_cast<std::size_t>(rowno_)], out);
@@ -272,17 +276,32 @@ inline int Cursor::fetch_forward(ifx_sqlda_t* out) {
   return 0;
 }
 
-int Cursor::fetch_scroll(ifx_sqlda_t* out, int dir, int32_t value) {
+int Cursor::fetch_scroll(ifx_sqlda_t *out, int dir, int32_t value) {
   int64_t target = 0;
   switch (dir) {
-    case fdNext: target = int64_t{rowno_} + 1; break;
-    case fdPrevious: target = int64_t{rowno_} - 1; break;
-    case fdFirst: target = 1; break;
-    case fdLast: target = INT32_MAX; break;
-    case fdRelative: target = int64_t{rowno_} + value; break;
-    case fdAbsolute: target = value; break;
-    case fdCurrent: target = rowno_; break;
-    default: break;
+    case fdNext:
+      target = int64_t{rowno_} + 1;
+      break;
+    case fdPrevious:
+      target = int64_t{rowno_} - 1;
+      break;
+    case fdFirst:
+      target = 1;
+      break;
+    case fdLast:
+      target = INT32_MAX;
+      break;
+    case fdRelative:
+      target = int64_t{rowno_} + value;
+      break;
+    case fdAbsolute:
+      target = value;
+      break;
+    case fdCurrent:
+      target = rowno_;
+      break;
+    default:
+      break;
   }
   if (target < 1) return SQLNOTFOUND;
   while (!exhausted_ && static_cast<int64_t>(rows_.size()) < target) {
@@ -292,21 +311,21 @@ int Cursor::fetch_scroll(ifx_sqlda_t* out, int dir, int32_t value) {
   }
   if (dir == fdLast) target = static_cast<int64_t>(rows_.size());
   if (target < 1 || target > static_cast<int64_t>(rows_.size())) return SQLNOTFOUND;
-  const Row& row = rows_[static_cast<std::size_t>(target - 1)];
+  const Row &row = rows_[static_cast<std::size_t>(target - 1)];
   current_rowid_ = row.rowid;
   rowno_ = static_cast<int32_t>(target);
   deliver_row(row, out);
   return 0;
 }
 
-inline void Cursor::deliver_stmt_row(ifx_sqlda_t* out) {
+inline void Cursor::deliver_stmt_row(ifx_sqlda_t *out) {
   if (out == nullptr) return;
-  const auto& cols = prep_->t.columns;
+  const auto &cols = prep_->t.columns;
   if (writer_.write(stmt_, cols, *out, locators_)) set_warning(1);
   if (out->sqld != static_cast<int>(cols.size())) set_warning(3);
 }
 
-void Cursor::deliver_row(const Row& row, ifx_sqlda_t* out) {
+void Cursor::deliver_row(const Row &row, ifx_sqlda_t *out) {
   if (out) deliver(row, *prep_, out, locators_);
 }
 

@@ -9,7 +9,7 @@ namespace esql {
 thread_local constinit ifx_sqlca_t tls_sqlca = clean_status();
 
 int set_error(int sqlcode, int isam, std::string_view errm, int offset) {
-  ifx_sqlca_t& s = tls_sqlca;
+  ifx_sqlca_t &s = tls_sqlca;
   s.sqlcode = sqlcode;
   s.sqlerrd[1] = isam;
   s.sqlerrd[4] = offset;
@@ -18,7 +18,7 @@ int set_error(int sqlcode, int isam, std::string_view errm, int offset) {
   return sqlcode;
 }
 
-int set_error(const Error& e) { return set_error(e.sqlcode(), e.isam(), e.errm(), e.offset()); }
+int set_error(const Error &e) { return set_error(e.sqlcode(), e.isam(), e.errm(), e.offset()); }
 
 void set_warning(int n) {
   // The eight flags are consecutive characters; worked on as an array.
@@ -31,4 +31,4 @@ void set_warning(int n) {
 
 }  // namespace esql
 
-extern "C" ifx_sqlca_t* fnsqlca(void) { return &esql::sqlca(); }
+extern "C" ifx_sqlca_t *fnsqlca(void) { return &esql::sqlca(); }

@@ -21,7 +21,8 @@ void check(const char *what) {
   const ifx_sqlca_t *ca = fnsqlca();
   if (ca->sqlcode >= 0) return;
   char format[2048] = {};
-  if (rgetmsg(ca->sqlcode, format, sizeof format) != 0) std::snprintf(format, sizeof format, "%%s\n");
+  if (rgetmsg(ca->sqlcode, format, sizeof format) != 0)
+    std::snprintf(format, sizeof format, "%%s\n");
   std::string errm(ca->sqlerrm, strnlen(ca->sqlerrm, sizeof ca->sqlerrm));
   std::fprintf(stderr, "%s: SQL %d, ISAM %d: ", what, ca->sqlcode, ca->sqlerrd[1]);
   std::fprintf(stderr, format, errm.c_str());
@@ -80,9 +81,11 @@ std::string as_text(const ifx_sqlvar_t &v) {
   if (risnull(v.sqltype, v.sqldata)) return "";
   char buf[256] = {};
   switch (v.sqltype & SQLTYPE) {
-    case SQLSMINT: return std::to_string(*reinterpret_cast<int16_t *>(v.sqldata));
+    case SQLSMINT:
+      return std::to_string(*reinterpret_cast<int16_t *>(v.sqldata));
     case SQLINT:
-    case SQLSERIAL: return std::to_string(*reinterpret_cast<int32_t *>(v.sqldata));
+    case SQLSERIAL:
+      return std::to_string(*reinterpret_cast<int32_t *>(v.sqldata));
     case SQLDATE:
       if (rfmtdate(*reinterpret_cast<int32_t *>(v.sqldata), "yyyy-mm-dd", buf) < 0) return "?";
       return buf;
@@ -152,22 +155,25 @@ int main() {
               {{"Ludwig", "Pauli", "Sunnyvale"},
                {"Carole", "Sadler", "San Francisco"},
                {"Philip", "Currie", "Palo Alto"}});
-  insert_rows("insert into stock (stock_num, description, unit_price) values (0, ?, ?)",
-              {{"baseball gloves", "250.00"}, {"tennis racquet", "19.80"}, {"volleyball", "39.999"}});
+  insert_rows(
+      "insert into stock (stock_num, description, unit_price) values (0, ?, ?)",
+      {{"baseball gloves", "250.00"}, {"tennis racquet", "19.80"}, {"volleyball", "39.999"}});
   insert_rows("insert into orders (order_num, order_date, customer_num) values (0, ?, ?)",
               {{"05/20/2026", "1"}, {"05/21/2026", "2"}, {"06/02/2026", "1"}});
-  insert_rows("insert into items (item_num, order_num, stock_num, quantity, total_price) "
-              "values (?, ?, ?, ?, ?)",
-              {{"1", "1", "1", "1", "250.00"},
-               {"2", "1", "3", "2", "80.00"},
-               {"1", "2", "2", "5", "99.00"},
-               {"1", "3", "3", "1", "40.00"}});
+  insert_rows(
+      "insert into items (item_num, order_num, stock_num, quantity, total_price) "
+      "values (?, ?, ?, ?, ?)",
+      {{"1", "1", "1", "1", "250.00"},
+       {"2", "1", "3", "2", "80.00"},
+       {"1", "2", "2", "5", "99.00"},
+       {"1", "3", "3", "1", "40.00"}});
   run("commit work");
 
-  report("select c.lname, c.city, o.order_num, o.order_date, sum(i.total_price) total "
-         "from customer c, orders o, items i "
-         "where o.customer_num = c.customer_num and i.order_num = o.order_num "
-         "group by 1, 2, 3, 4 order by 3");
+  report(
+      "select c.lname, c.city, o.order_num, o.order_date, sum(i.total_price) total "
+      "from customer c, orders o, items i "
+      "where o.customer_num = c.customer_num and i.order_num = o.order_num "
+      "group by 1, 2, 3, 4 order by 3");
 
   run("close database");
   sqli_connect_close(0, "shop", 0, 0);

@@ -75,7 +75,8 @@ void dates(const std::string &text, const std::string &mask, uint8_t pick, size_
   if (text.size() < 200 && rdefmtdate(&day, text.c_str(), mask.c_str()) == 0) {
     rfmtdate(day, "ddd mmm dd yyyy ww", out);
     int32_t back;
-    require(rfmtdate(day, "dd.mm.yyyy", out) == 0 && rdefmtdate(&back, "dd.mm.yyyy", out) == 0 && back == day);
+    require(rfmtdate(day, "dd.mm.yyyy", out) == 0 && rdefmtdate(&back, "dd.mm.yyyy", out) == 0 &&
+            back == day);
   }
   if (text.size() < 100) rfmtdate(static_cast<int32_t>(size * 7919) - 700000, text.c_str(), out);
   int16_t mdy[3];
@@ -125,7 +126,8 @@ void intervals(const std::string &text, uint8_t pick) {
     intrvl_t back{};
     back.in_qual = qual;
     require(incvasc(out, &back) == 0);
-    require(risnull(CINVTYPE, reinterpret_cast<char *>(&iv)) == risnull(CINVTYPE, reinterpret_cast<char *>(&back)));
+    require(risnull(CINVTYPE, reinterpret_cast<char *>(&iv)) ==
+            risnull(CINVTYPE, reinterpret_cast<char *>(&back)));
     if (!risnull(CINVTYPE, reinterpret_cast<char *>(&iv)))
       require(std::memcmp(&back.in_dec, &iv.in_dec, sizeof iv.in_dec) == 0);
   }

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs (as root, or through sudo).
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config libsqlite3-dev libgtest-dev libgmock-dev
-      libbenchmark-dev libedit-dev)
+      libbenchmark-dev libedit-dev clang-format)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

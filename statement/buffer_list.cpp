@@ -88,7 +88,8 @@ void TIfxBufferList::Delete(int Index, TIfxBufferDeleteMode Mode) {
   TIfxBufferListItem *item = checked(Index);
   switch (Mode) {
     case dmSetDeleted:
-      if (item != nullptr && (item->Status == host::usUnmodified || item->Status == host::usModified))
+      if (item != nullptr &&
+          (item->Status == host::usUnmodified || item->Status == host::usModified))
         item->Status = host::usDeleted;
       break;
     case dmDeleteItem:

@@ -55,8 +55,10 @@ std::string DbdateText(int Year, int Month, int Day, const char *Dbdate) {
     std::memcpy(order, parsed, sizeof order);
     if (i < setting.size()) {
       const char s = setting[i];
-      if (s == '/' || s == '-' || s == '.') separator = s;
-      else if (s == '0') separator = '\0';
+      if (s == '/' || s == '-' || s == '.')
+        separator = s;
+      else if (s == '0')
+        separator = '\0';
     }
   }
 

@@ -53,9 +53,9 @@ struct Page {
   std::uint32_t block_size;
   std::uint32_t capacity;
   std::uint32_t live;
-  std::uint32_t bumped;   // blocks handed out from the untouched tail so far
+  std::uint32_t bumped;  // blocks handed out from the untouched tail so far
   std::uint32_t cls;
-  bool listed;            // in its class's list of pages with room
+  bool listed;  // in its class's list of pages with room
 };
 constexpr std::size_t kFirstBlock = (sizeof(Page) + 15) & ~static_cast<std::size_t>(15);
 
@@ -180,8 +180,8 @@ class Pool {
     }
     if (chunk_next_ == chunk_end_) {
       // Map twice the size and trim, to get a chunk aligned to its size.
-      void *raw = mmap(nullptr, 2 * kChunkSize, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      void *raw =
+          mmap(nullptr, 2 * kChunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (raw == MAP_FAILED) throw std::bad_alloc();
       const auto start = reinterpret_cast<std::uintptr_t>(raw);
       const std::uintptr_t aligned = (start + kChunkSize - 1) & kChunkMask;
@@ -229,8 +229,10 @@ class Pool {
 
   void unlist(Page *page) noexcept {
     Page *&head = with_room_[page->cls];
-    if (page->prev != nullptr) page->prev->next = page->next;
-    else head = page->next;
+    if (page->prev != nullptr)
+      page->prev->next = page->next;
+    else
+      head = page->next;
     if (page->next != nullptr) page->next->prev = page->prev;
     page->prev = page->next = nullptr;
     page->listed = false;

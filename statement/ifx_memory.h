@@ -35,9 +35,9 @@ void ifx_free_block(void *Block) noexcept;
 
 // Counters of the allocator, for leak checks in tests and for benchmarks.
 struct IfxMemoryStats {
-  std::int64_t LiveBlocks;    // blocks allocated and not yet released
-  std::int64_t PoolBytes;     // bytes of the pages the pool holds
-  std::int64_t LargeBytes;    // bytes of live blocks kept on the system heap
+  std::int64_t LiveBlocks;  // blocks allocated and not yet released
+  std::int64_t PoolBytes;   // bytes of the pages the pool holds
+  std::int64_t LargeBytes;  // bytes of live blocks kept on the system heap
 };
 IfxMemoryStats ifx_memory_stats() noexcept;
 

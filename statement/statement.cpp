@@ -104,8 +104,8 @@ void TIfxStatement::Prepare() {
   Parse();
   FStatementName = FormObjectName(kStatementNamePrefix);
   if (!SetConnection()) return;
-  FStatementHandle = sqli_prep(1, FStatementName.c_str(), FStatementText.c_str(), nullptr,
-                               nullptr, FStatementType, 1, 0);
+  FStatementHandle = sqli_prep(1, FStatementName.c_str(), FStatementText.c_str(), nullptr, nullptr,
+                               FStatementType, 1, 0);
   // A handler may let a failed prepare go on; without a handle there is
   // nothing to describe, so the statement stays unprepared either way.
   if (!FDatabase->DBCheck(kLabelPrepare + FStatementText) || FStatementHandle == nullptr) {
@@ -143,8 +143,8 @@ void TIfxStatement::Execute(bool PrepareFirst) {
       throw EIfxException(kMsgInvalidStatementType);
   }
   if (!SetConnection()) return;
-  const int status = sqli_exec(1, FStatementHandle, FInSqlda, nullptr, nullptr, FOutSqlda,
-                               nullptr, nullptr, 0);
+  const int status =
+      sqli_exec(1, FStatementHandle, FInSqlda, nullptr, nullptr, FOutSqlda, nullptr, nullptr, 0);
   if (status == SQLNOTFOUND) {
     InitSqlcaProperties();
   } else {

@@ -9,9 +9,9 @@ namespace zerk2 {
 namespace {
 
 const char *const kColumnNames[SQLMAXTYPES] = {
-    "char",     "smallint", "integer", "float", "smallfloat", "decimal",
-    "serial",   "date",     "money",   nullptr, "datetime",   "byte",
-    "text",     "varchar",  "interval", "nchar", "nvarchar",
+    "char",   "smallint", "integer",  "float", "smallfloat", "decimal",
+    "serial", "date",     "money",    nullptr, "datetime",   "byte",
+    "text",   "varchar",  "interval", "nchar", "nvarchar",
 };
 
 std::string illegal_sql_type_message(int code) {
@@ -88,8 +88,8 @@ std::string GetColumnTypeName(int SQLType) {
 }
 
 std::string GetPascalTypeName(int SQLType, int Len) {
-  const int code = SQLType >= SQLNONULL && SQLType < SQLNONULL + SQLMAXTYPES ? SQLType - SQLNONULL
-                                                                              : SQLType;
+  const int code =
+      SQLType >= SQLNONULL && SQLType < SQLNONULL + SQLMAXTYPES ? SQLType - SQLNONULL : SQLType;
   switch (code) {
     case SQLCHAR:
     case SQLNCHAR:

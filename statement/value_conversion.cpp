@@ -38,7 +38,8 @@ void copy_text(void *data, const char *text, std::size_t len, int data_size) {
 }
 
 void copy_fixed(void *data, const void *value, std::size_t natural, int data_size) {
-  const std::size_t n = data_size > 0 ? std::min(natural, static_cast<std::size_t>(data_size)) : natural;
+  const std::size_t n =
+      data_size > 0 ? std::min(natural, static_cast<std::size_t>(data_size)) : natural;
   std::memcpy(data, value, n);
 }
 
@@ -55,7 +56,8 @@ std::size_t block_size(int sqltype, int sqllen) {
   ifx_sqlvar_t probe{};
   probe.sqltype = static_cast<int16_t>(sqltype);
   probe.sqllen = sqllen;
-  return std::max<std::size_t>(ifx_value_size(probe), sqllen > 0 ? static_cast<std::size_t>(sqllen) : 1);
+  return std::max<std::size_t>(ifx_value_size(probe),
+                               sqllen > 0 ? static_cast<std::size_t>(sqllen) : 1);
 }
 
 int32_t date_to_day_number(host::TDateTime value) {

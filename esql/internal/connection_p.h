@@ -34,13 +34,14 @@ class Cursor;
 
 class Connection {
  public:
-  Connection(std::string name, ServerLocation server, bool multithreaded, bool concurrent_tx, bool implicit);
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
+  Connection(std::string name, ServerLocation server, bool multithreaded, bool concurrent_tx,
+             bool implicit);
+  Connection(const Connection &) = delete;
+  Connection &operator=(const Connection &) = delete;
   ~Connection();
 
-  const std::string& name() const { return name_; }
-  const ServerLocation& server() const { return server_; }
+  const std::string &name() const { return name_; }
+  const ServerLocation &server() const { return server_; }
   bool multithreaded() const { return multithreaded_; }
   // Made WITH CONCURRENT TRANSACTION.  Recorded for the dormant-switch rule,
   // which the runtime does not enforce (see README: a dormant connection keeps
@@ -49,16 +50,16 @@ class Connection {
   bool implicit() const { return implicit_; }
 
   // The open database, or throws -349.
-  Database& database();
-  Database* database_or_null() { return db_.get(); }
+  Database &database();
+  Database *database_or_null() { return db_.get(); }
 
   // DATABASE / CREATE DATABASE / CLOSE DATABASE / DROP DATABASE.  Opening
   // closes the database that was open.  Leaves the sqlwarn flags of the
   // opened database in the status record.
-  void open_database(const std::string& name, bool exclusive);
-  void create_database(const std::string& name, LogMode mode);
+  void open_database(const std::string &name, bool exclusive);
+  void create_database(const std::string &name, LogMode mode);
   void close_database();
-  void drop_database(const std::string& name);
+  void drop_database(const std::string &name);
 
   // Translates a text when no database is open (CREATE DATABASE, DATABASE):
   // against an empty catalog of a private in-memory handle.
@@ -70,12 +71,12 @@ class Connection {
 
   // Statements and cursors by name.  Adding a statement whose name exists
   // returns that one, to be prepared anew, as a second PREPARE of an id does.
-  Statement& add_statement(const std::string& name);
-  Statement* find_statement(const std::string& name);
-  Cursor& locate_cursor(const std::string& name);
-  Cursor* find_cursor(const std::string& name);
-  void free_statement(const std::string& name);
-  void free_cursor(const std::string& name);
+  Statement &add_statement(const std::string &name);
+  Statement *find_statement(const std::string &name);
+  Cursor &locate_cursor(const std::string &name);
+  Cursor *find_cursor(const std::string &name);
+  void free_statement(const std::string &name);
+  void free_cursor(const std::string &name);
   // COMMIT and ROLLBACK close the cursors not declared WITH HOLD.
   void close_cursors_without_hold();
 
@@ -106,41 +107,42 @@ class Connection {
   std::atomic<int> running_{0};
   std::map<std::string, std::unique_ptr<Statement>> statements_;
   std::map<std::string, std::unique_ptr<Cursor>> cursors_;
-  sqlite3* scratch_ = nullptr;
+  sqlite3 *scratch_ = nullptr;
   std::unique_ptr<sql::CatalogReader> scratch_catalog_;
 };
 
 // Marks a request as running for its lifetime.
 class RequestScope {
  public:
-  explicit RequestScope(Connection& c) : c_(c) { c_.request_begins(); }
+  explicit RequestScope(Connection &c) : c_(c) { c_.request_begins(); }
   ~RequestScope() { c_.request_ends(); }
-  RequestScope(const RequestScope&) = delete;
-  RequestScope& operator=(const RequestScope&) = delete;
+  RequestScope(const RequestScope &) = delete;
+  RequestScope &operator=(const RequestScope &) = delete;
 
  private:
-  Connection& c_;
+  Connection &c_;
 };
 
 // ---- Registry ----------------------------------------------------------------
 
 // CONNECT: dbenv "db@server", "@server" or "db"; name empty means the dbenv
 // text is the name.  The new connection becomes current.
-void connect(const std::string& dbenv, const std::string& name, bool multithreaded, bool concurrent_tx);
+void connect(const std::string &dbenv, const std::string &name, bool multithreaded,
+             bool concurrent_tx);
 // SET CONNECTION name [DORMANT].
-void set_connection(const std::string& name, bool dormant);
+void set_connection(const std::string &name, bool dormant);
 // DISCONNECT name ("CURRENT" or empty: the current one; "ALL").
-void disconnect(const std::string& name);
+void disconnect(const std::string &name);
 // The caller's current connection, or nullptr.
-Connection* current_connection();
+Connection *current_connection();
 // The current connection, or throws -349 (no database selected).
-Connection& require_connection();
+Connection &require_connection();
 // The current connection, making an implicit one when none exists
 // (DATABASE / CREATE DATABASE as the first statement).  -1811 after an
 // explicit connect that is no longer current.
-Connection& connection_for_database();
+Connection &connection_for_database();
 // The current connection's name, or nullptr (pointer valid while it lives).
-const char* current_connection_name();
+const char *current_connection_name();
 // Interrupts the caller's current connection, or every connection with a
 // running request when the caller has none (sqlbreak from a watchdog).
 void interrupt_requests();

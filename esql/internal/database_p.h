@@ -34,21 +34,21 @@ using sql::LogMode;
 // prepare of the same text on the same database.
 struct Prepared {
   Prepared() = default;
-  Prepared(const Prepared&) = delete;
-  Prepared& operator=(const Prepared&) = delete;
+  Prepared(const Prepared &) = delete;
+  Prepared &operator=(const Prepared &) = delete;
   ~Prepared();
 
   std::string text;
   sql::Translation t;
-  std::vector<sqlite3_stmt*> stmts;  // one per t.sqlite, compiled lazily
-  bool main_busy = false;            // the main statement is held by an open cursor
-  bool dead = false;                 // its database has closed
-  sqlite3* db = nullptr;
+  std::vector<sqlite3_stmt *> stmts;  // one per t.sqlite, compiled lazily
+  bool main_busy = false;             // the main statement is held by an open cursor
+  bool dead = false;                  // its database has closed
+  sqlite3 *db = nullptr;
 
   // The tables its statements read (false) or change (true), as SQLite
   // reported them while compiling; complete once every statement compiled.
   std::vector<std::pair<std::string, bool>> tables;
-  struct AccessSlot* access = nullptr;  // the database's compile-time collector
+  struct AccessSlot *access = nullptr;  // the database's compile-time collector
 
   // The optimizer's estimates (sqlerrd[0] rows, sqlerrd[3] cost), worked
   // out once from SQLite's query plan and the tables' sizes.
@@ -57,36 +57,36 @@ struct Prepared {
   int32_t est_cost = 0;
 
   // The compiled statement i (compiling it on first use).
-  sqlite3_stmt* stmt(std::size_t i);
+  sqlite3_stmt *stmt(std::size_t i);
   // A private compilation of the main statement for a second open cursor.
-  sqlite3_stmt* compile_main() const;
+  sqlite3_stmt *compile_main() const;
 };
 
 // Where SQLite's authorizer reports the tables a statement being compiled
 // touches: the Prepared compiling now, or nobody (recompiles after a schema
 // change report nothing new).
 struct AccessSlot {
-  Prepared* target = nullptr;
+  Prepared *target = nullptr;
 };
 
 class Database {
  public:
-  Database(std::string name, std::string path, sqlite3* handle, LogMode mode, bool exclusive);
-  Database(const Database&) = delete;
-  Database& operator=(const Database&) = delete;
+  Database(std::string name, std::string path, sqlite3 *handle, LogMode mode, bool exclusive);
+  Database(const Database &) = delete;
+  Database &operator=(const Database &) = delete;
   ~Database();
 
-  const std::string& name() const { return name_; }
-  const std::string& path() const { return path_; }
-  sqlite3* handle() const { return db_; }
+  const std::string &name() const { return name_; }
+  const std::string &path() const { return path_; }
+  sqlite3 *handle() const { return db_; }
   LogMode mode() const { return mode_; }
   bool logged() const { return mode_ != LogMode::None; }
   bool ansi() const { return mode_ == LogMode::Ansi; }
   bool in_transaction() const { return tx_open_; }
-  sql::CatalogReader& catalog() { return catalog_; }
+  sql::CatalogReader &catalog() { return catalog_; }
 
   // The translation of text, from the cache when the schema has not moved.
-  std::shared_ptr<Prepared> prepare(std::string_view text, const sql::Settings& settings);
+  std::shared_ptr<Prepared> prepare(std::string_view text, const sql::Settings &settings);
   void drop_cache();
 
   // Transactions as the server rules them.  begin_work: -256 unlogged, -535
@@ -108,7 +108,7 @@ class Database {
 
   // The table and row locks shared with the other opens of this file; this
   // database is the owner of the locks it takes.
-  LockSpace& locks() { return *locks_; }
+  LockSpace &locks() { return *locks_; }
   LockOwner lock_owner() const { return this; }
 
   // sqlbreak: ends a lock wait of the running request (any thread).  The
@@ -116,14 +116,14 @@ class Database {
   void request_break() { break_.store(true); }
   void clear_break() { break_.store(false); }
   bool break_requested() const { return break_.load(); }
-  const std::atomic<bool>* break_flag() const { return &break_; }
+  const std::atomic<bool> *break_flag() const { return &break_; }
 
   // SET ISOLATION, SET EXPLAIN (plans appended to explain_file()).
   void set_isolation(sql::Isolation level);
   sql::Isolation isolation() const { return isolation_; }
-  void set_explain(bool on, const std::string& file);
+  void set_explain(bool on, const std::string &file);
   bool explain() const { return explain_; }
-  const std::string& explain_file() const { return explain_file_; }
+  const std::string &explain_file() const { return explain_file_; }
 
   // How many texts were translated (not found in the cache) on this
   // database: lets tests see the cache at work.
@@ -133,7 +133,7 @@ class Database {
   int file_lock_waits() const { return file_lock_waits_.load(); }
 
   // Runs SQLite text that returns no rows; failures mapped.
-  void exec(const char* sqlite_text);
+  void exec(const char *sqlite_text);
 
   // Increments whenever the database closes, so handles can tell.
   static uint64_t next_epoch();
@@ -141,11 +141,11 @@ class Database {
 
  private:
   // SQLite's busy handler: retries a file lock as SET LOCK MODE says.
-  static int on_busy(void* self, int count);
+  static int on_busy(void *self, int count);
 
   std::string name_;
   std::string path_;
-  sqlite3* db_;
+  sqlite3 *db_;
   LogMode mode_;
   bool tx_open_ = false;
   bool tx_used_ = false;  // ANSI: a statement ran in the current transaction
@@ -168,12 +168,12 @@ class Database {
 
 // Opens (create = false) or creates a database file; reads or writes the
 // logging mode stored in it.  Throws Error (-329 not found, -330 exists...).
-std::unique_ptr<Database> open_database(const std::string& name, const std::string& path,
+std::unique_ptr<Database> open_database(const std::string &name, const std::string &path,
                                         bool create, LogMode mode, bool exclusive,
-                                        const sql::Session& session);
+                                        const sql::Session &session);
 
 // Removes a database file and its journals.  -329 when there is none.
-void drop_database_file(const std::string& path);
+void drop_database_file(const std::string &path);
 
 // Maps the SQLite result rc of handle db to an Error and throws it.  op tells
 // what the statement was doing so lock conflicts get the server's code.
@@ -182,7 +182,7 @@ enum class Op { Read, Insert, Update, Delete, Other };
 // -346 update, -240 delete, -243 anything else.
 int lock_code(Op op);
 // database (may be null) tells the logging mode and the lock-wait setting.
-[[noreturn]] void throw_sqlite(sqlite3* db, int rc, Op op, const Database* database,
+[[noreturn]] void throw_sqlite(sqlite3 *db, int rc, Op op, const Database *database,
                                std::string_view table = {});
 
 }  // namespace esql

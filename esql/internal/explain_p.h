@@ -16,7 +16,7 @@ namespace esql {
 // Works out p's estimates once (kept in p) and leaves them in sqlerrd[0] and
 // sqlerrd[3].  Statements other than SELECT, INSERT, UPDATE and DELETE have
 // none (0).
-void report_estimates(Database& db, Prepared& p);
+void report_estimates(Database &db, Prepared &p);
 
 // Appends p's plan to the database's explain file:
 //   QUERY:
@@ -29,7 +29,7 @@ void report_estimates(Database& db, Prepared& p);
 //     1) <step>
 //        2) <nested step>
 // A file that cannot be written does not fail the statement.
-void write_explain(Database& db, Prepared& p);
+void write_explain(Database &db, Prepared &p);
 
 // Whether statements of this type have a plan.
 bool has_plan(int statement_type);

@@ -34,14 +34,15 @@
 
 namespace esql {
 
-using LockOwner = const void*;
+using LockOwner = const void *;
 
 // How long a request waits for a lock: SET LOCK MODE's seconds (0 not at
 // all, -1 forever), measured from when the request first met the lock.
 class LockDeadline {
  public:
   explicit LockDeadline(int seconds)
-      : seconds_(seconds), at_(std::chrono::steady_clock::now() + std::chrono::seconds(seconds > 0 ? seconds : 0)) {}
+      : seconds_(seconds),
+        at_(std::chrono::steady_clock::now() + std::chrono::seconds(seconds > 0 ? seconds : 0)) {}
   bool waits() const { return seconds_ != 0; }
   bool forever() const { return seconds_ < 0; }
   std::chrono::steady_clock::time_point at() const { return at_; }
@@ -58,11 +59,11 @@ class LockSpace {
  public:
   // The space of the database file at path (made canonical), shared by every
   // Database of this process on that file.
-  static std::shared_ptr<LockSpace> of(const std::string& path);
+  static std::shared_ptr<LockSpace> of(const std::string &path);
 
   LockSpace() = default;
-  LockSpace(const LockSpace&) = delete;
-  LockSpace& operator=(const LockSpace&) = delete;
+  LockSpace(const LockSpace &) = delete;
+  LockSpace &operator=(const LockSpace &) = delete;
 
   // Cheap checks that keep statements free of lock work when nobody holds a
   // lock of that kind.
@@ -72,30 +73,30 @@ class LockSpace {
   // Runs attempt under the space's mutex until it returns true, sleeping
   // between tries as the deadline allows; brk (may be null) ends the wait
   // when it turns true (sqlbreak).
-  LockWait acquire(const std::function<bool()>& attempt, const LockDeadline& deadline,
-                   const std::atomic<bool>* brk);
+  LockWait acquire(const std::function<bool()> &attempt, const LockDeadline &deadline,
+                   const std::atomic<bool> *brk);
 
   // ---- Under the mutex (inside an acquire attempt) ----
   // The mode owner holds on table: 0 none, 1 share, 2 exclusive.
-  int held(LockOwner owner, const std::string& table) const;
+  int held(LockOwner owner, const std::string &table) const;
   // Takes a table lock when no other owner's lock conflicts with it.
-  bool try_lock_table(LockOwner owner, const std::string& table, bool exclusive, bool until_tx);
+  bool try_lock_table(LockOwner owner, const std::string &table, bool exclusive, bool until_tx);
   // Whether owner may read (write = false) or change a table now.
-  bool admits(LockOwner owner, const std::string& table, bool write) const;
+  bool admits(LockOwner owner, const std::string &table, bool write) const;
   // Locks one row for owner's cursor, when no other owner holds the row or
   // a lock on its table.  Releases the cursor's earlier row first unless it
   // was taken inside a transaction.
-  bool try_lock_row(LockOwner owner, const void* cursor, const std::string& table, int64_t rowid,
+  bool try_lock_row(LockOwner owner, const void *cursor, const std::string &table, int64_t rowid,
                     bool until_tx);
   // Whether another owner holds one of rows of table (all = every row).
-  bool rows_held_by_others(LockOwner owner, const std::string& table, const std::vector<int64_t>& rows,
-                           bool all) const;
+  bool rows_held_by_others(LockOwner owner, const std::string &table,
+                           const std::vector<int64_t> &rows, bool all) const;
 
   // ---- Releases (take the mutex themselves, wake waiters) ----
   // UNLOCK TABLE; false when owner held no lock on it.
-  bool unlock_table(LockOwner owner, const std::string& table);
+  bool unlock_table(LockOwner owner, const std::string &table);
   // The row locks a cursor took outside a transaction.
-  void release_cursor(LockOwner owner, const void* cursor);
+  void release_cursor(LockOwner owner, const void *cursor);
   // The end of owner's transaction: every lock taken inside it.
   void release_transaction(LockOwner owner);
   // The owner closes: everything it holds.
@@ -112,12 +113,12 @@ class LockSpace {
   };
   struct RowHold {
     LockOwner owner = nullptr;
-    const void* cursor = nullptr;
+    const void *cursor = nullptr;
     bool until_tx = false;
   };
   using RowKey = std::pair<std::string, int64_t>;
 
-  void release_cursor_locked(LockOwner owner, const void* cursor);
+  void release_cursor_locked(LockOwner owner, const void *cursor);
   // Every lock owner holds, or only those taken inside its transaction.
   void release_owned(LockOwner owner, bool transaction_only);
   void recount();

@@ -12,12 +12,12 @@
 namespace esql {
 
 // Fills p.t.columns from the registration (-674 when unknown).
-void describe_procedure(Prepared& p);
+void describe_procedure(Prepared &p);
 // Evaluates the arguments, calls the body, returns its rows in storage form.
-std::vector<Row> run_procedure(Connection& c, Prepared& p, const ifx_sqlda_t* in);
+std::vector<Row> run_procedure(Connection &c, Prepared &p, const ifx_sqlda_t *in);
 // EXECUTE PROCEDURE through sqli_exec: the first row into out; 100 for none.
-int run_procedure_once(Connection& c, Prepared& p, const ifx_sqlda_t* in, ifx_sqlda_t* out,
-                       LocatorBuffers& locs);
+int run_procedure_once(Connection &c, Prepared &p, const ifx_sqlda_t *in, ifx_sqlda_t *out,
+                       LocatorBuffers &locs);
 
 }  // namespace esql
 

@@ -60,42 +60,43 @@ struct Row {
 class LocatorBuffers {
  public:
   LocatorBuffers() = default;
-  LocatorBuffers(const LocatorBuffers&) = delete;
-  LocatorBuffers& operator=(const LocatorBuffers&) = delete;
+  LocatorBuffers(const LocatorBuffers &) = delete;
+  LocatorBuffers &operator=(const LocatorBuffers &) = delete;
   ~LocatorBuffers();
   // A buffer of at least n bytes for loc, reusing the one it had from us.
-  char* provide(ifx_loc_t& loc, std::size_t n);
+  char *provide(ifx_loc_t &loc, std::size_t n);
 
  private:
-  std::vector<char*> blocks_;
+  std::vector<char *> blocks_;
 };
 
 struct ConvertContext {
-  bool ansi = false;   // ANSI database: too long text is an error, not cut
+  bool ansi = false;  // ANSI database: too long text is an error, not cut
 };
 
 // Host variable -> Value.  Unknown type codes: -1260.  NULL forms (risnull,
 // or a negative indicator) give Null.
-Value read_host(const ifx_sqlvar_t& var);
+Value read_host(const ifx_sqlvar_t &var);
 // Value -> the storage form of `expected` (sqltype -1: the value's own form),
 // bound at parameter idx (1-based).
-void bind_value(sqlite3_stmt* st, int idx, const Value& v, const sql::ColumnDesc& expected,
-                const ConvertContext& ctx);
+void bind_value(sqlite3_stmt *st, int idx, const Value &v, const sql::ColumnDesc &expected,
+                const ConvertContext &ctx);
 
 // Stored column i of st (or a kept cell) -> Value, by the column's declared type.
-Value read_column(sqlite3_stmt* st, int i, const sql::ColumnDesc& col);
-Value read_cell(const Cell& c, const sql::ColumnDesc& col);
-Cell keep_column(sqlite3_stmt* st, int i);
+Value read_column(sqlite3_stmt *st, int i, const sql::ColumnDesc &col);
+Value read_cell(const Cell &c, const sql::ColumnDesc &col);
+Cell keep_column(sqlite3_stmt *st, int i);
 // Value -> host variable by var.sqltype.  Returns true when text was cut
 // (sqlwarn1).  locs receives runtime-allocated locator buffers.
-bool write_host(ifx_sqlvar_t& var, const Value& v, const sql::ColumnDesc& col, LocatorBuffers& locs);
+bool write_host(ifx_sqlvar_t &var, const Value &v, const sql::ColumnDesc &col,
+                LocatorBuffers &locs);
 
 // Reads the fixed-width ANSI text a DATETIME column is stored as (its
 // qualifier's fields, `YYYY-MM-DD HH:MM:SS.FFFFF` cut to them) into out, of
 // qualifier qual.  False for a text of any other shape, which the full
 // parser then reads.  One reader per pair of first and last field, so the
 // shape is known when the reader is compiled.
-using DtimeReader = bool (*)(std::string_view text, int16_t qual, dtime_t& out);
+using DtimeReader = bool (*)(std::string_view text, int16_t qual, dtime_t &out);
 // nullptr for qualifiers the runtime never stores in that form.
 DtimeReader dtime_reader(int16_t qual);
 
@@ -117,33 +118,38 @@ class RowWriter {
   // Returns true when a value was cut (sqlwarn1).  Locator buffers the
   // runtime allocates go to the descriptor's own (one that describe made),
   // else to app_locs.
-  bool write(sqlite3_stmt* st, const std::vector<sql::ColumnDesc>& cols, ifx_sqlda_t& out,
-             LocatorBuffers& app_locs);
+  bool write(sqlite3_stmt *st, const std::vector<sql::ColumnDesc> &cols, ifx_sqlda_t &out,
+             LocatorBuffers &app_locs);
   void reset() { slots_.clear(); }
 
   // How a column reaches its host variable when its value has the storage
   // class the path expects; anything else takes the general path.
   enum class Path : uint8_t {
     General,
-    Int16, Int32, Int64,     // INTEGER storage into SMALLINT, INTEGER, long
-    Double, Float,           // INTEGER or REAL storage into FLOAT, SMALLFLOAT
-    Char, Varchar, String,   // TEXT storage into blank-padded, as-is, trimmed text
-    Decimal,                 // REAL or INTEGER storage of a DECIMAL(p,s) column
-    Date,                    // INTEGER day number
-    Dtime,                   // fixed-width text of the column's qualifier
+    Int16,
+    Int32,
+    Int64,  // INTEGER storage into SMALLINT, INTEGER, long
+    Double,
+    Float,  // INTEGER or REAL storage into FLOAT, SMALLFLOAT
+    Char,
+    Varchar,
+    String,   // TEXT storage into blank-padded, as-is, trimmed text
+    Decimal,  // REAL or INTEGER storage of a DECIMAL(p,s) column
+    Date,     // INTEGER day number
+    Dtime,    // fixed-width text of the column's qualifier
   };
   struct Slot {
     // The host entry's sqltype and sqllen the path was chosen for; the
     // initial value (sqlflags bits set) matches no entry.
     uint64_t key = ~uint64_t{0};
     Path path = Path::General;
-    int16_t qual = 0;         // DATETIME columns: the column's qualifier
-    int scale = 0;            // DECIMAL(p, s) columns: s
+    int16_t qual = 0;  // DATETIME columns: the column's qualifier
+    int scale = 0;     // DECIMAL(p, s) columns: s
     DtimeReader dtime = nullptr;
   };
   // sqltype and sqllen, read as the first eight bytes of the entry with
   // sqlflags (between them) masked out.
-  static uint64_t key_of(const ifx_sqlvar_t& var) {
+  static uint64_t key_of(const ifx_sqlvar_t &var) {
     static_assert(offsetof(ifx_sqlvar_t, sqltype) == 0 && offsetof(ifx_sqlvar_t, sqlflags) == 2 &&
                   offsetof(ifx_sqlvar_t, sqllen) == 4);
     uint64_t head;

@@ -18,11 +18,11 @@
 
 namespace esql {
 
-inline constexpr const char* kEmbeddedNettype = "onsqlite";
+inline constexpr const char *kEmbeddedNettype = "onsqlite";
 
 struct ServerLocation {
-  std::string name;       // the server name as resolved (INFORMIXSERVER when none given)
-  std::string directory;  // where its databases live
+  std::string name;                 // the server name as resolved (INFORMIXSERVER when none given)
+  std::string directory;            // where its databases live
   std::vector<std::string> search;  // further directories searched for existing databases
 };
 
@@ -36,10 +36,10 @@ ServerLocation resolve_server(std::string_view server);
 void check_database_name(std::string_view name);
 
 // The file of database `name` in `dir`.
-std::string database_file(const std::string& dir, std::string_view name);
+std::string database_file(const std::string &dir, std::string_view name);
 
 // Splits "db@server" (either part may be empty).
-void split_dbenv(std::string_view dbenv, std::string& db, std::string& server);
+void split_dbenv(std::string_view dbenv, std::string &db, std::string &server);
 
 }  // namespace esql
 

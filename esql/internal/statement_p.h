@@ -40,25 +40,28 @@ inline constexpr int32_t kKindCursor = 2;
 
 class Statement {
  public:
-  Statement(Connection& conn, std::string name);
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
+  Statement(Connection &conn, std::string name);
+  Statement(const Statement &) = delete;
+  Statement &operator=(const Statement &) = delete;
   ~Statement();
 
-  ifx_cursor_t* handle() { return rec_; }
-  Connection& connection() { return conn_; }
-  const std::string& name() const { return name_; }
+  ifx_cursor_t *handle() { return rec_; }
+  Connection &connection() { return conn_; }
+  const std::string &name() const { return name_; }
 
   // The translation; -410 when the database it was prepared on has closed.
-  Prepared& prepared();
-  std::shared_ptr<Prepared> shared_prepared() { prepared(); return prep_; }
+  Prepared &prepared();
+  std::shared_ptr<Prepared> shared_prepared() {
+    prepared();
+    return prep_;
+  }
   void set_prepared(std::shared_ptr<Prepared> p, uint64_t epoch);
   // Locator buffers given to application descriptors of sqli_exec.
-  LocatorBuffers& locators() { return locators_; }
+  LocatorBuffers &locators() { return locators_; }
 
  private:
-  ifx_cursor_t* rec_;  // from the handle pool
-  Connection& conn_;
+  ifx_cursor_t *rec_;  // from the handle pool
+  Connection &conn_;
   std::string name_;
   std::shared_ptr<Prepared> prep_;
   uint64_t epoch_ = 0;
@@ -67,19 +70,19 @@ class Statement {
 
 class Cursor {
  public:
-  Cursor(Connection& conn, std::string name);
-  Cursor(const Cursor&) = delete;
-  Cursor& operator=(const Cursor&) = delete;
+  Cursor(Connection &conn, std::string name);
+  Cursor(const Cursor &) = delete;
+  Cursor &operator=(const Cursor &) = delete;
   ~Cursor();
 
-  ifx_cursor_t* handle() { return rec_; }
-  Connection& connection() { return conn_; }
-  const std::string& name() const { return name_; }
+  ifx_cursor_t *handle() { return rec_; }
+  Connection &connection() { return conn_; }
+  const std::string &name() const { return name_; }
 
-  void declare(Statement& stmt, int flags);
-  void open(const ifx_sqlda_t* in);
+  void declare(Statement &stmt, int flags);
+  void open(const ifx_sqlda_t *in);
   // 0, or 100 when no row is there.
-  int fetch(ifx_sqlda_t* out, const ifx_fetch_spec_t* spec);
+  int fetch(ifx_sqlda_t *out, const ifx_fetch_spec_t *spec);
   void close();
   bool is_open() const { return open_; }
   bool hold() const { return (flags_ & CURSOR_HOLD) != 0; }
@@ -89,24 +92,24 @@ class Cursor {
 
  private:
   void release_statement();
-  int fetch_forward(ifx_sqlda_t* out);
-  int fetch_scroll(ifx_sqlda_t* out, int dir, int32_t value);
-  bool step_one(Row* keep);  // advances the SQLite statement by one row
-  void deliver_stmt_row(ifx_sqlda_t* out);
-  void deliver_row(const Row& row, ifx_sqlda_t* out);
+  int fetch_forward(ifx_sqlda_t *out);
+  int fetch_scroll(ifx_sqlda_t *out, int dir, int32_t value);
+  bool step_one(Row *keep);  // advances the SQLite statement by one row
+  void deliver_stmt_row(ifx_sqlda_t *out);
+  void deliver_row(const Row &row, ifx_sqlda_t *out);
 
-  ifx_cursor_t* rec_;  // from the handle pool
-  Connection& conn_;
+  ifx_cursor_t *rec_;  // from the handle pool
+  Connection &conn_;
   std::string name_;
   std::shared_ptr<Prepared> prep_;
   uint64_t epoch_ = 0;
   int flags_ = 0;
   bool declared_ = false;
   bool open_ = false;
-  sqlite3_stmt* stmt_ = nullptr;  // the running main statement
+  sqlite3_stmt *stmt_ = nullptr;  // the running main statement
   bool own_stmt_ = false;         // compiled for this cursor alone
   bool exhausted_ = false;
-  int32_t rowno_ = 0;             // 1-based, as the handle shows it
+  int32_t rowno_ = 0;  // 1-based, as the handle shows it
   int64_t current_rowid_ = 0;
   // Scroll cursors and procedures keep the rows they have read.
   std::vector<Row> rows_;
@@ -121,8 +124,8 @@ class Cursor {
 // thousands of others, so a stale handle is not mistaken for a new object.
 // cur_id is the record's generation: a fresh process-wide number each time
 // the record is handed out.
-ifx_cursor_t* acquire_handle(int32_t kind, void* impl);
-void release_handle(ifx_cursor_t* h);
+ifx_cursor_t *acquire_handle(int32_t kind, void *impl);
+void release_handle(ifx_cursor_t *h);
 
 // The memory the pool carves records from: slabs that are never freed, each
 // published (address and size written, then the count raised) before any of
@@ -131,7 +134,7 @@ class HandleSlabs {
  public:
   static constexpr int kMax = 32;
   // True when h is the address of a record of some slab.
-  bool contains(const ifx_cursor_t* h) const noexcept {
+  bool contains(const ifx_cursor_t *h) const noexcept {
     auto p = reinterpret_cast<uintptr_t>(h);
     int n = count_.load(std::memory_order_acquire);
     if (n == 0) return false;
@@ -146,9 +149,9 @@ class HandleSlabs {
   }
   // Called under the pool's mutex only.
   int count() const noexcept { return count_.load(std::memory_order_relaxed); }
-  ifx_cursor_t* base(int s) const noexcept { return base_[s]; }
+  ifx_cursor_t *base(int s) const noexcept { return base_[s]; }
   std::size_t size(int s) const noexcept { return size_[s]; }
-  void publish(ifx_cursor_t* base, std::size_t size) noexcept {
+  void publish(ifx_cursor_t *base, std::size_t size) noexcept {
     int n = count_.load(std::memory_order_relaxed);
     base_[n] = base;
     size_[n] = size;
@@ -157,7 +160,7 @@ class HandleSlabs {
 
  private:
   std::atomic<int> count_{0};
-  ifx_cursor_t* base_[kMax] = {};
+  ifx_cursor_t *base_[kMax] = {};
   std::size_t size_[kMax] = {};
 };
 // Process-wide, as the handles are.
@@ -166,7 +169,7 @@ extern constinit HandleSlabs handle_slabs;
 [[noreturn]] void throw_bad_handle(int sqlcode);
 
 // Kind of a live handle (kKindStatement / kKindCursor); -404 otherwise.
-inline int32_t handle_kind(ifx_cursor_t* h) {
+inline int32_t handle_kind(ifx_cursor_t *h) {
   if (h == nullptr || !handle_slabs.contains(h) ||
       std::atomic_ref<uint32_t>(h->cur_magic).load(std::memory_order_acquire) != kHandleMagic)
     throw_bad_handle(-404);
@@ -174,13 +177,13 @@ inline int32_t handle_kind(ifx_cursor_t* h) {
 }
 // The statement or cursor behind a live handle; -404 for anything else
 // (-481 for a cursor given where a statement is wanted).
-inline Statement& statement_of(ifx_cursor_t* h) {
+inline Statement &statement_of(ifx_cursor_t *h) {
   if (handle_kind(h) != kKindStatement) throw_bad_handle(-481);
-  return *static_cast<Statement*>(h->cur_impl);
+  return *static_cast<Statement *>(h->cur_impl);
 }
-inline Cursor& cursor_of(ifx_cursor_t* h) {
+inline Cursor &cursor_of(ifx_cursor_t *h) {
   if (handle_kind(h) != kKindCursor) throw_bad_handle(-404);
-  return *static_cast<Cursor*>(h->cur_impl);
+  return *static_cast<Cursor *>(h->cur_impl);
 }
 
 }  // namespace esql

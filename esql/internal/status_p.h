@@ -26,10 +26,10 @@ class Error : public std::exception {
  public:
   explicit Error(int sqlcode, int isam = 0, std::string errm = {}, int offset = 0)
       : sqlcode_(sqlcode), isam_(isam), errm_(std::move(errm)), offset_(offset) {}
-  const char* what() const noexcept override { return errm_.c_str(); }
+  const char *what() const noexcept override { return errm_.c_str(); }
   int sqlcode() const noexcept { return sqlcode_; }
   int isam() const noexcept { return isam_; }
-  const std::string& errm() const noexcept { return errm_; }
+  const std::string &errm() const noexcept { return errm_; }
   int offset() const noexcept { return offset_; }
 
  private:
@@ -51,19 +51,20 @@ constexpr ifx_sqlca_t clean_status() {
 extern thread_local constinit ifx_sqlca_t tls_sqlca;
 
 // The calling thread's record.
-inline ifx_sqlca_t& sqlca() { return tls_sqlca; }
+inline ifx_sqlca_t &sqlca() { return tls_sqlca; }
 
 // Clears the record, on entry to every call: all zero up to the warning
 // flags, which are blanks.
 inline void clear_status() {
-  static_assert(offsetof(ifx_sqlca_t, sqlwarn) + sizeof(ifx_sqlca_t::sqlwarn) == sizeof(ifx_sqlca_t));
+  static_assert(offsetof(ifx_sqlca_t, sqlwarn) + sizeof(ifx_sqlca_t::sqlwarn) ==
+                sizeof(ifx_sqlca_t));
   std::memset(&tls_sqlca, 0, offsetof(ifx_sqlca_t, sqlwarn));
   std::memset(&tls_sqlca.sqlwarn, ' ', sizeof tls_sqlca.sqlwarn);
 }
 
 // Writes an error into the record and returns its code.
 int set_error(int sqlcode, int isam = 0, std::string_view errm = {}, int offset = 0);
-int set_error(const Error& e);
+int set_error(const Error &e);
 
 // Marks sqlwarn flag n (1..7) and sqlwarn0.
 void set_warning(int n);
@@ -71,15 +72,15 @@ void set_warning(int n);
 // Runs body with the record cleared first; an Error or any other exception
 // becomes the record's status.  Returns body's result, or the error code.
 template <class F>
-int guard(F&& body) noexcept {
+int guard(F &&body) noexcept {
   clear_status();
   try {
     return body();
-  } catch (const Error& e) {
+  } catch (const Error &e) {
     return set_error(e);
-  } catch (const sql::Error& e) {
+  } catch (const sql::Error &e) {
     return set_error(e.sqlcode, e.isam, e.sqlerrm, e.offset);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc &) {
     return set_error(-1211);  // out of memory
   } catch (...) {
     return set_error(-1211);

@@ -30,7 +30,8 @@ struct Stmt {
   }
   // A column read from colname, coltype, collength at result columns i .. i + 2.
   CatalogColumn column(int i) const {
-    return {text(i), static_cast<int16_t>(sqlite3_column_int(s, i + 1)), sqlite3_column_int(s, i + 2), false};
+    return {text(i), static_cast<int16_t>(sqlite3_column_int(s, i + 1)),
+            sqlite3_column_int(s, i + 2), false};
   }
 };
 
@@ -55,16 +56,32 @@ const std::vector<CatDef> &catalog_defs() {
     auto sm = [](const char *n) { return CatalogColumn{n, SQLSMINT, 2, false}; };
     auto ch = [](const char *n, int len) { return CatalogColumn{n, SQLCHAR, len, false}; };
     std::vector<CatDef> d;
-    d.push_back({"systables", 1,
+    d.push_back({"systables",
+                 1,
                  {{"tabname", static_cast<int16_t>(SQLVCHAR | nn), 128, false},
-                  ch("owner", 32), in("partnum"), {"tabid", static_cast<int16_t>(SQLSERIAL | nn), 4, false},
-                  sm("rowsize"), sm("ncols"), sm("nindexes"), {"nrows", SQLFLOAT, 8, false},
-                  {"created", SQLDATE, 4, false}, in("version"), ch("tabtype", 1), ch("locklevel", 1)}});
-    d.push_back({"syscolumns", 2,
-                 {{"colname", static_cast<int16_t>(SQLVCHAR | nn), 128, false}, in("tabid"), sm("colno"),
-                  sm("coltype"), sm("collength"), in("colmin"), in("colmax"), in("extended_id")}});
-    std::vector<CatalogColumn> idx = {vc("idxname", 128), ch("owner", 32), in("tabid"), ch("idxtype", 1),
-                                      ch("clustered", 1)};
+                  ch("owner", 32),
+                  in("partnum"),
+                  {"tabid", static_cast<int16_t>(SQLSERIAL | nn), 4, false},
+                  sm("rowsize"),
+                  sm("ncols"),
+                  sm("nindexes"),
+                  {"nrows", SQLFLOAT, 8, false},
+                  {"created", SQLDATE, 4, false},
+                  in("version"),
+                  ch("tabtype", 1),
+                  ch("locklevel", 1)}});
+    d.push_back({"syscolumns",
+                 2,
+                 {{"colname", static_cast<int16_t>(SQLVCHAR | nn), 128, false},
+                  in("tabid"),
+                  sm("colno"),
+                  sm("coltype"),
+                  sm("collength"),
+                  in("colmin"),
+                  in("colmax"),
+                  in("extended_id")}});
+    std::vector<CatalogColumn> idx = {vc("idxname", 128), ch("owner", 32), in("tabid"),
+                                      ch("idxtype", 1), ch("clustered", 1)};
     for (int i = 1; i <= 16; ++i) idx.push_back(sm(("part" + std::to_string(i)).c_str()));
     d.push_back({"sysindexes", 3, idx});
     return d;
@@ -74,29 +91,33 @@ const std::vector<CatDef> &catalog_defs() {
 
 }  // namespace
 
-std::string catalog_insert_columns(const std::string &tabid_sql, const std::vector<CatalogColumn> &cols,
-                                   int first_colno) {
+std::string catalog_insert_columns(const std::string &tabid_sql,
+                                   const std::vector<CatalogColumn> &cols, int first_colno) {
   std::string sql = "INSERT INTO syscolumns (colname, tabid, colno, coltype, collength) VALUES ";
   int colno = first_colno;
   for (std::size_t i = 0; i < cols.size(); ++i) {
     if (i) sql += ", ";
-    sql += "(" + quote_string(cols[i].name) + ", " + tabid_sql + ", " + std::to_string(colno++) + ", " +
-           std::to_string(cols[i].coltype) + ", " + std::to_string(cols[i].collength) + ")";
+    sql += "(" + quote_string(cols[i].name) + ", " + tabid_sql + ", " + std::to_string(colno++) +
+           ", " + std::to_string(cols[i].coltype) + ", " + std::to_string(cols[i].collength) + ")";
   }
   return sql;
 }
 
 void install_catalog(sqlite3 *db) {
   std::string sql =
-      "CREATE TABLE IF NOT EXISTS systables (tabname TEXT COLLATE RTRIM NOT NULL, owner TEXT COLLATE RTRIM, "
-      "partnum INT, tabid INT NOT NULL, rowsize INT, ncols INT, nindexes INT, nrows REAL, created INT, "
+      "CREATE TABLE IF NOT EXISTS systables (tabname TEXT COLLATE RTRIM NOT NULL, owner TEXT "
+      "COLLATE RTRIM, "
+      "partnum INT, tabid INT NOT NULL, rowsize INT, ncols INT, nindexes INT, nrows REAL, created "
+      "INT, "
       "version INT, tabtype TEXT COLLATE RTRIM, locklevel TEXT COLLATE RTRIM);"
       "CREATE UNIQUE INDEX IF NOT EXISTS zk_tabname ON systables (tabname);"
       "CREATE UNIQUE INDEX IF NOT EXISTS zk_tabid ON systables (tabid);"
-      "CREATE TABLE IF NOT EXISTS syscolumns (colname TEXT COLLATE RTRIM NOT NULL, tabid INT, colno INT, "
+      "CREATE TABLE IF NOT EXISTS syscolumns (colname TEXT COLLATE RTRIM NOT NULL, tabid INT, "
+      "colno INT, "
       "coltype INT, collength INT, colmin INT, colmax INT, extended_id INT);"
       "CREATE INDEX IF NOT EXISTS zk_colno ON syscolumns (tabid, colno);"
-      "CREATE TABLE IF NOT EXISTS sysindexes (idxname TEXT COLLATE RTRIM, owner TEXT COLLATE RTRIM, tabid INT, "
+      "CREATE TABLE IF NOT EXISTS sysindexes (idxname TEXT COLLATE RTRIM, owner TEXT COLLATE "
+      "RTRIM, tabid INT, "
       "idxtype TEXT COLLATE RTRIM, clustered TEXT COLLATE RTRIM";
   for (int i = 1; i <= 16; ++i) sql += ", part" + std::to_string(i) + " INT";
   sql +=
@@ -104,12 +125,14 @@ void install_catalog(sqlite3 *db) {
       "CREATE TABLE IF NOT EXISTS zk_serial (tabname TEXT PRIMARY KEY, counter INT NOT NULL);";
   // The catalog describes itself, so that its tables can be queried and
   // described like any other.
-  sql += "INSERT OR IGNORE INTO systables (tabname, owner, tabid, ncols, nindexes, nrows, tabtype, locklevel) VALUES ";
+  sql +=
+      "INSERT OR IGNORE INTO systables (tabname, owner, tabid, ncols, nindexes, nrows, tabtype, "
+      "locklevel) VALUES ";
   const auto &defs = catalog_defs();
   for (std::size_t i = 0; i < defs.size(); ++i) {
     if (i) sql += ", ";
-    sql += "(" + quote_string(defs[i].name) + ", 'informix', " + std::to_string(defs[i].tabid) + ", " +
-           std::to_string(defs[i].cols.size()) + ", 0, 0, 'T', 'P')";
+    sql += "(" + quote_string(defs[i].name) + ", 'informix', " + std::to_string(defs[i].tabid) +
+           ", " + std::to_string(defs[i].cols.size()) + ", 0, 0, 'T', 'P')";
   }
   sql += ";";
   for (const auto &d : defs) {
@@ -155,7 +178,9 @@ const CatalogTable *CatalogReader::table(std::string_view name) {
   if (it != cache_.end()) return it->second ? &*it->second : nullptr;
   std::optional<CatalogTable> found;
   {
-    Stmt st(db_, "SELECT colname, coltype, collength FROM temp.zk_tcolumns WHERE tabname = ?1 ORDER BY colno");
+    Stmt st(db_,
+            "SELECT colname, coltype, collength FROM temp.zk_tcolumns WHERE tabname = ?1 ORDER BY "
+            "colno");
     if (st) {
       st.bind_name(name);
       while (sqlite3_step(st.s) == SQLITE_ROW) {
@@ -169,9 +194,10 @@ const CatalogTable *CatalogReader::table(std::string_view name) {
     }
   }
   if (!found) {
-    Stmt st(db_,
-            "SELECT t.tabid, t.owner, t.tabtype, c.colname, c.coltype, c.collength FROM systables t "
-            "LEFT JOIN syscolumns c ON c.tabid = t.tabid WHERE t.tabname = ?1 ORDER BY c.colno");
+    Stmt st(
+        db_,
+        "SELECT t.tabid, t.owner, t.tabtype, c.colname, c.coltype, c.collength FROM systables t "
+        "LEFT JOIN syscolumns c ON c.tabid = t.tabid WHERE t.tabname = ?1 ORDER BY c.colno");
     if (st) {
       st.bind_name(name);
       while (sqlite3_step(st.s) == SQLITE_ROW) {
@@ -200,8 +226,9 @@ std::string CatalogReader::table_sql(std::string_view name, bool temp) {
 }
 
 bool CatalogReader::index_exists(std::string_view name) {
-  Stmt st(db_, "SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?1 "
-               "UNION ALL SELECT 1 FROM sqlite_temp_schema WHERE type = 'index' AND name = ?1");
+  Stmt st(db_,
+          "SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?1 "
+          "UNION ALL SELECT 1 FROM sqlite_temp_schema WHERE type = 'index' AND name = ?1");
   if (!st) return false;
   st.bind_name(name);
   return sqlite3_step(st.s) == SQLITE_ROW;

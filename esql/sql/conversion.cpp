@@ -56,7 +56,8 @@ bool numeric(Kind k) { return k == Kind::Integer || k == Kind::Float || k == Kin
 
 std::string_view text_of(sqlite3_value *v) {
   const unsigned char *t = sqlite3_value_text(v);
-  return t ? std::string_view(reinterpret_cast<const char *>(t), static_cast<std::size_t>(sqlite3_value_bytes(v)))
+  return t ? std::string_view(reinterpret_cast<const char *>(t),
+                              static_cast<std::size_t>(sqlite3_value_bytes(v)))
            : std::string_view{};
 }
 
@@ -102,11 +103,13 @@ int to_chars(sqlite3_context *c, sqlite3_value *v, int code, int len, std::strin
       dec_t d{};
       if (int rc = to_dec(v, d)) return rc;
       const int scale = len & 255;
-      out = kind_of(code) == Kind::Decimal && scale != kDecFloating ? dec_to_text(d, scale) : dec_to_text(d);
+      out = kind_of(code) == Kind::Decimal && scale != kDecFloating ? dec_to_text(d, scale)
+                                                                    : dec_to_text(d);
       return 0;
     }
     case Kind::Date:
-      return date_format(static_cast<int32_t>(sqlite3_value_int64(v)), settings_of(session_of(c)).dbdate, out);
+      return date_format(static_cast<int32_t>(sqlite3_value_int64(v)),
+                         settings_of(session_of(c)).dbdate, out);
     case Kind::Dtime:
       out = std::string(text_of(v));
       return 0;
@@ -120,7 +123,8 @@ int to_chars(sqlite3_context *c, sqlite3_value *v, int code, int len, std::strin
   }
 }
 
-void to_character(sqlite3_context *c, sqlite3_value *v, int from, int from_len, int to, int to_len) {
+void to_character(sqlite3_context *c, sqlite3_value *v, int from, int from_len, int to,
+                  int to_len) {
   std::string s;
   if (int rc = to_chars(c, v, from, from_len, s)) return fail(c, rc);
   const bool fixed = to == SQLCHAR || to == SQLNCHAR;
@@ -193,7 +197,8 @@ void to_dtime(sqlite3_context *c, sqlite3_value *v, int from, int from_len, int 
   out.dt_qual = static_cast<int16_t>(to_len);
   int rc = 0;
   if (kind_of(from) == Kind::Date) {
-    rc = dt_from_date(static_cast<int32_t>(sqlite3_value_int64(v)), qual_datetime(TU_YEAR, TU_DAY), in);
+    rc = dt_from_date(static_cast<int32_t>(sqlite3_value_int64(v)), qual_datetime(TU_YEAR, TU_DAY),
+                      in);
   } else {
     in.dt_qual = static_cast<int16_t>(kind_of(from) == Kind::Dtime ? from_len : to_len);
     rc = dt_from_ansi(text_of(v), in);

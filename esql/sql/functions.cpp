@@ -25,7 +25,9 @@ void fail(Ctx *c, int code) {
   sqlite3_result_error(c, m.c_str(), -1);
 }
 
-const Session &session(Ctx *c) { return **static_cast<std::shared_ptr<const Session> *>(sqlite3_user_data(c)); }
+const Session &session(Ctx *c) {
+  return **static_cast<std::shared_ptr<const Session> *>(sqlite3_user_data(c));
+}
 
 bool any_null(int n, Val **v) {
   for (int i = 0; i < n; ++i)
@@ -35,7 +37,8 @@ bool any_null(int n, Val **v) {
 
 std::string_view text(Val *v) {
   const unsigned char *t = sqlite3_value_text(v);
-  return t ? std::string_view(reinterpret_cast<const char *>(t), static_cast<std::size_t>(sqlite3_value_bytes(v)))
+  return t ? std::string_view(reinterpret_cast<const char *>(t),
+                              static_cast<std::size_t>(sqlite3_value_bytes(v)))
            : std::string_view{};
 }
 
@@ -89,7 +92,8 @@ void f_server(Ctx *c, int, Val **) { result_text(c, session(c).dbservername); }
 void f_mdy(Ctx *c, int n, Val **v) {
   if (any_null(n, v)) return sqlite3_result_null(c);
   int32_t day = 0;
-  if (int rc = date_from_ymd(sqlite3_value_int(v[2]), sqlite3_value_int(v[0]), sqlite3_value_int(v[1]), day))
+  if (int rc = date_from_ymd(sqlite3_value_int(v[2]), sqlite3_value_int(v[0]),
+                             sqlite3_value_int(v[1]), day))
     return fail(c, rc);
   sqlite3_result_int64(c, day);
 }
@@ -98,7 +102,8 @@ template <int Which>
 void f_part(Ctx *c, int, Val **v) {
   if (sqlite3_value_type(v[0]) == SQLITE_NULL) return sqlite3_result_null(c);
   DtFields f;
-  if (int rc = to_fields(c, v[0], sqlite3_value_int(v[1]), sqlite3_value_int(v[2]), f)) return fail(c, rc);
+  if (int rc = to_fields(c, v[0], sqlite3_value_int(v[1]), sqlite3_value_int(v[2]), f))
+    return fail(c, rc);
   if (Which == 0) sqlite3_result_int(c, f.day);
   if (Which == 1) sqlite3_result_int(c, f.month);
   if (Which == 2) sqlite3_result_int(c, f.year);
@@ -133,8 +138,10 @@ void f_extend(Ctx *c, int, Val **v) {
     rc = dt_from_ansi(text(v[0]), in);
   } else {
     int32_t day = 0;
-    if (sqlite3_value_type(v[0]) == SQLITE_TEXT) rc = date_parse(text(v[0]), settings_of(session(c)), date_today(), day);
-    else day = static_cast<int32_t>(sqlite3_value_int64(v[0]));
+    if (sqlite3_value_type(v[0]) == SQLITE_TEXT)
+      rc = date_parse(text(v[0]), settings_of(session(c)), date_today(), day);
+    else
+      day = static_cast<int32_t>(sqlite3_value_int64(v[0]));
     if (rc == 0) rc = dt_from_date(day, qual_datetime(TU_YEAR, TU_DAY), in);
   }
   if (rc == 0) rc = dt_extend(in, out);
@@ -168,7 +175,9 @@ void f_dt_add(Ctx *c, int n, Val **v) {
   dt.dt_qual = static_cast<int16_t>(sqlite3_value_int(v[1]));
   intrvl_t iv{};
   int rc = dt_from_ansi(text(v[0]), dt);
-  if (rc == 0) rc = iv_from_count(sqlite3_value_int64(v[2]), static_cast<int16_t>(sqlite3_value_int(v[3])), iv);
+  if (rc == 0)
+    rc =
+        iv_from_count(sqlite3_value_int64(v[2]), static_cast<int16_t>(sqlite3_value_int(v[3])), iv);
   out.dt_qual = dt.dt_qual;
   if (rc == 0) rc = dt_add_interval(dt, iv, sqlite3_value_int(v[4]), out);
   std::string s;
@@ -201,7 +210,8 @@ void f_round(Ctx *c, int n, Val **v) {
   const double x = sqlite3_value_double(v[0]);
   const double scale = std::pow(10.0, places);
   const double r = Truncate ? std::trunc(x * scale) / scale : std::round(x * scale) / scale;
-  if (sqlite3_value_type(v[0]) == SQLITE_INTEGER && places >= 0) return sqlite3_result_int64(c, sqlite3_value_int64(v[0]));
+  if (sqlite3_value_type(v[0]) == SQLITE_INTEGER && places >= 0)
+    return sqlite3_result_int64(c, sqlite3_value_int64(v[0]));
   sqlite3_result_double(c, r);
 }
 
@@ -366,7 +376,8 @@ std::string dec_key(const dec_t &d) {
   if (negative) t.erase(0, 1);
   const std::size_t point = t.find('.');
   const std::string whole = t.substr(0, point);
-  const std::string all = whole + (point == std::string::npos ? std::string{} : t.substr(point + 1));
+  const std::string all =
+      whole + (point == std::string::npos ? std::string{} : t.substr(point + 1));
   const std::size_t first = all.find_first_not_of('0');
   if (first == std::string::npos) return "1";
   const std::size_t last = all.find_last_not_of('0');
@@ -456,8 +467,10 @@ void decpick_step(Ctx *c, int, Val **v) {
   if (!copy) return sqlite3_result_error_nomem(c);
   sqlite3_value_free(s->best);
   s->best = copy;
-  if (s->key) *s->key = std::move(key);
-  else s->key = new std::string(std::move(key));
+  if (s->key)
+    *s->key = std::move(key);
+  else
+    s->key = new std::string(std::move(key));
 }
 
 void decpick_final(Ctx *c) {
@@ -481,27 +494,42 @@ void register_functions(sqlite3 *db, const Session &s) {
     bool deterministic;
   };
   static const Fn fns[] = {
-      {"ifx_today", 0, f_today, false},         {"ifx_current", 1, f_current, false},
-      {"ifx_user", 0, f_user, false},           {"ifx_dbservername", 0, f_server, false},
-      {"ifx_mdy", 3, f_mdy, true},              {"ifx_day", 3, f_part<0>, true},
-      {"ifx_month", 3, f_part<1>, true},        {"ifx_year", 3, f_part<2>, true},
-      {"ifx_weekday", 3, f_part<3>, true},      {"ifx_date", 3, f_date, true},
-      {"ifx_extend", 4, f_extend, false},       {"ifx_dt_sub", 5, f_dt_sub, true},
-      {"ifx_dt_add", 5, f_dt_add, true},        {"ifx_div", 2, f_div, true},
-      {"ifx_mod", 2, f_mod, true},              {"ifx_round", 2, f_round<false>, true},
-      {"ifx_trunc", 2, f_round<true>, true},    {"ifx_length", 1, f_length, true},
-      {"ifx_matches", 2, f_match<true>, true},  {"ifx_matches", 3, f_match<true>, true},
-      {"ifx_like", 2, f_match<false>, true},    {"ifx_like", 3, f_match<false>, true},
-      {"ifx_pad", 2, f_pad, true},              {"ifx_cmatches", 3, f_char_match<true>, true},
-      {"ifx_cmatches", 4, f_char_match<true>, true}, {"ifx_clike", 3, f_char_match<false>, true},
+      {"ifx_today", 0, f_today, false},
+      {"ifx_current", 1, f_current, false},
+      {"ifx_user", 0, f_user, false},
+      {"ifx_dbservername", 0, f_server, false},
+      {"ifx_mdy", 3, f_mdy, true},
+      {"ifx_day", 3, f_part<0>, true},
+      {"ifx_month", 3, f_part<1>, true},
+      {"ifx_year", 3, f_part<2>, true},
+      {"ifx_weekday", 3, f_part<3>, true},
+      {"ifx_date", 3, f_date, true},
+      {"ifx_extend", 4, f_extend, false},
+      {"ifx_dt_sub", 5, f_dt_sub, true},
+      {"ifx_dt_add", 5, f_dt_add, true},
+      {"ifx_div", 2, f_div, true},
+      {"ifx_mod", 2, f_mod, true},
+      {"ifx_round", 2, f_round<false>, true},
+      {"ifx_trunc", 2, f_round<true>, true},
+      {"ifx_length", 1, f_length, true},
+      {"ifx_matches", 2, f_match<true>, true},
+      {"ifx_matches", 3, f_match<true>, true},
+      {"ifx_like", 2, f_match<false>, true},
+      {"ifx_like", 3, f_match<false>, true},
+      {"ifx_pad", 2, f_pad, true},
+      {"ifx_cmatches", 3, f_char_match<true>, true},
+      {"ifx_cmatches", 4, f_char_match<true>, true},
+      {"ifx_clike", 3, f_char_match<false>, true},
       {"ifx_clike", 4, f_char_match<false>, true},
-      {"ifx_deckey", 1, f_deckey, true},        {"ifx_convert", 5, convert_function, true},
+      {"ifx_deckey", 1, f_deckey, true},
+      {"ifx_convert", 5, convert_function, true},
   };
   for (const Fn &f : fns) {
     auto *data = new std::shared_ptr<const Session>(shared);
     const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
-    sqlite3_create_function_v2(db, f.name, f.args, flags, data, f.fn, nullptr, nullptr,
-                               [](void *p) { delete static_cast<std::shared_ptr<const Session> *>(p); });
+    sqlite3_create_function_v2(
+        db, f.name, f.args, flags, data, f.fn, nullptr, nullptr,
+        [](void *p) { delete static_cast<std::shared_ptr<const Session> *>(p); });
   }
   struct Agg {
     const char *name;
@@ -515,8 +543,8 @@ void register_functions(sqlite3 *db, const Session &s) {
       {"ifx_decmax", decpick_step<true>, decpick_final},
   };
   for (const Agg &a : aggs)
-    sqlite3_create_function_v2(db, a.name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, a.step, a.final,
-                               nullptr);
+    sqlite3_create_function_v2(db, a.name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                               a.step, a.final, nullptr);
 }
 
 }  // namespace esql::sql

@@ -7,7 +7,10 @@
 namespace esql::sql {
 
 Translator::Translator(std::string_view text, CatalogReader &catalog, const Settings &settings)
-    : text_(text), toks_(tokenize(text, settings.delimident)), catalog_(catalog), settings_(settings) {
+    : text_(text),
+      toks_(tokenize(text, settings.delimident)),
+      catalog_(catalog),
+      settings_(settings) {
   for (const auto &t : toks_)
     if (t.kind == Tok::Param) nparams_ = t.param;
   out_.params.resize(static_cast<std::size_t>(nparams_));
@@ -79,7 +82,7 @@ std::string Translator::table_name() {
   }
   name = ident();
   if (accept_punct("@")) ident();
-  if (is_punct(":") ) {
+  if (is_punct(":")) {
     next();
     name = ident();
   }
@@ -96,7 +99,8 @@ std::string Translator::table_name() {
 
 long Translator::integer() {
   const Token &t = peek();
-  if (t.kind != Tok::Number || t.text.find_first_not_of("0123456789") != std::string::npos || t.text.size() > 9)
+  if (t.kind != Tok::Number || t.text.find_first_not_of("0123456789") != std::string::npos ||
+      t.text.size() > 9)
     syntax_error();
   next();
   return std::stol(t.text);

@@ -21,18 +21,20 @@ std::string serial_trigger(const std::string &name, const std::string &serial_co
   const std::string counter = temp ? "zk_tserial" : "zk_serial";
   const std::string col = "NEW." + quote_ident(serial_col);
   const std::string where = " WHERE tabname = " + quote_string(name);
-  return "CREATE " + std::string(temp ? "TEMP " : "") + "TRIGGER " + quote_ident("zk_serial_" + name) +
-         " AFTER INSERT ON " + quote_ident(name) + " BEGIN UPDATE " + counter + " SET counter = CASE WHEN " + col +
-         " = 0 THEN counter + 1 WHEN " + col + " > counter THEN " + col + " ELSE counter END" + where + "; UPDATE " +
-         quote_ident(name) + " SET " + quote_ident(serial_col) + " = (SELECT counter FROM " + counter + where +
-         ") WHERE rowid = NEW.rowid AND " + col + " = 0; END";
+  return "CREATE " + std::string(temp ? "TEMP " : "") + "TRIGGER " +
+         quote_ident("zk_serial_" + name) + " AFTER INSERT ON " + quote_ident(name) +
+         " BEGIN UPDATE " + counter + " SET counter = CASE WHEN " + col +
+         " = 0 THEN counter + 1 WHEN " + col + " > counter THEN " + col + " ELSE counter END" +
+         where + "; UPDATE " + quote_ident(name) + " SET " + quote_ident(serial_col) +
+         " = (SELECT counter FROM " + counter + where + ") WHERE rowid = NEW.rowid AND " + col +
+         " = 0; END";
 }
 
 // A column definition replaced in a CREATE TABLE text as SQLite keeps it.
 // The REFERENCES clause of the old definition stays; `in_key` tells whether
 // the column belongs to the PRIMARY KEY.  Empty when the column is absent.
-std::string replace_column(const std::string &create, const std::string &col, const std::string &decl,
-                           const std::string &rest, bool &in_key) {
+std::string replace_column(const std::string &create, const std::string &col,
+                           const std::string &decl, const std::string &rest, bool &in_key) {
   const std::vector<Token> t = tokenize(create, true);
   std::size_t i = 0;
   while (t[i].kind != Tok::End && !(t[i].kind == Tok::Punct && t[i].text == "(")) ++i;
@@ -69,14 +71,17 @@ std::string replace_column(const std::string &create, const std::string &col, co
         for (; stop < e; ++stop) {
           if (t[stop].kind == Tok::Punct && t[stop].text == "(") ++d;
           if (t[stop].kind == Tok::Punct && t[stop].text == ")") --d;
-          if (d == 0 && t[stop].kind == Tok::Ident && (t[stop].text == "not" || t[stop].text == "default")) break;
+          if (d == 0 && t[stop].kind == Tok::Ident &&
+              (t[stop].text == "not" || t[stop].text == "default"))
+            break;
         }
         refs = create.substr(static_cast<std::size_t>(t[k].offset),
                              static_cast<std::size_t>(t[stop].offset - t[k].offset));
         while (!refs.empty() && refs.back() == ' ') refs.pop_back();
         break;
       }
-    const std::string def = quote_ident(col) + (decl.empty() ? "" : " " + decl) + (refs.empty() ? "" : " " + refs) + rest;
+    const std::string def = quote_ident(col) + (decl.empty() ? "" : " " + decl) +
+                            (refs.empty() ? "" : " " + refs) + rest;
     out = create.substr(0, static_cast<std::size_t>(t[b].offset)) + def + " " +
           create.substr(static_cast<std::size_t>(t[e].offset));
   }
@@ -112,7 +117,8 @@ Type Translator::data_type(bool *serial, long *serial_start) {
     if (accept_punct(",")) r = integer();
     expect_punct(")");
     if (m < 1 || m > 255 || r > m) bad();
-    return Type{n == "varchar" ? int16_t{SQLVCHAR} : int16_t{SQLNVCHAR}, static_cast<int32_t>(r * 256 + m)};
+    return Type{n == "varchar" ? int16_t{SQLVCHAR} : int16_t{SQLNVCHAR},
+                static_cast<int32_t>(r * 256 + m)};
   }
   if (n == "smallint") return Type{SQLSMINT, 2};
   if (n == "integer" || n == "int") return Type{SQLINT, 4};
@@ -176,12 +182,14 @@ bool Translator::null_or_default(Type t, bool &not_null, std::string &dflt) {
   return true;
 }
 
-void Translator::record_table(const std::string &name, bool temp, bool view, const std::vector<CatalogColumn> &cols,
-                              const std::string &serial_col, long serial_start) {
+void Translator::record_table(const std::string &name, bool temp, bool view,
+                              const std::vector<CatalogColumn> &cols, const std::string &serial_col,
+                              long serial_start) {
   out_.changes_catalog = true;
   if (temp) {
     out_.sqlite.push_back(
-        "CREATE TEMP TABLE IF NOT EXISTS zk_tcolumns (tabname TEXT, colno INT, colname TEXT, coltype INT, "
+        "CREATE TEMP TABLE IF NOT EXISTS zk_tcolumns (tabname TEXT, colno INT, colname TEXT, "
+        "coltype INT, "
         "collength INT)");
     std::string ins = "INSERT INTO temp.zk_tcolumns VALUES ";
     for (std::size_t i = 0; i < cols.size(); ++i)
@@ -190,21 +198,27 @@ void Translator::record_table(const std::string &name, bool temp, bool view, con
              std::to_string(cols[i].collength) + ")";
     out_.sqlite.push_back(ins);
   } else {
-    const std::string owner = last_owner_.empty() ? (settings_.user.empty() ? "informix" : settings_.user) : last_owner_;
+    const std::string owner =
+        last_owner_.empty() ? (settings_.user.empty() ? "informix" : settings_.user) : last_owner_;
     out_.sqlite.push_back(
-        "INSERT INTO systables (tabname, owner, tabid, rowsize, ncols, nindexes, nrows, created, version, tabtype, "
+        "INSERT INTO systables (tabname, owner, tabid, rowsize, ncols, nindexes, nrows, created, "
+        "version, tabtype, "
         "locklevel) VALUES (" +
         quote_string(name) + ", " + quote_string(owner) +
-        ", (SELECT max(100, coalesce(max(tabid), 0) + 1) FROM systables), 0, " + std::to_string(cols.size()) +
-        ", 0, 0, ifx_today(), 1, " + (view ? "'V'" : "'T'") + ", 'P')");
+        ", (SELECT max(100, coalesce(max(tabid), 0) + 1) FROM systables), 0, " +
+        std::to_string(cols.size()) + ", 0, 0, ifx_today(), 1, " + (view ? "'V'" : "'T'") +
+        ", 'P')");
     out_.sqlite.push_back(catalog_insert_columns(tabid_of(name), cols, 1));
   }
   if (!serial_col.empty()) {
     const std::string counter = temp ? "zk_tserial" : "zk_serial";
     if (temp)
-      out_.sqlite.push_back("CREATE TEMP TABLE IF NOT EXISTS zk_tserial (tabname TEXT PRIMARY KEY, counter INT NOT NULL)");
-    out_.sqlite.push_back("INSERT OR REPLACE INTO " + std::string(temp ? "temp." : "main.") + counter + " VALUES (" +
-                          quote_string(name) + ", " + std::to_string(serial_start - 1) + ")");
+      out_.sqlite.push_back(
+          "CREATE TEMP TABLE IF NOT EXISTS zk_tserial (tabname TEXT PRIMARY KEY, counter INT NOT "
+          "NULL)");
+    out_.sqlite.push_back("INSERT OR REPLACE INTO " + std::string(temp ? "temp." : "main.") +
+                          counter + " VALUES (" + quote_string(name) + ", " +
+                          std::to_string(serial_start - 1) + ")");
     out_.sqlite.push_back(serial_trigger(name, serial_col, temp));
   }
 }
@@ -251,9 +265,9 @@ void Translator::st_create_table(bool temp) {
   if (catalog_.table(name)) throw Error(-310, name, at.offset);
   expect_punct("(");
   std::vector<CatalogColumn> cols;
-  std::vector<std::string> defs;       // SQLite column definitions
+  std::vector<std::string> defs;  // SQLite column definitions
   std::vector<std::string> table_cons;
-  std::vector<std::size_t> checks;     // token positions of CHECK expressions
+  std::vector<std::size_t> checks;  // token positions of CHECK expressions
   std::vector<std::pair<std::string, std::vector<std::string>>> uniques;  // name, columns
   std::vector<std::string> pk;
   std::string serial_col;
@@ -290,7 +304,8 @@ void Translator::st_create_table(bool temp) {
   };
   do {
     std::string cname = constraint_name();
-    if (is_kw("primary") || is_kw("unique") || is_kw("distinct") || is_kw("check") || is_kw("foreign")) {
+    if (is_kw("primary") || is_kw("unique") || is_kw("distinct") || is_kw("check") ||
+        is_kw("foreign")) {
       if (accept_kw("primary")) {
         expect_kw("key");
         pk = col_list();
@@ -306,7 +321,8 @@ void Translator::st_create_table(bool temp) {
         table_cons.push_back("FOREIGN KEY (" + l + ")" + references());
       }
       std::string after = constraint_name();
-      if (!uniques.empty() && uniques.back().first.empty()) uniques.back().first = !cname.empty() ? cname : after;
+      if (!uniques.empty() && uniques.back().first.empty())
+        uniques.back().first = !cname.empty() ? cname : after;
       continue;
     }
     const Token &cat = peek();
@@ -341,10 +357,13 @@ void Translator::st_create_table(bool temp) {
         break;
       }
       std::string after = constraint_name();
-      if (!after.empty() && !uniques.empty() && uniques.back().first.empty()) uniques.back().first = after;
+      if (!after.empty() && !uniques.empty() && uniques.back().first.empty())
+        uniques.back().first = after;
     }
-    if (not_null) c.coltype = static_cast<int16_t>(t.code | SQLNONULL);
-    else c.coltype = t.code;
+    if (not_null)
+      c.coltype = static_cast<int16_t>(t.code | SQLNONULL);
+    else
+      c.coltype = t.code;
     c.collength = t.len;
     defs.push_back(def + (not_null ? " NOT NULL" : "") + dflt);
     cols.push_back(c);
@@ -402,14 +421,20 @@ void Translator::st_create_table(bool temp) {
   std::string body;
   for (const auto &d : defs) body += (body.empty() ? "" : ", ") + d;
   for (const auto &c : table_cons) body += ", " + c;
-  out_.sqlite.push_back("CREATE " + std::string(temp ? "TEMP " : "") + "TABLE " + quote_ident(name) + " (" + body + ")");
+  out_.sqlite.push_back("CREATE " + std::string(temp ? "TEMP " : "") + "TABLE " +
+                        quote_ident(name) + " (" + body + ")");
   out_.main = 0;
   last_owner_ = owner;
   record_table(name, temp, false, cols, serial_col, serial_start);
-  auto index_row = [&](const std::string &idx, const std::vector<std::string> &names, const char *kind) {
+  auto index_row = [&](const std::string &idx, const std::vector<std::string> &names,
+                       const char *kind) {
     if (temp) return;
     std::string sql = "INSERT INTO sysindexes (idxname, owner, tabid, idxtype, clustered";
-    std::string vals = quote_string(idx) + ", " + quote_string(owner.empty() ? (settings_.user.empty() ? "informix" : settings_.user) : owner) + ", " + tabid_of(name) + ", '" + kind + "', ''";
+    std::string vals =
+        quote_string(idx) + ", " +
+        quote_string(owner.empty() ? (settings_.user.empty() ? "informix" : settings_.user)
+                                   : owner) +
+        ", " + tabid_of(name) + ", '" + kind + "', ''";
     for (std::size_t i = 0; i < names.size() && i < 16; ++i) {
       sql += ", part" + std::to_string(i + 1);
       for (std::size_t k = 0; k < cols.size(); ++k)
@@ -424,7 +449,8 @@ void Translator::st_create_table(bool temp) {
     if (catalog_.index_exists(uname)) throw Error(-316, uname, at.offset);
     std::string l;
     for (const auto &n : names) l += (l.empty() ? "" : ", ") + quote_ident(n);
-    out_.sqlite.push_back("CREATE UNIQUE INDEX " + quote_ident(uname) + " ON " + quote_ident(name) + " (" + l + ")");
+    out_.sqlite.push_back("CREATE UNIQUE INDEX " + quote_ident(uname) + " ON " + quote_ident(name) +
+                          " (" + l + ")");
     index_row(uname, names, "U");
   }
 }
@@ -448,20 +474,25 @@ void Translator::st_create_index(bool unique) {
     if (!cc) throw Error(-217, c, at.offset);
     parts.push_back(static_cast<int>(cc - tab.columns.data()) + 1);
     l += (l.empty() ? "" : ", ") + quote_ident(c);
-    if (accept_kw("desc")) l += " DESC";
-    else accept_kw("asc");
+    if (accept_kw("desc"))
+      l += " DESC";
+    else
+      accept_kw("asc");
   } while (accept_punct(","));
   expect_punct(")");
   while (accept_kw("using") || accept_kw("in") || accept_kw("fillfactor")) {
-    if (peek().kind == Tok::Number) integer();
-    else ident();
+    if (peek().kind == Tok::Number)
+      integer();
+    else
+      ident();
   }
-  out_.sqlite.push_back("CREATE " + std::string(unique ? "UNIQUE " : "") + "INDEX " + quote_ident(idx) + " ON " +
-                        quote_ident(name) + " (" + l + ")");
+  out_.sqlite.push_back("CREATE " + std::string(unique ? "UNIQUE " : "") + "INDEX " +
+                        quote_ident(idx) + " ON " + quote_ident(name) + " (" + l + ")");
   if (!tab.temp) {
     std::string sql = "INSERT INTO sysindexes (idxname, owner, tabid, idxtype, clustered";
-    std::string vals = quote_string(idx) + ", " + quote_string(settings_.user.empty() ? "informix" : settings_.user) +
-                       ", " + tabid_of(name) + ", " + (unique ? "'U'" : "'D'") + ", ''";
+    std::string vals = quote_string(idx) + ", " +
+                       quote_string(settings_.user.empty() ? "informix" : settings_.user) + ", " +
+                       tabid_of(name) + ", " + (unique ? "'U'" : "'D'") + ", ''";
     for (std::size_t i = 0; i < parts.size() && i < 16; ++i) {
       sql += ", part" + std::to_string(i + 1);
       vals += ", " + std::to_string(parts[i]);
@@ -496,7 +527,8 @@ void Translator::st_create_view() {
     std::string n = names.empty() ? c.label : names[i];
     if (n.empty() || n[0] == '(') throw Error(-201, {}, sat.offset);  // an expression needs a name
     const int16_t code = c.type.code >= 0 ? c.type.code : int16_t{SQLCHAR};
-    cols.push_back({n, static_cast<int16_t>(c.nullable ? code : code | SQLNONULL), c.type.code >= 0 ? c.type.len : 1, false});
+    cols.push_back({n, static_cast<int16_t>(c.nullable ? code : code | SQLNONULL),
+                    c.type.code >= 0 ? c.type.len : 1, false});
     l += (l.empty() ? "" : ", ") + quote_ident(n);
   }
   out_.sqlite.push_back("CREATE VIEW " + quote_ident(name) + " (" + l + ") AS " + so.sql());
@@ -584,12 +616,13 @@ void Translator::st_alter() {
     out_.sqlite.push_back("ALTER TABLE " + quote_ident(name) + " ADD COLUMN " + def);
     if (tab.temp) {
       out_.sqlite.push_back("INSERT INTO temp.zk_tcolumns VALUES (" + quote_string(name) + ", " +
-                            std::to_string(present.size()) + ", " + quote_string(c) + ", " + std::to_string(code) +
-                            ", " + std::to_string(t.len) + ")");
-    } else {
-      out_.sqlite.push_back("INSERT INTO syscolumns (colname, tabid, colno, coltype, collength) VALUES (" +
-                            quote_string(c) + ", " + id + ", " + std::to_string(present.size()) + ", " +
+                            std::to_string(present.size()) + ", " + quote_string(c) + ", " +
                             std::to_string(code) + ", " + std::to_string(t.len) + ")");
+    } else {
+      out_.sqlite.push_back(
+          "INSERT INTO syscolumns (colname, tabid, colno, coltype, collength) VALUES (" +
+          quote_string(c) + ", " + id + ", " + std::to_string(present.size()) + ", " +
+          std::to_string(code) + ", " + std::to_string(t.len) + ")");
     }
   };
   // MODIFY changes the declaration in SQLite's schema text in place (a
@@ -626,17 +659,19 @@ void Translator::st_alter() {
     std::string edited = replace_column(schema, c, sqlite_decl(t), "", in_key);
     if (edited.empty()) throw Error(-217, c, at.offset);
     not_null = not_null || in_key;
-    schema = replace_column(schema, c, sqlite_decl(t), std::string(not_null ? " NOT NULL" : "") + dflt, in_key);
-    sets += (sets.empty() ? "" : ", ") + quote_ident(c) + " = ifx_convert(" + quote_ident(c) + ", " +
-            std::to_string(from.code) + ", " + std::to_string(from.len) + ", " + std::to_string(t.code) + ", " +
-            std::to_string(t.len) + ")";
+    schema = replace_column(schema, c, sqlite_decl(t),
+                            std::string(not_null ? " NOT NULL" : "") + dflt, in_key);
+    sets += (sets.empty() ? "" : ", ") + quote_ident(c) + " = ifx_convert(" + quote_ident(c) +
+            ", " + std::to_string(from.code) + ", " + std::to_string(from.len) + ", " +
+            std::to_string(t.code) + ", " + std::to_string(t.len) + ")";
     const int16_t code = static_cast<int16_t>(not_null ? (t.code | SQLNONULL) : t.code);
-    modify_sql.push_back(tab.temp ? "UPDATE temp.zk_tcolumns SET coltype = " + std::to_string(code) + ", collength = " +
-                                        std::to_string(t.len) + " WHERE tabname = " + quote_string(name) +
-                                        " AND colname = " + quote_string(c)
-                                  : "UPDATE syscolumns SET coltype = " + std::to_string(code) + ", collength = " +
-                                        std::to_string(t.len) + " WHERE tabid = " + id + " AND colname = " +
-                                        quote_string(c));
+    modify_sql.push_back(tab.temp
+                             ? "UPDATE temp.zk_tcolumns SET coltype = " + std::to_string(code) +
+                                   ", collength = " + std::to_string(t.len) + " WHERE tabname = " +
+                                   quote_string(name) + " AND colname = " + quote_string(c)
+                             : "UPDATE syscolumns SET coltype = " + std::to_string(code) +
+                                   ", collength = " + std::to_string(t.len) +
+                                   " WHERE tabid = " + id + " AND colname = " + quote_string(c));
     // SERIAL given or taken away: its counter and trigger follow.  A new
     // counter starts past the largest value already there.
     std::string other_serial;
@@ -647,12 +682,17 @@ void Translator::st_alter() {
     if (serial && !other_serial.empty()) throw Error(-201, {}, tat.offset);
     if (serial) {
       if (tab.temp)
-        modify_sql.push_back("CREATE TEMP TABLE IF NOT EXISTS zk_tserial (tabname TEXT PRIMARY KEY, counter INT NOT NULL)");
+        modify_sql.push_back(
+            "CREATE TEMP TABLE IF NOT EXISTS zk_tserial (tabname TEXT PRIMARY KEY, counter INT NOT "
+            "NULL)");
       const std::string start = std::to_string(serial_start - 1);
-      const std::string top = "(SELECT coalesce(max(" + quote_ident(c) + "), 0) FROM " + quote_ident(name) + ")";
-      const std::string kept = was_serial ? "(SELECT counter FROM " + counter + " WHERE tabname = " + quote_string(name) + ")" : start;
-      modify_sql.push_back("INSERT OR REPLACE INTO " + counter + " VALUES (" + quote_string(name) + ", max(" + start +
-                           ", " + top + ", coalesce(" + kept + ", 0)))");
+      const std::string top =
+          "(SELECT coalesce(max(" + quote_ident(c) + "), 0) FROM " + quote_ident(name) + ")";
+      const std::string kept = was_serial ? "(SELECT counter FROM " + counter +
+                                                " WHERE tabname = " + quote_string(name) + ")"
+                                          : start;
+      modify_sql.push_back("INSERT OR REPLACE INTO " + counter + " VALUES (" + quote_string(name) +
+                           ", max(" + start + ", " + top + ", coalesce(" + kept + ", 0)))");
       if (!was_serial) modify_sql.push_back(serial_trigger(name, c, tab.temp));
     } else if (was_serial) {
       modify_sql.push_back("DROP TRIGGER IF EXISTS " + quote_ident("zk_serial_" + name));
@@ -670,9 +710,10 @@ void Translator::st_alter() {
     out_.sqlite.push_back("ALTER TABLE " + quote_ident(name) + " DROP COLUMN " + quote_ident(c));
     const std::string cat = tab.temp ? "temp.zk_tcolumns" : "syscolumns";
     const std::string which = tab.temp ? "tabname = " + quote_string(name) : "tabid = " + id;
-    out_.sqlite.push_back("DELETE FROM " + cat + " WHERE " + which + " AND colname = " + quote_string(c));
-    out_.sqlite.push_back("UPDATE " + cat + " SET colno = colno - 1 WHERE " + which + " AND colno > " +
-                          std::to_string(no));
+    out_.sqlite.push_back("DELETE FROM " + cat + " WHERE " + which +
+                          " AND colname = " + quote_string(c));
+    out_.sqlite.push_back("UPDATE " + cat + " SET colno = colno - 1 WHERE " + which +
+                          " AND colno > " + std::to_string(no));
   };
   // Each clause names one column, or a parenthesised list of them.
   auto one_or_list = [&](auto &one) {
@@ -705,8 +746,9 @@ void Translator::st_alter() {
         "CREATE TABLE " + scratch + " (x)",
         "DROP TABLE " + scratch,
         "PRAGMA writable_schema = ON",
-        std::string("UPDATE ") + (tab.temp ? "sqlite_temp_schema" : "sqlite_schema") + " SET sql = " +
-            quote_string(schema) + " WHERE type = 'table' AND name = " + quote_string(name),
+        std::string("UPDATE ") + (tab.temp ? "sqlite_temp_schema" : "sqlite_schema") +
+            " SET sql = " + quote_string(schema) +
+            " WHERE type = 'table' AND name = " + quote_string(name),
         "PRAGMA writable_schema = RESET",
         std::string("REINDEX ") + (tab.temp ? "temp." : "main.") + quote_ident(name),
         "UPDATE " + quote_ident(name) + " SET " + sets,
@@ -715,8 +757,8 @@ void Translator::st_alter() {
     out_.sqlite.insert(out_.sqlite.begin(), head.begin(), head.end());
   }
   if (!tab.temp)
-    out_.sqlite.push_back("UPDATE systables SET ncols = " + std::to_string(present.size()) + " WHERE tabname = " +
-                          quote_string(name));
+    out_.sqlite.push_back("UPDATE systables SET ncols = " + std::to_string(present.size()) +
+                          " WHERE tabname = " + quote_string(name));
 }
 
 // RENAME TABLE and RENAME COLUMN.  SQLite's own renames carry the name into
@@ -740,12 +782,15 @@ void Translator::st_rename() {
     for (const auto &c : tab.columns)
       if ((c.coltype & SQLTYPE) == SQLSERIAL) serial_col = c.name;
     const std::string from = quote_string(old), to = quote_string(neu);
-    if (!serial_col.empty()) out_.sqlite.push_back("DROP TRIGGER " + quote_ident("zk_serial_" + old));
+    if (!serial_col.empty())
+      out_.sqlite.push_back("DROP TRIGGER " + quote_ident("zk_serial_" + old));
     out_.sqlite.push_back("ALTER TABLE " + quote_ident(old) + " RENAME TO " + quote_ident(neu));
     if (tab.temp) {
-      out_.sqlite.push_back("UPDATE temp.zk_tcolumns SET tabname = " + to + " WHERE tabname = " + from);
+      out_.sqlite.push_back("UPDATE temp.zk_tcolumns SET tabname = " + to +
+                            " WHERE tabname = " + from);
       if (!serial_col.empty())
-        out_.sqlite.push_back("UPDATE temp.zk_tserial SET tabname = " + to + " WHERE tabname = " + from);
+        out_.sqlite.push_back("UPDATE temp.zk_tserial SET tabname = " + to +
+                              " WHERE tabname = " + from);
     } else {
       out_.sqlite.push_back("UPDATE systables SET tabname = " + to + " WHERE tabname = " + from);
       out_.sqlite.push_back("UPDATE zk_serial SET tabname = " + to + " WHERE tabname = " + from);
@@ -771,12 +816,14 @@ void Translator::st_rename() {
   const Token &at = peek();
   const std::string neu = ident();
   if (tab.find(neu)) throw Error(-328, neu, at.offset);
-  out_.sqlite.push_back("ALTER TABLE " + quote_ident(name) + " RENAME COLUMN " + quote_ident(col) + " TO " +
-                        quote_ident(neu));
-  out_.sqlite.push_back(tab.temp ? "UPDATE temp.zk_tcolumns SET colname = " + quote_string(neu) + " WHERE tabname = " +
-                                       quote_string(name) + " AND colname = " + quote_string(col)
-                                 : "UPDATE syscolumns SET colname = " + quote_string(neu) + " WHERE tabid = " +
-                                       tabid_of(name) + " AND colname = " + quote_string(col));
+  out_.sqlite.push_back("ALTER TABLE " + quote_ident(name) + " RENAME COLUMN " + quote_ident(col) +
+                        " TO " + quote_ident(neu));
+  out_.sqlite.push_back(tab.temp ? "UPDATE temp.zk_tcolumns SET colname = " + quote_string(neu) +
+                                       " WHERE tabname = " + quote_string(name) +
+                                       " AND colname = " + quote_string(col)
+                                 : "UPDATE syscolumns SET colname = " + quote_string(neu) +
+                                       " WHERE tabid = " + tabid_of(name) +
+                                       " AND colname = " + quote_string(col));
 }
 
 }  // namespace esql::sql

@@ -80,7 +80,8 @@ void Translator::st_insert() {
   for (const auto &c : tab.columns)
     if ((c.coltype & SQLTYPE) == SQLSERIAL) {
       out_.serial_column = c.name;
-      out_.serial_query = "SELECT " + quote_ident(c.name) + " FROM " + quote_ident(name) + " WHERE rowid = ?1";
+      out_.serial_query =
+          "SELECT " + quote_ident(c.name) + " FROM " + quote_ident(name) + " WHERE rowid = ?1";
     }
   out_.sqlite.push_back(sql);
 }
@@ -110,7 +111,8 @@ void Translator::st_update() {
   expect_kw("set");
   std::string sets;
   auto add = [&](const CatalogColumn &c, Ex v) {
-    sets += (sets.empty() ? "" : ", ") + quote_ident(c.name) + " = " + assign_value(std::move(v), c);
+    sets +=
+        (sets.empty() ? "" : ", ") + quote_ident(c.name) + " = " + assign_value(std::move(v), c);
   };
   auto column = [&]() -> const CatalogColumn & {
     const Token &at = peek();

@@ -133,8 +133,10 @@ void Translator::coerce(Ex &e, Type target) {
 }
 
 Ex Translator::compare(Ex a, const std::string &op, Ex b) {
-  if (a.kind != Ex::K::String && a.kind != Ex::K::Number && a.kind != Ex::K::Param) coerce(b, a.type);
-  if (b.kind != Ex::K::String && b.kind != Ex::K::Number && b.kind != Ex::K::Param) coerce(a, b.type);
+  if (a.kind != Ex::K::String && a.kind != Ex::K::Number && a.kind != Ex::K::Param)
+    coerce(b, a.type);
+  if (b.kind != Ex::K::String && b.kind != Ex::K::Number && b.kind != Ex::K::Param)
+    coerce(a, b.type);
   if (a.kind == Ex::K::Param) type_param(a, b.type);
   if (b.kind == Ex::K::Param) type_param(b, a.type);
   std::string sop = op == "==" ? "=" : op == "!=" ? "<>" : op;
@@ -142,7 +144,8 @@ Ex Translator::compare(Ex a, const std::string &op, Ex b) {
   // (a concatenation, a substring, a function result, a parameter) get it
   // here, so that trailing blanks never decide a comparison.
   std::string left = a.sql, right = b.sql;
-  if ((is_char(a.type.code) || is_char(b.type.code)) && a.kind != Ex::K::Column && b.kind != Ex::K::Column)
+  if ((is_char(a.type.code) || is_char(b.type.code)) && a.kind != Ex::K::Column &&
+      b.kind != Ex::K::Column)
     left = "(" + left + ") COLLATE RTRIM";
   if (wide_decimal(a.type) || wide_decimal(b.type)) {
     // Wide decimals are REAL or TEXT, and SQLite orders every number before
@@ -179,20 +182,26 @@ Ex Translator::arith(Ex a, const std::string &op, Ex b) {
     int32_t q = a.type.len;
     if (ta == SQLDATE) {
       const int last = qual_last_field(static_cast<int16_t>(b.type.len));
-      q = dt_qual(TU_YEAR, last < TU_DAY ? TU_DAY : (last == TU_FRAC ? TU_END(static_cast<int16_t>(b.type.len)) : last));
-      dt = "ifx_extend(" + a.sql + ", " + std::to_string(SQLDATE) + ", 0, " + std::to_string(q) + ")";
+      q = dt_qual(TU_YEAR,
+                  last < TU_DAY
+                      ? TU_DAY
+                      : (last == TU_FRAC ? TU_END(static_cast<int16_t>(b.type.len)) : last));
+      dt = "ifx_extend(" + a.sql + ", " + std::to_string(SQLDATE) + ", 0, " + std::to_string(q) +
+           ")";
     }
-    r = make("ifx_dt_add(" + dt + ", " + std::to_string(q) + ", " + b.sql + ", " + std::to_string(b.type.len) +
-                 ", " + (op == "+" ? "1" : "-1") + ")",
+    r = make("ifx_dt_add(" + dt + ", " + std::to_string(q) + ", " + b.sql + ", " +
+                 std::to_string(b.type.len) + ", " + (op == "+" ? "1" : "-1") + ")",
              Type{SQLDTIME, q});
   } else if (ta == SQLINTERVAL && tb == SQLDTIME && op == "+") {
     return arith(std::move(b), op, std::move(a));
   } else if (ta == SQLINTERVAL && tb == SQLINTERVAL && (op == "+" || op == "-")) {
-    if (qual_class(static_cast<int16_t>(a.type.len)) != qual_class(static_cast<int16_t>(b.type.len)))
+    if (qual_class(static_cast<int16_t>(a.type.len)) !=
+        qual_class(static_cast<int16_t>(b.type.len)))
       throw Error(kDtIncompatible);
     r = make(sa + " " + op + " " + sb, a.type);
   } else if (ta == SQLINTERVAL && is_numeric(tb) && (op == "*" || op == "/")) {
-    r = make(op == "*" ? "CAST(" + sa + " * " + sb + " AS INTEGER)" : "CAST(ifx_div(" + a.sql + ", " + b.sql + ") AS INTEGER)",
+    r = make(op == "*" ? "CAST(" + sa + " * " + sb + " AS INTEGER)"
+                       : "CAST(ifx_div(" + a.sql + ", " + b.sql + ") AS INTEGER)",
              a.type);
   } else if (ta == SQLDATE && tb == SQLDATE && op == "-") {
     r = make(sa + " - " + sb, kInt);
@@ -271,7 +280,8 @@ Ex Translator::expr_pred(Scope &s) {
   for (;;) {
     const Token &t = peek();
     bool neg = false;
-    if (is_kw("not") && (is_kw("between", 1) || is_kw("in", 1) || is_kw("like", 1) || is_kw("matches", 1))) {
+    if (is_kw("not") &&
+        (is_kw("between", 1) || is_kw("in", 1) || is_kw("like", 1) || is_kw("matches", 1))) {
       next();
       neg = true;
     }
@@ -322,10 +332,12 @@ Ex Translator::expr_pred(Scope &s) {
       // A stored CHAR value is matched as the server holds it, blank-padded;
       // ifx_cmatches/ifx_clike also accept a match of the value without
       // its padding, so 'abc' still matches a CHAR(5) holding abc.
-      const std::string fn = std::string("ifx_") + (a.char_pad > 0 ? "c" : "") +
-                             (matches ? "matches(" : "like(");
-      const std::string subject = a.char_pad > 0 ? a.sql + ", " + std::to_string(a.char_pad) : a.sql;
-      Ex r = make(std::string(neg ? "NOT " : "") + fn + subject + ", " + padded(pat) + esc + ")", kInt);
+      const std::string fn =
+          std::string("ifx_") + (a.char_pad > 0 ? "c" : "") + (matches ? "matches(" : "like(");
+      const std::string subject =
+          a.char_pad > 0 ? a.sql + ", " + std::to_string(a.char_pad) : a.sql;
+      Ex r = make(std::string(neg ? "NOT " : "") + fn + subject + ", " + padded(pat) + esc + ")",
+                  kInt);
       merge_sources(r, a);
       merge_sources(r, pat);
       a = std::move(r);
@@ -336,8 +348,8 @@ Ex Translator::expr_pred(Scope &s) {
       merge_sources(r, a);
       a = std::move(r);
     } else if (t.kind == Tok::Punct &&
-               (t.text == "=" || t.text == "==" || t.text == "<>" || t.text == "!=" || t.text == "<" ||
-                t.text == "<=" || t.text == ">" || t.text == ">=")) {
+               (t.text == "=" || t.text == "==" || t.text == "<>" || t.text == "!=" ||
+                t.text == "<" || t.text == "<=" || t.text == ">" || t.text == ">=")) {
       const std::string op = next().text;
       std::string quant;
       if (is_kw("any") || is_kw("some") || is_kw("all")) {
@@ -351,9 +363,10 @@ Ex Translator::expr_pred(Scope &s) {
         const std::string sop = op == "==" ? "=" : op == "!=" ? "<>" : op;
         const std::string inner = q.sql.substr(1, q.sql.size() - 2);
         const std::string cmp = a.sql + " " + sop + " zk_q.zk_v";
-        Ex r = make(quant == "all" ? "NOT EXISTS (WITH zk_q(zk_v) AS (" + inner + ") SELECT 1 FROM zk_q WHERE NOT coalesce(" +
-                                         cmp + ", 0))"
-                                   : "EXISTS (WITH zk_q(zk_v) AS (" + inner + ") SELECT 1 FROM zk_q WHERE " + cmp + ")",
+        Ex r = make(quant == "all" ? "NOT EXISTS (WITH zk_q(zk_v) AS (" + inner +
+                                         ") SELECT 1 FROM zk_q WHERE NOT coalesce(" + cmp + ", 0))"
+                                   : "EXISTS (WITH zk_q(zk_v) AS (" + inner +
+                                         ") SELECT 1 FROM zk_q WHERE " + cmp + ")",
                     kInt);
         merge_sources(r, a);
         merge_sources(r, q);
@@ -433,9 +446,11 @@ Ex Translator::expr_postfix(Scope &s, Ex e) {
       if (accept_punct(",")) last = integer();
       expect_punct("]");
       if (first < 1 || last < first) throw Error(-201, {}, peek().offset);
-      Ex r = make("substr(" + e.sql + ", " + std::to_string(first) + ", " + std::to_string(last - first + 1) + ")",
-                  Type{e.type.code == SQLVCHAR || e.type.code == SQLNVCHAR ? e.type.code : int16_t{SQLCHAR},
-                       static_cast<int32_t>(last - first + 1)});
+      Ex r = make(
+          "substr(" + e.sql + ", " + std::to_string(first) + ", " +
+              std::to_string(last - first + 1) + ")",
+          Type{e.type.code == SQLVCHAR || e.type.code == SQLNVCHAR ? e.type.code : int16_t{SQLCHAR},
+               static_cast<int32_t>(last - first + 1)});
       // Bytes past the stored text of a CHAR are blanks on a server: the
       // substring of a stored CHAR is itself one, padded to its length.
       if (e.char_pad > 0) r.char_pad = static_cast<int32_t>(last - first + 1);
@@ -459,10 +474,9 @@ Ex Translator::expr_postfix(Scope &s, Ex e) {
 
 int Translator::unit() {
   const Token &t = peek();
-  static const std::pair<const char *, int> units[] = {{"year", TU_YEAR},     {"month", TU_MONTH},
-                                                       {"day", TU_DAY},       {"hour", TU_HOUR},
-                                                       {"minute", TU_MINUTE}, {"second", TU_SECOND},
-                                                       {"fraction", TU_F3}};
+  static const std::pair<const char *, int> units[] = {
+      {"year", TU_YEAR},     {"month", TU_MONTH},   {"day", TU_DAY},    {"hour", TU_HOUR},
+      {"minute", TU_MINUTE}, {"second", TU_SECOND}, {"fraction", TU_F3}};
   if (t.kind == Tok::Ident)
     for (const auto &[name, code] : units)
       if (t.text == name) {
@@ -482,7 +496,8 @@ int32_t Translator::qualifier(bool interval, int *digits) {
   }
   const int end = peek().offset;
   int16_t q = 0;
-  std::string words = text_.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+  std::string words =
+      text_.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
   if (qual_from_text(words, interval, q) != 0) throw Error(-201, {}, start);
   if (digits) *digits = TU_FLEN(q);
   return q;
@@ -573,7 +588,8 @@ Ex Translator::expr_primary(Scope &s) {
       } else if (t.text.size() <= 9 || (t.text.size() == 10 && t.text <= "2147483647")) {
         e.type = kInt;
       } else {
-        e.type = Type{SQLDECIMAL, static_cast<int32_t>(std::min<std::size_t>(32, t.text.size())) * 256};
+        e.type =
+            Type{SQLDECIMAL, static_cast<int32_t>(std::min<std::size_t>(32, t.text.size())) * 256};
       }
       e.nullable = false;
       return e;
@@ -733,8 +749,10 @@ Ex Translator::function_call(Scope &s, const std::string &name, const Token &at)
       r.nullable = false;
       return r;
     }
-    if (accept_kw("distinct") || accept_kw("unique")) distinct = "DISTINCT ";
-    else accept_kw("all");
+    if (accept_kw("distinct") || accept_kw("unique"))
+      distinct = "DISTINCT ";
+    else
+      accept_kw("all");
     Ex a = expr(s);
     expect_punct(")");
     Type t = a.type;
@@ -747,7 +765,8 @@ Ex Translator::function_call(Scope &s, const std::string &name, const Token &at)
                                                                  : kFloatingDecimal;
       // Exact arithmetic for DECIMAL and MONEY (and for the average of
       // integers, a DECIMAL on a server); SQLite's own would add doubles.
-      if (a.type.code == SQLDECIMAL || a.type.code == SQLMONEY || (name == "avg" && is_exact(a.type.code)))
+      if (a.type.code == SQLDECIMAL || a.type.code == SQLMONEY ||
+          (name == "avg" && is_exact(a.type.code)))
         fn = "ifx_dec" + name;
     } else if (wide_decimal(a.type)) {
       fn = "ifx_dec" + name;  // min, max by the decimal key
@@ -774,7 +793,8 @@ Ex Translator::function_call(Scope &s, const std::string &name, const Token &at)
     }
     expect_punct(")");
     const char *fn = mode == "leading" ? "ltrim" : mode == "trailing" ? "rtrim" : "trim";
-    Ex r = make(std::string(fn) + "(" + subject.sql + ", " + chars + ")", Type{SQLVCHAR, describe_len(subject.type)});
+    Ex r = make(std::string(fn) + "(" + subject.sql + ", " + chars + ")",
+                Type{SQLVCHAR, describe_len(subject.type)});
     merge_sources(r, subject);
     merge_sources(r, first);
     return r;
@@ -786,7 +806,8 @@ Ex Translator::function_call(Scope &s, const std::string &name, const Token &at)
     std::string len;
     if (accept_kw("for")) len = ", " + expr(s).sql;
     expect_punct(")");
-    Ex r = make("substr(" + padded(str) + ", " + from.sql + len + ")", Type{SQLVCHAR, describe_len(str.type)});
+    Ex r = make("substr(" + padded(str) + ", " + from.sql + len + ")",
+                Type{SQLVCHAR, describe_len(str.type)});
     merge_sources(r, str);
     return r;
   }
@@ -795,8 +816,8 @@ Ex Translator::function_call(Scope &s, const std::string &name, const Token &at)
     int32_t q = a.type.code == SQLDTIME ? a.type.len : dt_qual(TU_YEAR, TU_DAY);
     if (accept_punct(",")) q = qualifier(false);
     expect_punct(")");
-    Ex r = make("ifx_extend(" + a.sql + ", " + std::to_string(a.type.code) + ", " + std::to_string(a.type.len) +
-                    ", " + std::to_string(q) + ")",
+    Ex r = make("ifx_extend(" + a.sql + ", " + std::to_string(a.type.code) + ", " +
+                    std::to_string(a.type.len) + ", " + std::to_string(q) + ")",
                 Type{SQLDTIME, q});
     merge_sources(r, a);
     return r;
@@ -812,10 +833,11 @@ Ex Translator::function_call(Scope &s, const std::string &name, const Token &at)
   if (name == "day" || name == "month" || name == "year" || name == "weekday") {
     need(args, 1, 1);
     type_param(args[0], kDate);
-    return finish(make("ifx_" + name + "(" + args[0].sql + ", " + std::to_string(args[0].type.code) + ", " +
-                           std::to_string(args[0].type.len) + ")",
-                       kSmallint),
-                  args);
+    return finish(
+        make("ifx_" + name + "(" + args[0].sql + ", " + std::to_string(args[0].type.code) + ", " +
+                 std::to_string(args[0].type.len) + ")",
+             kSmallint),
+        args);
   }
   if (name == "date") {
     need(args, 1, 1);
@@ -859,8 +881,13 @@ Ex Translator::function_call(Scope &s, const std::string &name, const Token &at)
   }
   if (name == "round" || name == "trunc") {
     need(args, 1, 2);
-    const Type t = args[0].type.code == SQLFLOAT || args[0].type.code == SQLSMFLOAT ? kFloat : kFloatingDecimal;
-    return finish(make("ifx_" + name + "(" + args[0].sql + ", " + (args.size() > 1 ? args[1].sql : "0") + ")", t), args);
+    const Type t = args[0].type.code == SQLFLOAT || args[0].type.code == SQLSMFLOAT
+                       ? kFloat
+                       : kFloatingDecimal;
+    return finish(
+        make("ifx_" + name + "(" + args[0].sql + ", " + (args.size() > 1 ? args[1].sql : "0") + ")",
+             t),
+        args);
   }
   if (name == "mod") {
     need(args, 2, 2);
@@ -872,17 +899,20 @@ Ex Translator::function_call(Scope &s, const std::string &name, const Token &at)
   }
   if (name == "substr") {
     need(args, 2, 3);
-    return finish(make("substr(" + padded(args[0]) + ", " + join(args, 1) + ")", Type{SQLVCHAR, describe_len(args[0].type)}),
+    return finish(make("substr(" + padded(args[0]) + ", " + join(args, 1) + ")",
+                       Type{SQLVCHAR, describe_len(args[0].type)}),
                   args);
   }
-  if (name == "sqrt" || name == "exp" || name == "log10" || name == "logn" || name == "pow" || name == "power") {
+  if (name == "sqrt" || name == "exp" || name == "log10" || name == "logn" || name == "pow" ||
+      name == "power") {
     const std::string fn = name == "logn" ? "ln" : name == "power" ? "pow" : name;
     need(args, 1, fn == "pow" ? 2 : 1);
     return finish(make(fn + "(" + join(args) + ")", kFloat), args);
   }
   if (name == "replace") {
     need(args, 2, 3);
-    return finish(make("replace(" + args[0].sql + ", " + args[1].sql + ", " + (args.size() > 2 ? args[2].sql : "''") + ")",
+    return finish(make("replace(" + args[0].sql + ", " + args[1].sql + ", " +
+                           (args.size() > 2 ? args[2].sql : "''") + ")",
                        Type{SQLVCHAR, 255}),
                   args);
   }

@@ -42,10 +42,12 @@ Translator::FromItem Translator::table_ref(Scope &scope, bool outer) {
     std::string names;
     for (std::size_t i = 0; i < so.columns.size(); ++i) {
       const Ex &c = so.columns[i];
-      src.table.columns.push_back({c.label, static_cast<int16_t>(c.type.code < 0 ? 0 : c.type.code), c.type.len, false});
+      src.table.columns.push_back(
+          {c.label, static_cast<int16_t>(c.type.code < 0 ? 0 : c.type.code), c.type.len, false});
       names += (i ? ", " : "") + quote_ident(c.label);
     }
-    item.sql = "(WITH zk_d(" + names + ") AS (" + so.sql() + ") SELECT * FROM zk_d) AS " + quote_ident(src.alias);
+    item.sql = "(WITH zk_d(" + names + ") AS (" + so.sql() + ") SELECT * FROM zk_d) AS " +
+               quote_ident(src.alias);
   } else {
     const Token &at = peek();
     const std::string name = table_name();
@@ -53,8 +55,9 @@ Translator::FromItem Translator::table_ref(Scope &scope, bool outer) {
     if (!t) throw Error(-206, name, at.offset, -111);
     src.table = *t;
     src.alias = name;
-    static const char *const stop[] = {"where", "group", "having", "order", "union", "into", "for", "on", "join",
-                                       "inner", "left", "right", "cross", "full", "outer", "natural"};
+    static const char *const stop[] = {"where", "group", "having", "order",  "union", "into",
+                                       "for",   "on",    "join",   "inner",  "left",  "right",
+                                       "cross", "full",  "outer",  "natural"};
     if (accept_kw("as")) {
       src.alias = ident();
     } else if (peek().kind == Tok::Ident) {
@@ -115,7 +118,9 @@ void Translator::from_clause(Scope &scope, std::vector<FromItem> &items) {
 namespace {
 
 // An ORDER BY term in the order of the value: wide decimals through their key.
-std::string order_term(const Ex &e) { return wide_decimal(e.type) ? "ifx_deckey(" + e.sql + ")" : e.sql; }
+std::string order_term(const Ex &e) {
+  return wide_decimal(e.type) ? "ifx_deckey(" + e.sql + ")" : e.sql;
+}
 
 }  // namespace
 
@@ -140,8 +145,10 @@ Translator::SelectOut Translator::select_core(Scope *parent, bool order_here) {
     }
   }
   std::string distinct;
-  if (accept_kw("distinct") || accept_kw("unique")) distinct = "DISTINCT ";
-  else accept_kw("all");
+  if (accept_kw("distinct") || accept_kw("unique"))
+    distinct = "DISTINCT ";
+  else
+    accept_kw("all");
 
   // Read the FROM clause first so that the select list can resolve names.
   const std::size_t list_start = pos_;
@@ -291,12 +298,14 @@ Translator::SelectOut Translator::select_core(Scope *parent, bool order_here) {
       } else {
         const std::size_t save = pos_;
         bool alias = false;
-        if (peek().kind == Tok::Ident && (is_punct(",", 1) || is_kw("asc", 1) || is_kw("desc", 1) ||
-                                          peek(1).kind == Tok::End || is_punct(";", 1) || is_kw("for", 1) ||
-                                          is_kw("into", 1) || is_kw("limit", 1))) {
+        if (peek().kind == Tok::Ident &&
+            (is_punct(",", 1) || is_kw("asc", 1) || is_kw("desc", 1) || peek(1).kind == Tok::End ||
+             is_punct(";", 1) || is_kw("for", 1) || is_kw("into", 1) || is_kw("limit", 1))) {
           for (std::size_t i = 0; i < out.columns.size(); ++i)
-            if (out.columns[i].label == peek().text && (out.columns[i].kind != Ex::K::Column || out.columns[i].aliased)) {
-              term = wide_decimal(out.columns[i].type) ? order_term(out.columns[i]) : std::to_string(i + 1);
+            if (out.columns[i].label == peek().text &&
+                (out.columns[i].kind != Ex::K::Column || out.columns[i].aliased)) {
+              term = wide_decimal(out.columns[i].type) ? order_term(out.columns[i])
+                                                       : std::to_string(i + 1);
               alias = true;
             }
         }
@@ -307,8 +316,10 @@ Translator::SelectOut Translator::select_core(Scope *parent, bool order_here) {
           term = order_term(expr(scope));
         }
       }
-      if (accept_kw("desc")) term += " DESC";
-      else accept_kw("asc");
+      if (accept_kw("desc"))
+        term += " DESC";
+      else
+        accept_kw("asc");
       order += (order.empty() ? "" : ", ") + term;
     } while (accept_punct(","));
     out.tail += " ORDER BY " + order;
@@ -372,12 +383,14 @@ std::string Translator::union_order_by(SelectOut &u) {
       throw Error(-309, {}, at.offset);
     }
     bool desc = false;
-    if (accept_kw("desc")) desc = true;
-    else accept_kw("asc");
+    if (accept_kw("desc"))
+      desc = true;
+    else
+      accept_kw("asc");
     // Anything more makes the term an expression, which a union cannot
     // order by.
-    if (!is_punct(",") && !is_punct(";") && !is_punct(")") && peek().kind != Tok::End && !is_kw("for") &&
-        !is_kw("into"))
+    if (!is_punct(",") && !is_punct(";") && !is_punct(")") && peek().kind != Tok::End &&
+        !is_kw("for") && !is_kw("into"))
       throw Error(-309, {}, at.offset);
     terms.emplace_back(col, desc);
   } while (accept_punct(","));
@@ -394,7 +407,8 @@ std::string Translator::union_order_by(SelectOut &u) {
   }
   if (keyed) {
     std::string names;
-    for (std::size_t i = 0; i < u.columns.size(); ++i) names += (i ? ", zk_u" : "zk_u") + std::to_string(i + 1);
+    for (std::size_t i = 0; i < u.columns.size(); ++i)
+      names += (i ? ", zk_u" : "zk_u") + std::to_string(i + 1);
     u.head = "WITH zk_union(" + names + ") AS (" + u.head + u.tail + ") SELECT *";
     u.tail = " FROM zk_union";
   }
@@ -454,7 +468,8 @@ void Translator::st_select() {
   if (out_.for_update) {
     if (so.first_alias.empty()) syntax_error();
     out_.for_update_table = so.first_table;
-    for (const auto &src : std::vector<std::string>{so.first_alias}) so.head += ", " + quote_ident(src) + ".rowid";
+    for (const auto &src : std::vector<std::string>{so.first_alias})
+      so.head += ", " + quote_ident(src) + ".rowid";
   }
   out_.sqlite.push_back(so.sql());
 }

@@ -62,17 +62,17 @@ enum class Action {
   CreateDatabase,  // database, log_mode; then run `sqlite` on the new file
   Database,        // database, exclusive
   CloseDatabase,
-  DropDatabase,    // database
+  DropDatabase,  // database
   Begin,
   Commit,
   Rollback,
-  SetIsolation,    // isolation
-  SetLockMode,     // lock_wait
-  SetExplain,      // explain, explain_file
-  SetOptimization, // optimize_high
-  LockTable,       // table, lock_exclusive; `sqlite` is empty
-  UnlockTable,     // table
-  ExecuteProcedure // procedure, `sqlite` holds one SELECT of the arguments
+  SetIsolation,     // isolation
+  SetLockMode,      // lock_wait
+  SetExplain,       // explain, explain_file
+  SetOptimization,  // optimize_high
+  LockTable,        // table, lock_exclusive; `sqlite` is empty
+  UnlockTable,      // table
+  ExecuteProcedure  // procedure, `sqlite` holds one SELECT of the arguments
 };
 
 enum class LogMode { None, Buffered, Logged, Ansi };
@@ -120,7 +120,7 @@ struct Translation {
   // binds to the cursor's current rowid (that parameter is not in `params`).
   std::string current_of;
 
-  std::string into_temp;      // SELECT ... INTO TEMP target
+  std::string into_temp;         // SELECT ... INTO TEMP target
   bool changes_catalog = false;  // DDL: the core drops its cached translations
 };
 
@@ -128,15 +128,15 @@ struct Translation {
 struct Settings {
   std::string dbdate = "MDY4/";  // form of quoted dates compared with DATE columns
   std::string dbcentury = "R";
-  bool delimident = false;        // "..." is an identifier rather than a string
-  std::string user;               // owner recorded for new tables
+  bool delimident = false;  // "..." is an identifier rather than a string
+  std::string user;         // owner recorded for new tables
   bool operator==(const Settings &) const = default;
 };
 
 // Informix type of one column as the catalog records it.
 struct CatalogColumn {
   std::string name;
-  int16_t coltype = 0;   // with +256 for NOT NULL, as syscolumns has it
+  int16_t coltype = 0;  // with +256 for NOT NULL, as syscolumns has it
   int32_t collength = 0;
   bool has_default = false;
 };
@@ -201,7 +201,6 @@ struct Session {
 void register_functions(sqlite3 *db, const Session &session);
 
 Translation translate(std::string_view text, CatalogReader &catalog, const Settings &settings);
-
 
 }  // namespace esql::sql
 

@@ -6,7 +6,8 @@
 namespace esql::sql {
 
 Error::Error(int code, std::string errm, int at, int isam_code)
-    : std::runtime_error("SQL error " + std::to_string(code) + (errm.empty() ? "" : " (" + errm + ")")),
+    : std::runtime_error("SQL error " + std::to_string(code) +
+                         (errm.empty() ? "" : " (" + errm + ")")),
       sqlcode(code),
       isam(isam_code),
       sqlerrm(std::move(errm)),
@@ -17,7 +18,9 @@ bool is_exact(int16_t c) {
   return c == SQLSMINT || c == SQLINT || c == SQLSERIAL || c == SQLDECIMAL || c == SQLMONEY;
 }
 bool is_numeric(int16_t c) { return is_exact(c) || c == SQLFLOAT || c == SQLSMFLOAT; }
-bool wide_decimal(Type t) { return (t.code == SQLDECIMAL || t.code == SQLMONEY) && (t.len >> 8) > 15; }
+bool wide_decimal(Type t) {
+  return (t.code == SQLDECIMAL || t.code == SQLMONEY) && (t.len >> 8) > 15;
+}
 
 int32_t describe_len(Type t) {
   switch (t.code) {
@@ -70,9 +73,12 @@ std::string sqlite_decl(Type t) {
   }
 }
 
-int32_t dt_qual(int start, int end) { return TU_DTENCODE(static_cast<int16_t>(start), static_cast<int16_t>(end)); }
+int32_t dt_qual(int start, int end) {
+  return TU_DTENCODE(static_cast<int16_t>(start), static_cast<int16_t>(end));
+}
 int32_t iv_qual(int digits, int start, int end) {
-  return TU_IENCODE(static_cast<int16_t>(digits), static_cast<int16_t>(start), static_cast<int16_t>(end));
+  return TU_IENCODE(static_cast<int16_t>(digits), static_cast<int16_t>(start),
+                    static_cast<int16_t>(end));
 }
 
 std::string quote_ident(std::string_view name) {

@@ -56,7 +56,9 @@ int dectoasc(const dec_t *d, char *buf, int len, int right) {
       if (point != std::string::npos && static_cast<int>(point) < len) {
         const int places = len - static_cast<int>(point) - 1;
         s = esql::dec_to_text(*d, places);
-        if (s.size() > static_cast<size_t>(len) || s.find_first_of("123456789") == std::string::npos) s.clear();
+        if (s.size() > static_cast<size_t>(len) ||
+            s.find_first_of("123456789") == std::string::npos)
+          s.clear();
       }
     }
     if (s.empty() || static_cast<int>(s.size()) > len) s = exponential(*d, len);
@@ -89,7 +91,8 @@ int deccvlong(int32_t value, dec_t *out) {
 int dectoint(const dec_t *d, int *out) {
   if (d == nullptr || out == nullptr) return -1;
   int64_t v = 0;
-  if (int rc = esql::dec_to_int64(*d, v)) return rc == esql::kDecOverflow ? esql::kIntegerRange : rc;
+  if (int rc = esql::dec_to_int64(*d, v))
+    return rc == esql::kDecOverflow ? esql::kIntegerRange : rc;
   if (v < INT32_MIN + 1 || v > INT32_MAX) return esql::kIntegerRange;  // INT32_MIN is NULL
   *out = static_cast<int>(v);
   return 0;
@@ -103,10 +106,18 @@ int dectolong(const dec_t *d, int32_t *out) {
   return 0;
 }
 
-int decadd(const dec_t *a, const dec_t *b, dec_t *sum) { return a && b && sum ? esql::dec_add(*a, *b, *sum) : -1; }
-int decsub(const dec_t *a, const dec_t *b, dec_t *diff) { return a && b && diff ? esql::dec_sub(*a, *b, *diff) : -1; }
-int decmul(const dec_t *a, const dec_t *b, dec_t *p) { return a && b && p ? esql::dec_mul(*a, *b, *p) : -1; }
-int decdiv(const dec_t *a, const dec_t *b, dec_t *q) { return a && b && q ? esql::dec_div(*a, *b, *q) : -1; }
+int decadd(const dec_t *a, const dec_t *b, dec_t *sum) {
+  return a && b && sum ? esql::dec_add(*a, *b, *sum) : -1;
+}
+int decsub(const dec_t *a, const dec_t *b, dec_t *diff) {
+  return a && b && diff ? esql::dec_sub(*a, *b, *diff) : -1;
+}
+int decmul(const dec_t *a, const dec_t *b, dec_t *p) {
+  return a && b && p ? esql::dec_mul(*a, *b, *p) : -1;
+}
+int decdiv(const dec_t *a, const dec_t *b, dec_t *q) {
+  return a && b && q ? esql::dec_div(*a, *b, *q) : -1;
+}
 
 int deccmp(const dec_t *a, const dec_t *b) {
   return a && b ? esql::dec_compare(*a, *b) : esql::kDecNullCompare;

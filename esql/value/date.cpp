@@ -137,8 +137,8 @@ int expand_year(int short_year, int month, int day, char dbcentury, int32_t toda
         const int y = candidate(c);
         const int dim = days_in_month(y, month);
         const int d = dim == 0 ? 1 : (day < 1 ? 1 : (day > dim ? dim : day));
-        const int64_t distance =
-            std::llabs(days_from_civil(y, month < 1 || month > 12 ? 1 : month, d) + kEpochShift - today);
+        const int64_t distance = std::llabs(
+            days_from_civil(y, month < 1 || month > 12 ? 1 : month, d) + kEpochShift - today);
         if (best_distance < 0 || distance < best_distance) {
           best = y;
           best_distance = distance;
@@ -157,7 +157,8 @@ namespace {
 // YEAR TO DAY value.
 constexpr int16_t kYearToDay = TU_DTENCODE(TU_YEAR, TU_DAY);
 
-int gl_date_parse(std::string_view text, const ClientSettings &settings, int32_t today, int32_t &out) {
+int gl_date_parse(std::string_view text, const ClientSettings &settings, int32_t today,
+                  int32_t &out) {
   Ymd t;
   if (date_to_ymd(today, t) != 0) t = Ymd{2000, 1, 1};
   const DtFields now{t.year, t.month, t.day, 0, 0, 0, 0};
@@ -209,9 +210,12 @@ int date_parse(std::string_view text, const ClientSettings &settings, int32_t to
   int month = 0, day = 0;
   std::string_view year_digits;
   for (int k = 0; k < 3; ++k) {
-    if (f.order[k] == 'M') month = field[k].size() > 2 ? 100 : run_value(field[k]);
-    else if (f.order[k] == 'D') day = field[k].size() > 2 ? 100 : run_value(field[k]);
-    else year_digits = field[k];
+    if (f.order[k] == 'M')
+      month = field[k].size() > 2 ? 100 : run_value(field[k]);
+    else if (f.order[k] == 'D')
+      day = field[k].size() > 2 ? 100 : run_value(field[k]);
+    else
+      year_digits = field[k];
   }
   int year = 0;
   if (int rc = year_of(year_digits, month, day, settings.dbcentury, today, year)) return rc;
@@ -229,9 +233,15 @@ int date_format(int32_t day, const DbDateFormat &format, std::string &out) {
   for (int k = 0; k < 3; ++k) {
     if (k > 0 && format.separator != '\0') s += format.separator;
     switch (format.order[k]) {
-      case 'M': s += two_digits(d.month); break;
-      case 'D': s += two_digits(d.day); break;
-      default: s += format.four_digit_year ? four_digits(d.year) : two_digits(d.year % 100); break;
+      case 'M':
+        s += two_digits(d.month);
+        break;
+      case 'D':
+        s += two_digits(d.day);
+        break;
+      default:
+        s += format.four_digit_year ? four_digits(d.year) : two_digits(d.year % 100);
+        break;
     }
   }
   out = std::move(s);
@@ -262,13 +272,34 @@ MaskToken next_mask_token(std::string_view mask, size_t &i) {
   };
   const char c = lower(mask[i]);
   const size_t n = c == 'd' || c == 'm' || c == 'y' || c == 'w' ? run(c) : 0;
-  if (c == 'y' && n >= 4) { i += 4; return MaskToken::Year4; }
-  if (c == 'y' && n >= 2) { i += 2; return MaskToken::Year2; }
-  if (c == 'm' && n >= 3) { i += 3; return MaskToken::MonthName; }
-  if (c == 'm' && n == 2) { i += 2; return MaskToken::Month; }
-  if (c == 'd' && n >= 3) { i += 3; return MaskToken::WeekdayName; }
-  if (c == 'd' && n == 2) { i += 2; return MaskToken::Day; }
-  if (c == 'w' && n >= 2) { i += 2; return MaskToken::WeekdayNumber; }
+  if (c == 'y' && n >= 4) {
+    i += 4;
+    return MaskToken::Year4;
+  }
+  if (c == 'y' && n >= 2) {
+    i += 2;
+    return MaskToken::Year2;
+  }
+  if (c == 'm' && n >= 3) {
+    i += 3;
+    return MaskToken::MonthName;
+  }
+  if (c == 'm' && n == 2) {
+    i += 2;
+    return MaskToken::Month;
+  }
+  if (c == 'd' && n >= 3) {
+    i += 3;
+    return MaskToken::WeekdayName;
+  }
+  if (c == 'd' && n == 2) {
+    i += 2;
+    return MaskToken::Day;
+  }
+  if (c == 'w' && n >= 2) {
+    i += 2;
+    return MaskToken::WeekdayNumber;
+  }
   ++i;
   return MaskToken::Literal;
 }
@@ -283,14 +314,30 @@ int date_format_mask(int32_t day, std::string_view mask, std::string &out) {
   for (size_t i = 0; i < mask.size();) {
     const size_t start = i;
     switch (next_mask_token(mask, i)) {
-      case MaskToken::Literal: s += mask[start]; break;
-      case MaskToken::Day: s += two_digits(d.day); break;
-      case MaskToken::WeekdayName: s += detail::kWeekdayNames[weekday].substr(0, 3); break;
-      case MaskToken::Month: s += two_digits(d.month); break;
-      case MaskToken::MonthName: s += detail::kMonthNames[d.month - 1].substr(0, 3); break;
-      case MaskToken::Year2: s += two_digits(d.year % 100); break;
-      case MaskToken::Year4: s += four_digits(d.year); break;
-      case MaskToken::WeekdayNumber: s += two_digits(weekday); break;
+      case MaskToken::Literal:
+        s += mask[start];
+        break;
+      case MaskToken::Day:
+        s += two_digits(d.day);
+        break;
+      case MaskToken::WeekdayName:
+        s += detail::kWeekdayNames[weekday].substr(0, 3);
+        break;
+      case MaskToken::Month:
+        s += two_digits(d.month);
+        break;
+      case MaskToken::MonthName:
+        s += detail::kMonthNames[d.month - 1].substr(0, 3);
+        break;
+      case MaskToken::Year2:
+        s += two_digits(d.year % 100);
+        break;
+      case MaskToken::Year4:
+        s += four_digits(d.year);
+        break;
+      case MaskToken::WeekdayNumber:
+        s += two_digits(weekday);
+        break;
     }
   }
   out = std::move(s);
@@ -306,9 +353,16 @@ int date_parse_mask(std::string_view mask, std::string_view text, char dbcentury
   bool seen_y = false, seen_m = false, seen_d = false;
   for (size_t i = 0; i < mask.size();) {
     const MaskToken t = next_mask_token(mask, i);
-    if ((t == MaskToken::Year2 || t == MaskToken::Year4) && !seen_y) { seen_y = true; order[count++] = 'Y'; }
-    else if ((t == MaskToken::Month || t == MaskToken::MonthName) && !seen_m) { seen_m = true; order[count++] = 'M'; }
-    else if (t == MaskToken::Day && !seen_d) { seen_d = true; order[count++] = 'D'; }
+    if ((t == MaskToken::Year2 || t == MaskToken::Year4) && !seen_y) {
+      seen_y = true;
+      order[count++] = 'Y';
+    } else if ((t == MaskToken::Month || t == MaskToken::MonthName) && !seen_m) {
+      seen_m = true;
+      order[count++] = 'M';
+    } else if (t == MaskToken::Day && !seen_d) {
+      seen_d = true;
+      order[count++] = 'D';
+    }
   }
   if (count < 3) return kBadDateFormat;
 

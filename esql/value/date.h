@@ -16,8 +16,8 @@
 
 namespace esql {
 
-inline constexpr int32_t kDateMin = -693594;   // 0001-01-01
-inline constexpr int32_t kDateMax = 2958464;   // 9999-12-31
+inline constexpr int32_t kDateMin = -693594;  // 0001-01-01
+inline constexpr int32_t kDateMax = 2958464;  // 9999-12-31
 inline constexpr int32_t kDateNull = INT32_MIN;
 
 struct Ymd {

@@ -18,8 +18,13 @@ using detail::kFracIndex;
 using detail::Layout;
 
 void to_array(const DtFields &f, int64_t v[kFields]) {
-  v[0] = f.year; v[1] = f.month; v[2] = f.day; v[3] = f.hour;
-  v[4] = f.minute; v[5] = f.second; v[6] = f.fraction;
+  v[0] = f.year;
+  v[1] = f.month;
+  v[2] = f.day;
+  v[3] = f.hour;
+  v[4] = f.minute;
+  v[5] = f.second;
+  v[6] = f.fraction;
 }
 
 DtFields from_array(const int64_t v[kFields]) {
@@ -74,8 +79,13 @@ DtFields dt_now() {
   clock_gettime(CLOCK_REALTIME, &ts);
   std::tm tm{};
   localtime_r(&ts.tv_sec, &tm);
-  return DtFields{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                  tm.tm_sec > 59 ? 59 : tm.tm_sec, static_cast<int>(ts.tv_nsec / 10000)};
+  return DtFields{tm.tm_year + 1900,
+                  tm.tm_mon + 1,
+                  tm.tm_mday,
+                  tm.tm_hour,
+                  tm.tm_min,
+                  tm.tm_sec > 59 ? 59 : tm.tm_sec,
+                  static_cast<int>(ts.tv_nsec / 10000)};
 }
 
 bool dt_is_null(const dtime_t &dt) { return dec_is_null(dt.dt_dec); }
@@ -123,10 +133,16 @@ namespace {
 // Separator written before field k in the ANSI forms.
 char separator_before(int k) {
   switch (k) {
-    case 1: case 2: return '-';
-    case 3: return ' ';
-    case 4: case 5: return ':';
-    default: return '.';
+    case 1:
+    case 2:
+      return '-';
+    case 3:
+      return ' ';
+    case 4:
+    case 5:
+      return ':';
+    default:
+      return '.';
   }
 }
 
@@ -210,7 +226,8 @@ int dt_from_ansi(std::string_view text, dtime_t &dt) {
   DtFields f = from_array(v);
   if (l.first == 0 && year_digits <= 2) {
     const ClientSettings s = current_settings();
-    f.year = expand_year(f.year, l.last >= 1 ? f.month : 1, l.last >= 2 ? f.day : 1, s.dbcentury, date_today());
+    f.year = expand_year(f.year, l.last >= 1 ? f.month : 1, l.last >= 2 ? f.day : 1, s.dbcentury,
+                         date_today());
   }
   return dt_from_fields(f, dt.dt_qual, dt);
 }
@@ -229,8 +246,10 @@ int dt_extend(const dtime_t &in, const DtFields &now, dtime_t &out) {
   int64_t n[kFields];
   to_array(now, n);
   for (int k = 0; k < kFields; ++k) {
-    if (k < src.first) v[k] = n[k];
-    else if (k > src.last) v[k] = (k == 1 || k == 2) ? 1 : 0;
+    if (k < src.first)
+      v[k] = n[k];
+    else if (k > src.last)
+      v[k] = (k == 1 || k == 2) ? 1 : 0;
   }
   return dt_from_fields(from_array(v), out.dt_qual, out);
 }
@@ -296,14 +315,16 @@ int dt_subtract(const dtime_t &a, const dtime_t &b, intrvl_t &out) {
   if (int rc = full_fields(bb, now, fb)) return rc;
   int64_t diff;
   if (qual_class(out.in_qual) == IntervalClass::YearMonth)
-    diff = (static_cast<int64_t>(fa.year) * 12 + fa.month) - (static_cast<int64_t>(fb.year) * 12 + fb.month);
+    diff = (static_cast<int64_t>(fa.year) * 12 + fa.month) -
+           (static_cast<int64_t>(fb.year) * 12 + fb.month);
   else
     diff = absolute_units(fa) - absolute_units(fb);
   return iv_from_count(diff, out.in_qual, out);
 }
 
 int dt_add_interval(const dtime_t &dt, const intrvl_t &iv, int sign, dtime_t &out) {
-  if (qual_check_datetime(dt.dt_qual) != 0 || qual_check_interval(iv.in_qual) != 0) return kDtBadQualifier;
+  if (qual_check_datetime(dt.dt_qual) != 0 || qual_check_interval(iv.in_qual) != 0)
+    return kDtBadQualifier;
   if (dt_is_null(dt) || iv_is_null(iv)) {
     out.dt_qual = dt.dt_qual;
     dt_set_null(out);

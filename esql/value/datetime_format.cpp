@@ -20,18 +20,20 @@ std::string default_format(int16_t qual) {
 }
 
 struct Spec {
-  bool left = false;   // '-': pad on the right
-  bool zero = false;   // '0': pad with zeros
+  bool left = false;  // '-': pad on the right
+  bool zero = false;  // '0': pad with zeros
   int width = -1;
   char conv = 0;
-  int digits = -1;     // %Fn
+  int digits = -1;  // %Fn
 };
 
 // Reads "%[-0][width][.prec]X[n]" starting after the '%'; false at the end.
 bool read_spec(std::string_view f, size_t &i, Spec &s) {
   while (i < f.size() && (f[i] == '-' || f[i] == '0')) {
-    if (f[i] == '-') s.left = true;
-    else s.zero = true;
+    if (f[i] == '-')
+      s.left = true;
+    else
+      s.zero = true;
     ++i;
   }
   while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) {
@@ -58,8 +60,10 @@ std::string padded(long v, int width) {
 void emit(std::string &out, const Spec &s, std::string text, bool numeric) {
   if (s.width > static_cast<int>(text.size())) {
     const size_t pad = static_cast<size_t>(s.width) - text.size();
-    if (s.left) text.append(pad, ' ');
-    else text.insert(0, pad, s.zero && numeric ? '0' : ' ');
+    if (s.left)
+      text.append(pad, ' ');
+    else
+      text.insert(0, pad, s.zero && numeric ? '0' : ' ');
   }
   out += text;
 }
@@ -75,7 +79,8 @@ int dt_format(const dtime_t &dt, std::string_view format, const ClientSettings &
   if (qual_check_datetime(dt.dt_qual) != 0) return kDtBadQualifier;
   std::string fallback;
   if (format.empty()) {
-    fallback = settings.datetime_format.empty() ? default_format(dt.dt_qual) : settings.datetime_format;
+    fallback =
+        settings.datetime_format.empty() ? default_format(dt.dt_qual) : settings.datetime_format;
     format = fallback;
   }
   dtime_t full;
@@ -100,33 +105,80 @@ int dt_format(const dtime_t &dt, std::string_view format, const ClientSettings &
       break;
     }
     switch (sp.conv) {
-      case 'Y': emit(s, sp, padded(f.year, 4), true); break;
-      case 'y': emit(s, sp, padded(f.year % 100, 2), true); break;
-      case 'C': emit(s, sp, padded(f.year / 100, 2), true); break;
-      case 'm': emit(s, sp, padded(f.month, 2), true); break;
-      case 'd': emit(s, sp, padded(f.day, 2), true); break;
-      case 'e': emit(s, sp, (f.day < 10 ? " " : "") + std::to_string(f.day), true); break;
-      case 'H': emit(s, sp, padded(f.hour, 2), true); break;
-      case 'I': emit(s, sp, padded(f.hour % 12 == 0 ? 12 : f.hour % 12, 2), true); break;
-      case 'M': emit(s, sp, padded(f.minute, 2), true); break;
-      case 'S': emit(s, sp, padded(f.second, 2), true); break;
+      case 'Y':
+        emit(s, sp, padded(f.year, 4), true);
+        break;
+      case 'y':
+        emit(s, sp, padded(f.year % 100, 2), true);
+        break;
+      case 'C':
+        emit(s, sp, padded(f.year / 100, 2), true);
+        break;
+      case 'm':
+        emit(s, sp, padded(f.month, 2), true);
+        break;
+      case 'd':
+        emit(s, sp, padded(f.day, 2), true);
+        break;
+      case 'e':
+        emit(s, sp, (f.day < 10 ? " " : "") + std::to_string(f.day), true);
+        break;
+      case 'H':
+        emit(s, sp, padded(f.hour, 2), true);
+        break;
+      case 'I':
+        emit(s, sp, padded(f.hour % 12 == 0 ? 12 : f.hour % 12, 2), true);
+        break;
+      case 'M':
+        emit(s, sp, padded(f.minute, 2), true);
+        break;
+      case 'S':
+        emit(s, sp, padded(f.second, 2), true);
+        break;
       case 'F': {
         const int n = sp.digits >= 0 ? sp.digits : (own_digits > 0 ? own_digits : 3);
         if (n > 0) emit(s, sp, padded(f.fraction / kPow10[5 - n], n), true);
         break;
       }
-      case 'p': emit(s, sp, f.hour < 12 ? "AM" : "PM", false); break;
-      case 'b': case 'h': emit(s, sp, std::string(detail::kMonthNames[f.month - 1].substr(0, 3)), false); break;
-      case 'B': emit(s, sp, std::string(detail::kMonthNames[f.month - 1]), false); break;
-      case 'a': emit(s, sp, std::string(detail::kWeekdayNames[weekday].substr(0, 3)), false); break;
-      case 'A': emit(s, sp, std::string(detail::kWeekdayNames[weekday]), false); break;
-      case 'w': emit(s, sp, std::to_string(weekday), true); break;
-      case 'D': emit(s, sp, padded(f.month, 2) + "/" + padded(f.day, 2) + "/" + padded(f.year % 100, 2), false); break;
-      case 'T': emit(s, sp, padded(f.hour, 2) + ":" + padded(f.minute, 2) + ":" + padded(f.second, 2), false); break;
-      case 'R': emit(s, sp, padded(f.hour, 2) + ":" + padded(f.minute, 2), false); break;
-      case 'n': s += '\n'; break;
-      case 't': s += '\t'; break;
-      case '%': s += '%'; break;
+      case 'p':
+        emit(s, sp, f.hour < 12 ? "AM" : "PM", false);
+        break;
+      case 'b':
+      case 'h':
+        emit(s, sp, std::string(detail::kMonthNames[f.month - 1].substr(0, 3)), false);
+        break;
+      case 'B':
+        emit(s, sp, std::string(detail::kMonthNames[f.month - 1]), false);
+        break;
+      case 'a':
+        emit(s, sp, std::string(detail::kWeekdayNames[weekday].substr(0, 3)), false);
+        break;
+      case 'A':
+        emit(s, sp, std::string(detail::kWeekdayNames[weekday]), false);
+        break;
+      case 'w':
+        emit(s, sp, std::to_string(weekday), true);
+        break;
+      case 'D':
+        emit(s, sp, padded(f.month, 2) + "/" + padded(f.day, 2) + "/" + padded(f.year % 100, 2),
+             false);
+        break;
+      case 'T':
+        emit(s, sp, padded(f.hour, 2) + ":" + padded(f.minute, 2) + ":" + padded(f.second, 2),
+             false);
+        break;
+      case 'R':
+        emit(s, sp, padded(f.hour, 2) + ":" + padded(f.minute, 2), false);
+        break;
+      case 'n':
+        s += '\n';
+        break;
+      case 't':
+        s += '\t';
+        break;
+      case '%':
+        s += '%';
+        break;
       default:
         s += '%';
         s += sp.conv;
@@ -156,7 +208,9 @@ struct TextReader {
   std::string_view text;
   size_t i = 0;
   bool digit() const { return i < text.size() && text[i] >= '0' && text[i] <= '9'; }
-  bool blank() const { return i < text.size() && std::isspace(static_cast<unsigned char>(text[i])); }
+  bool blank() const {
+    return i < text.size() && std::isspace(static_cast<unsigned char>(text[i]));
+  }
   void blanks() {
     while (blank()) ++i;
   }
@@ -197,12 +251,26 @@ int parse_with(std::string_view text, std::string_view format, Parsed &p) {
     if (!read_spec(format, i, sp)) return kDtBadQualifier;
     bool ok = true;
     switch (sp.conv) {
-      case 'Y': ok = field(0, 4); break;
-      case 'y': ok = field(0, 2); p.two_digit_year = true; break;
-      case 'm': ok = field(1, 2); break;
-      case 'e': r.blanks(); ok = field(2, 2); break;
-      case 'd': ok = field(2, 2); break;
-      case 'H': ok = field(3, 2); break;
+      case 'Y':
+        ok = field(0, 4);
+        break;
+      case 'y':
+        ok = field(0, 2);
+        p.two_digit_year = true;
+        break;
+      case 'm':
+        ok = field(1, 2);
+        break;
+      case 'e':
+        r.blanks();
+        ok = field(2, 2);
+        break;
+      case 'd':
+        ok = field(2, 2);
+        break;
+      case 'H':
+        ok = field(3, 2);
+        break;
       case 'I': {
         const int v = r.number(2);
         ok = v >= 0;
@@ -210,8 +278,12 @@ int parse_with(std::string_view text, std::string_view format, Parsed &p) {
         p.seen[3] = true;
         break;
       }
-      case 'M': ok = field(4, 2); break;
-      case 'S': ok = field(5, 2); break;
+      case 'M':
+        ok = field(4, 2);
+        break;
+      case 'S':
+        ok = field(5, 2);
+        break;
       case 'F': {
         if (sp.digits == 0) break;  // %F0 writes no digits, so reads none
         size_t n = 0;
@@ -235,7 +307,9 @@ int parse_with(std::string_view text, std::string_view format, Parsed &p) {
         }
         break;
       }
-      case 'b': case 'h': case 'B': {
+      case 'b':
+      case 'h':
+      case 'B': {
         int index = 0;
         const size_t n = detail::match_name(r.text.substr(r.i), detail::kMonthNames, 12, index);
         ok = n > 0;
@@ -246,14 +320,17 @@ int parse_with(std::string_view text, std::string_view format, Parsed &p) {
         }
         break;
       }
-      case 'a': case 'A': {
+      case 'a':
+      case 'A': {
         int index = 0;
         const size_t n = detail::match_name(r.text.substr(r.i), detail::kWeekdayNames, 7, index);
         ok = n > 0;
         r.i += n;
         break;
       }
-      case 'w': ok = r.number(1) >= 0; break;
+      case 'w':
+        ok = r.number(1) >= 0;
+        break;
       case 'D': {
         ok = field(1, 2) && r.i < r.text.size() && r.text[r.i++] == '/' && field(2, 2) &&
              r.i < r.text.size() && r.text[r.i++] == '/' && field(0, 2);
@@ -264,9 +341,15 @@ int parse_with(std::string_view text, std::string_view format, Parsed &p) {
         ok = field(3, 2) && r.i < r.text.size() && r.text[r.i++] == ':' && field(4, 2) &&
              r.i < r.text.size() && r.text[r.i++] == ':' && field(5, 2);
         break;
-      case 'n': case 't': r.blanks(); break;
-      case '%': ok = r.i < r.text.size() && r.text[r.i++] == '%'; break;
-      default: return kDtBadQualifier;
+      case 'n':
+      case 't':
+        r.blanks();
+        break;
+      case '%':
+        ok = r.i < r.text.size() && r.text[r.i++] == '%';
+        break;
+      default:
+        return kDtBadQualifier;
     }
     if (!ok) return kDtNonNumeric;
   }
@@ -296,8 +379,10 @@ int dt_parse(std::string_view text, std::string_view format, const ClientSetting
   int first = -1, last = -1;
   for (int k = 0; k < 7; ++k) {
     if (!p.seen[k]) continue;
-    if (first < 0) first = k;
-    else if (last != k - 1) return kDtBadQualifier;  // the fields must be contiguous
+    if (first < 0)
+      first = k;
+    else if (last != k - 1)
+      return kDtBadQualifier;  // the fields must be contiguous
     last = k;
   }
   if (first < 0) return kDtBadQualifier;
@@ -311,8 +396,10 @@ int dt_parse(std::string_view text, std::string_view format, const ClientSetting
   if (p.seen[0] && p.two_digit_year) {
     Ymd today_ymd{now.year, now.month, now.day};
     int32_t today = 0;
-    if (date_from_ymd(today_ymd.year, today_ymd.month, today_ymd.day, today) != 0) today = date_today();
-    f.year = expand_year(f.year, p.seen[1] ? f.month : 1, p.seen[2] ? f.day : 1, settings.dbcentury, today);
+    if (date_from_ymd(today_ymd.year, today_ymd.month, today_ymd.day, today) != 0)
+      today = date_today();
+    f.year = expand_year(f.year, p.seen[1] ? f.month : 1, p.seen[2] ? f.day : 1, settings.dbcentury,
+                         today);
   }
   const int last_unit = last == 6 ? TU_F5 : 2 * last;
   dtime_t parsed;

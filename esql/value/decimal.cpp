@@ -411,8 +411,9 @@ int dec_div(const dec_t &a, const dec_t &b, dec_t &out) {
   }
   // Enough quotient digits that the final rounding to at most 32 digits sees
   // at least one digit beyond them; truncating further down cannot change it.
-  const int64_t shift = std::max<int64_t>(
-      0, 2 * DECSIZE + 3 + static_cast<int64_t>(y.digits.size()) - static_cast<int64_t>(x.digits.size()));
+  const int64_t shift =
+      std::max<int64_t>(0, 2 * DECSIZE + 3 + static_cast<int64_t>(y.digits.size()) -
+                               static_cast<int64_t>(x.digits.size()));
   std::string dividend = x.digits;
   dividend.append(static_cast<size_t>(shift), '0');
   DecNumber r;

@@ -20,7 +20,7 @@
 namespace esql {
 
 inline constexpr int kDecMaxDigits = 32;
-inline constexpr int kDecFloating = 255;  // scale byte of a floating DECIMAL(p)
+inline constexpr int kDecFloating = 255;    // scale byte of a floating DECIMAL(p)
 inline constexpr int kDecNullCompare = -2;  // dec_compare with a NULL operand
 
 bool dec_is_null(const dec_t &d);

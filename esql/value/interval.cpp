@@ -15,8 +15,10 @@ using detail::kFracIndex;
 using detail::Layout;
 
 // Units per field by field index: months for YEAR/MONTH, 10^-5 s below.
-constexpr int64_t kUnits[kFields] = {12, 1, 86400LL * 100000, 3600LL * 100000, 60LL * 100000, 100000, 1};
-constexpr int64_t kPow10[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+constexpr int64_t kUnits[kFields] = {12,     1, 86400LL * 100000, 3600LL * 100000, 60LL * 100000,
+                                     100000, 1};
+constexpr int64_t kPow10[10] = {1,      10,      100,      1000,      10000,
+                                100000, 1000000, 10000000, 100000000, 1000000000};
 // Upper bounds of the fields after the first.
 constexpr int64_t kLimit[kFields] = {0, 11, 0, 23, 59, 59, 99999};
 
@@ -41,7 +43,8 @@ int iv_to_count(const intrvl_t &iv, int64_t &count) {
   int64_t total = 0;
   for (int k = l.first; k <= l.last; ++k) {
     int64_t part = 0;
-    if (__builtin_mul_overflow(v[k], kUnits[k], &part) || __builtin_add_overflow(total, part, &total))
+    if (__builtin_mul_overflow(v[k], kUnits[k], &part) ||
+        __builtin_add_overflow(total, part, &total))
       return kDtOverflow;
   }
   count = negative ? -total : total;
@@ -61,7 +64,8 @@ int iv_from_count(int64_t count, int16_t qual, intrvl_t &out) {
   }
   if (l.last == kFracIndex) v[kFracIndex] -= v[kFracIndex] % kPow10[5 - l.frac_digits];
   const int lead = l.first == kFracIndex ? l.frac_digits : l.lead_digits;
-  const int64_t lead_value = l.first == kFracIndex ? v[kFracIndex] / kPow10[5 - l.frac_digits] : v[l.first];
+  const int64_t lead_value =
+      l.first == kFracIndex ? v[kFracIndex] / kPow10[5 - l.frac_digits] : v[l.first];
   // A result wider than the declared first field is the same failure as
   // such a text: too many digits in the first field.
   if (lead_value >= kPow10[lead]) return kDtFirstFieldDigits;
@@ -98,7 +102,9 @@ int iv_to_ansi(const intrvl_t &iv, std::string &out) {
         s += (negative ? "-" : "") + digits;
         continue;
       }
-      s.append(static_cast<size_t>(l.frac_digits) - std::min<size_t>(digits.size(), static_cast<size_t>(l.frac_digits)), '0');
+      s.append(static_cast<size_t>(l.frac_digits) -
+                   std::min<size_t>(digits.size(), static_cast<size_t>(l.frac_digits)),
+               '0');
       s += digits;
       continue;
     }
@@ -189,7 +195,8 @@ int iv_from_ansi(std::string_view text, intrvl_t &iv) {
 namespace {
 
 int same_class_counts(const intrvl_t &a, const intrvl_t &b, int64_t &x, int64_t &y) {
-  if (qual_check_interval(a.in_qual) != 0 || qual_check_interval(b.in_qual) != 0) return kDtBadQualifier;
+  if (qual_check_interval(a.in_qual) != 0 || qual_check_interval(b.in_qual) != 0)
+    return kDtBadQualifier;
   if (qual_class(a.in_qual) != qual_class(b.in_qual)) return kDtIncompatible;
   if (int rc = iv_to_count(a, x)) return rc;
   return iv_to_count(b, y);
@@ -239,12 +246,17 @@ int iv_sub(const intrvl_t &a, const intrvl_t &b, intrvl_t &out) {
   return iv_from_count(s, a.in_qual, out);
 }
 
-int iv_mul(const intrvl_t &iv, const dec_t &factor, intrvl_t &out) { return scale_count(iv, factor, false, out); }
+int iv_mul(const intrvl_t &iv, const dec_t &factor, intrvl_t &out) {
+  return scale_count(iv, factor, false, out);
+}
 
-int iv_div(const intrvl_t &iv, const dec_t &divisor, intrvl_t &out) { return scale_count(iv, divisor, true, out); }
+int iv_div(const intrvl_t &iv, const dec_t &divisor, intrvl_t &out) {
+  return scale_count(iv, divisor, true, out);
+}
 
 int iv_extend(const intrvl_t &in, intrvl_t &out) {
-  if (qual_check_interval(in.in_qual) != 0 || qual_check_interval(out.in_qual) != 0) return kDtBadQualifier;
+  if (qual_check_interval(in.in_qual) != 0 || qual_check_interval(out.in_qual) != 0)
+    return kDtBadQualifier;
   if (qual_class(in.in_qual) != qual_class(out.in_qual)) return kDtIncompatible;
   if (iv_is_null(in)) return null_result(out.in_qual, out);
   int64_t count = 0;

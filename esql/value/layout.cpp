@@ -44,7 +44,9 @@ int encode_fields(const int64_t values[kFields], const Layout &l, bool negative,
     const int64_t digits = values[kFracIndex] / kPow10[5 - l.frac_digits];
     const std::string v = std::to_string(digits);
     text += '.';
-    text.append(static_cast<size_t>(l.frac_digits) - std::min(v.size(), static_cast<size_t>(l.frac_digits)), '0');
+    text.append(
+        static_cast<size_t>(l.frac_digits) - std::min(v.size(), static_cast<size_t>(l.frac_digits)),
+        '0');
     text += v;
   }
   return dec_from_text(text, out) == 0 ? 0 : kDtOverflow;

@@ -8,21 +8,22 @@
 namespace esql {
 namespace {
 
-constexpr const char *kFieldWords[7] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND", "FRACTION"};
+constexpr const char *kFieldWords[7] = {"YEAR",   "MONTH",  "DAY",     "HOUR",
+                                        "MINUTE", "SECOND", "FRACTION"};
 
 bool valid_start(int s) { return s <= TU_FRAC && (s % 2 == 0); }
 bool valid_end(int e) { return e <= TU_F5 && (e % 2 == 0 || e >= TU_F1); }
 
-int leading_precision(int16_t qual) {
-  return TU_LEN(qual) - (TU_END(qual) - TU_START(qual));
-}
+int leading_precision(int16_t qual) { return TU_LEN(qual) - (TU_END(qual) - TU_START(qual)); }
 
 }  // namespace
 
 int qual_field(int unit) { return unit >= TU_F1 ? TU_FRAC : unit; }
 int qual_first_field(int16_t qual) { return qual_field(TU_START(qual)); }
 int qual_last_field(int16_t qual) { return qual_field(TU_END(qual)); }
-int qual_fraction_digits(int16_t qual) { return TU_END(qual) >= TU_F1 ? TU_END(qual) - TU_SECOND : 0; }
+int qual_fraction_digits(int16_t qual) {
+  return TU_END(qual) >= TU_F1 ? TU_END(qual) - TU_SECOND : 0;
+}
 
 int qual_check_datetime(int16_t qual) {
   const int s = TU_START(qual), e = TU_END(qual);

@@ -73,7 +73,8 @@ DbDateFormat parse_dbdate(std::string_view text) {
       seen_m = true;
     } else if (c == 'D' && !seen_d) {
       seen_d = true;
-    } else if (c == 'Y' && !seen_y && i + 1 < text.size() && (text[i + 1] == '2' || text[i + 1] == '4')) {
+    } else if (c == 'Y' && !seen_y && i + 1 < text.size() &&
+               (text[i + 1] == '2' || text[i + 1] == '4')) {
       seen_y = true;
       f.four_digit_year = text[i + 1] == '4';
       ++i;
@@ -87,8 +88,10 @@ DbDateFormat parse_dbdate(std::string_view text) {
   f.separator = '/';
   if (i < text.size()) {
     const char s = text[i];
-    if (s == '/' || s == '-' || s == '.') f.separator = s;
-    else if (s == '0') f.separator = '\0';
+    if (s == '/' || s == '-' || s == '.')
+      f.separator = s;
+    else if (s == '0')
+      f.separator = '\0';
   }
   return f;
 }
@@ -115,12 +118,16 @@ DbMoneyFormat parse_dbmoney(std::string_view text) {
 
 ClientSettings current_settings() {
   ClientSettings s;
-  if (const char *v = settings_get_cstr("DBDATE")) s.dbdate = parse_dbdate(v);
-  else if (const char *g = settings_get_cstr("GL_DATE")) s.gl_date = g;
+  if (const char *v = settings_get_cstr("DBDATE"))
+    s.dbdate = parse_dbdate(v);
+  else if (const char *g = settings_get_cstr("GL_DATE"))
+    s.gl_date = g;
   if (const char *v = settings_get_cstr("DBCENTURY")) s.dbcentury = parse_dbcentury(v);
   if (const char *v = settings_get_cstr("DBMONEY")) s.dbmoney = parse_dbmoney(v);
-  if (const char *v = settings_get_cstr("DBTIME")) s.datetime_format = v;
-  else if (const char *g = settings_get_cstr("GL_DATETIME")) s.datetime_format = g;
+  if (const char *v = settings_get_cstr("DBTIME"))
+    s.datetime_format = v;
+  else if (const char *g = settings_get_cstr("GL_DATETIME"))
+    s.datetime_format = g;
   return s;
 }
 

@@ -4,8 +4,8 @@
 // settings_put() records an override ("NAME=value"; "NAME=" sets it empty,
 // which reads as absent and hides the process environment's value too, as
 // an empty DBDATE means the default), settings_get() returns the override,
-// else the process environment.  Both are thread-safe.  current_settings() interprets the value-related ones at
-// the moment of the call and returns a plain copy.
+// else the process environment.  Both are thread-safe.  current_settings() interprets the
+// value-related ones at the moment of the call and returns a plain copy.
 #ifndef ZERK2_ESQL_VALUE_SETTINGS_H
 #define ZERK2_ESQL_VALUE_SETTINGS_H
 

@@ -19,24 +19,24 @@ namespace host {
 
 class TApplication : public TObject {
  public:
-  using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
+  using TExceptionEvent = std::function<void(TObject *Sender, const std::exception &E)>;
 
   TApplication();
 
   // Shows E through OnException if set, otherwise through ShowException.
-  void HandleException(TObject* Sender, const std::exception& E);
+  void HandleException(TObject *Sender, const std::exception &E);
   // The same for the exception being handled (call inside a catch block);
   // does nothing when there is none.
-  void HandleException(TObject* Sender);
+  void HandleException(TObject *Sender);
   // Writes the message (prefixed "Exception: " for exceptions that are not
   // host::Exception) and a newline to ErrorOutput.
-  void ShowException(const std::exception& E);
+  void ShowException(const std::exception &E);
 
   TExceptionEvent OnException;
-  std::ostream* ErrorOutput;  // not owned; standard error by default
+  std::ostream *ErrorOutput;  // not owned; standard error by default
   std::string Title;
 };
 
-TApplication& Application();
+TApplication &Application();
 
 }  // namespace host

@@ -11,20 +11,21 @@ namespace host {
 
 namespace {
 
-bool is_ident(const std::string& s) {
+bool is_ident(const std::string &s) {
   if (s.empty()) return false;
   auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
   if (!alpha(s[0])) return false;
-  return std::all_of(s.begin() + 1, s.end(), [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
+  return std::all_of(s.begin() + 1, s.end(),
+                     [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
 }
 
-void erase_one(std::vector<TComponent*>& v, TComponent* c) {
+void erase_one(std::vector<TComponent *> &v, TComponent *c) {
   if (auto it = std::find(v.begin(), v.end(), c); it != v.end()) v.erase(it);
 }
 
 }  // namespace
 
-TComponent::TComponent(TComponent* AOwner) {
+TComponent::TComponent(TComponent *AOwner) {
   if (AOwner != nullptr) AOwner->InsertComponent(this);
 }
 
@@ -33,7 +34,7 @@ TComponent::~TComponent() {
   // Tell everybody who holds a pointer to this component.  Each removal
   // changes the list, so always take the last entry afresh.
   while (!FFreeNotifies.empty()) {
-    TComponent* other = FFreeNotifies.back();
+    TComponent *other = FFreeNotifies.back();
     FFreeNotifies.pop_back();
     erase_one(other->FFreeNotifies, this);
     other->Notification(this, opRemove);
@@ -42,7 +43,7 @@ TComponent::~TComponent() {
   if (FOwner != nullptr) FOwner->RemoveComponent(this);
 }
 
-TComponent* TComponent::GetComponent(int Index) const {
+TComponent *TComponent::GetComponent(int Index) const {
   if (Index < 0 || Index >= GetComponentCount()) {
     throw EListError(Format("List index out of bounds (%d)", {Index}));
   }
@@ -51,20 +52,20 @@ TComponent* TComponent::GetComponent(int Index) const {
 
 int TComponent::GetComponentIndex() const {
   if (FOwner == nullptr) return -1;
-  auto& list = FOwner->FComponents;
+  auto &list = FOwner->FComponents;
   auto it = std::find(list.begin(), list.end(), this);
   return it == list.end() ? -1 : static_cast<int>(it - list.begin());
 }
 
-TComponent* TComponent::FindComponent(const std::string& AName) const {
+TComponent *TComponent::FindComponent(const std::string &AName) const {
   if (AName.empty()) return nullptr;
-  for (TComponent* c : FComponents) {
+  for (TComponent *c : FComponents) {
     if (SameText(c->FName, AName)) return c;
   }
   return nullptr;
 }
 
-void TComponent::InsertComponent(TComponent* AComponent) {
+void TComponent::InsertComponent(TComponent *AComponent) {
   if (AComponent == nullptr) return;
   ValidateRename(AComponent, "", AComponent->FName);
   if (AComponent->FOwner != nullptr) AComponent->FOwner->RemoveComponent(AComponent);
@@ -72,25 +73,25 @@ void TComponent::InsertComponent(TComponent* AComponent) {
   Notification(AComponent, opInsert);
 }
 
-void TComponent::RemoveComponent(TComponent* AComponent) {
+void TComponent::RemoveComponent(TComponent *AComponent) {
   if (AComponent == nullptr || AComponent->FOwner != this) return;
   Notification(AComponent, opRemove);
   Remove(AComponent);
 }
 
-void TComponent::Insert(TComponent* AComponent) {
+void TComponent::Insert(TComponent *AComponent) {
   FComponents.push_back(AComponent);
   AComponent->FOwner = this;
 }
 
-void TComponent::Remove(TComponent* AComponent) {
+void TComponent::Remove(TComponent *AComponent) {
   AComponent->FOwner = nullptr;
   erase_one(FComponents, AComponent);
 }
 
 void TComponent::DestroyComponents() {
   while (!FComponents.empty()) {
-    TComponent* last = FComponents.back();
+    TComponent *last = FComponents.back();
     Remove(last);
     delete last;
   }
@@ -99,10 +100,10 @@ void TComponent::DestroyComponents() {
 void TComponent::Destroying() {
   if (FComponentState.contains(csDestroying)) return;
   FComponentState.include(csDestroying);
-  for (TComponent* c : FComponents) c->Destroying();
+  for (TComponent *c : FComponents) c->Destroying();
 }
 
-void TComponent::FreeNotification(TComponent* AComponent) {
+void TComponent::FreeNotification(TComponent *AComponent) {
   if (AComponent == nullptr || AComponent == this) return;
   if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
     FFreeNotifies.push_back(AComponent);
@@ -111,17 +112,17 @@ void TComponent::FreeNotification(TComponent* AComponent) {
   FComponentState.include(csFreeNotification);
 }
 
-void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+void TComponent::RemoveFreeNotification(TComponent *AComponent) {
   RemoveNotification(AComponent);
   if (AComponent != nullptr) AComponent->RemoveNotification(this);
 }
 
-void TComponent::RemoveNotification(TComponent* AComponent) {
+void TComponent::RemoveNotification(TComponent *AComponent) {
   erase_one(FFreeNotifies, AComponent);
   if (FFreeNotifies.empty()) FComponentState.exclude(csFreeNotification);
 }
 
-void TComponent::SetName(const std::string& NewName) {
+void TComponent::SetName(const std::string &NewName) {
   if (NewName == FName) return;
   if (!NewName.empty() && !is_ident(NewName)) {
     throw EComponentError(Format("'%s' is not a valid component name", {NewName}));
@@ -134,22 +135,22 @@ void TComponent::SetName(const std::string& NewName) {
   FName = NewName;
 }
 
-void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurName,
-                                const std::string& NewName) {
+void TComponent::ValidateRename(TComponent *AComponent, const std::string &CurName,
+                                const std::string &NewName) {
   if (AComponent == nullptr || NewName.empty() || SameText(CurName, NewName)) return;
-  if (TComponent* other = FindComponent(NewName); other != nullptr && other != AComponent) {
+  if (TComponent *other = FindComponent(NewName); other != nullptr && other != AComponent) {
     throw EComponentError(Format("A component named %s already exists", {NewName}));
   }
 }
 
 void TComponent::Loaded() { FComponentState.exclude(csLoading); }
 
-void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
+void TComponent::Notification(TComponent *AComponent, TOperation Operation) {
   if (Operation == opRemove && AComponent != nullptr) RemoveFreeNotification(AComponent);
   // Owned components hear about every insertion and removal in their owner,
   // so a component can drop a pointer to a sibling that goes away.  Walk
   // backwards over a copy: a handler may free components.
-  std::vector<TComponent*> owned = FComponents;
+  std::vector<TComponent *> owned = FComponents;
   for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
     if (std::find(FComponents.begin(), FComponents.end(), *it) != FComponents.end()) {
       (*it)->Notification(AComponent, Operation);
@@ -160,7 +161,7 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
 void TComponent::SetDesigning(bool Value, bool SetChildren) {
   SetComponentStateItem(csDesigning, Value);
   if (SetChildren) {
-    for (TComponent* c : FComponents) c->SetDesigning(Value, true);
+    for (TComponent *c : FComponents) c->SetDesigning(Value, true);
   }
 }
 
@@ -172,7 +173,7 @@ void TComponent::SetComponentStateItem(TComponentStateItem Item, bool On) noexce
   }
 }
 
-void Free(TComponent* AComponent) {
+void Free(TComponent *AComponent) {
   if (AComponent == nullptr) return;
   AComponent->Destroying();
   delete AComponent;
@@ -182,7 +183,7 @@ void Free(TComponent* AComponent) {
 
 namespace host {
 
-const TClassInfo& TComponent::StaticClassInfo() {
+const TClassInfo &TComponent::StaticClassInfo() {
   static const TClassInfo info =
       ClassBuilder<TComponent>("TComponent", nullptr).Published("Tag", &TComponent::Tag).Default(0);
   return info;

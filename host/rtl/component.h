@@ -51,34 +51,34 @@ class Writer;
 
 class TComponent : public TPersistent {
  public:
-  explicit TComponent(TComponent* AOwner);
+  explicit TComponent(TComponent *AOwner);
   ~TComponent() override;
 
-  TComponent* GetOwner() const noexcept { return FOwner; }
-  const std::string& GetName() const noexcept { return FName; }
+  TComponent *GetOwner() const noexcept { return FOwner; }
+  const std::string &GetName() const noexcept { return FName; }
   int GetComponentCount() const noexcept { return static_cast<int>(FComponents.size()); }
   // Raises EListError for an index outside 0..ComponentCount-1.
-  TComponent* GetComponent(int Index) const;
+  TComponent *GetComponent(int Index) const;
   int GetComponentIndex() const;
   TComponentState GetComponentState() const noexcept { return FComponentState; }
 
   // The owned component with this name (case-insensitive), or nullptr.
-  TComponent* FindComponent(const std::string& AName) const;
+  TComponent *FindComponent(const std::string &AName) const;
   // Takes AComponent over from its current owner (if any).
-  void InsertComponent(TComponent* AComponent);
+  void InsertComponent(TComponent *AComponent);
   // Gives up ownership; AComponent is then owned by nobody.
-  void RemoveComponent(TComponent* AComponent);
+  void RemoveComponent(TComponent *AComponent);
   void DestroyComponents();
   void Destroying();
 
   // Ask to be told (Notification opRemove) when AComponent goes, and tell
   // AComponent when this one goes.  Both sides forget each other on removal.
-  void FreeNotification(TComponent* AComponent);
-  void RemoveFreeNotification(TComponent* AComponent);
+  void FreeNotification(TComponent *AComponent);
+  void RemoveFreeNotification(TComponent *AComponent);
 
   // Sets the name; it must be empty or an identifier, unique among the
   // owner's components (EComponentError otherwise).
-  virtual void SetName(const std::string& NewName);
+  virtual void SetName(const std::string &NewName);
 
   ReadOnlyProperty<&TComponent::GetOwner> Owner{this};
   Property<&TComponent::GetName, &TComponent::SetName> Name{this};
@@ -89,16 +89,16 @@ class TComponent : public TPersistent {
   int Tag = 0;
 
   // Published: Tag (default 0).  The name is the object's header in a form.
-  static const TClassInfo& StaticClassInfo();
-  const TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
+  static const TClassInfo &StaticClassInfo();
+  const TClassInfo *ClassInfo() const override { return &StaticClassInfo(); }
 
  protected:
   // Called once on every component of a tree after the whole tree was read;
   // the base clears csLoading.
   virtual void Loaded();
-  virtual void Notification(TComponent* AComponent, TOperation Operation);
-  virtual void ValidateRename(TComponent* AComponent, const std::string& CurName,
-                              const std::string& NewName);
+  virtual void Notification(TComponent *AComponent, TOperation Operation);
+  virtual void ValidateRename(TComponent *AComponent, const std::string &CurName,
+                              const std::string &NewName);
   void SetDesigning(bool Value, bool SetChildren = true);
   // For subclasses and streaming: put the component into (or out of) a state.
   void SetComponentStateItem(TComponentStateItem Item, bool On) noexcept;
@@ -107,22 +107,23 @@ class TComponent : public TPersistent {
   friend class form_detail::Reader;
   friend class form_detail::Writer;
 
-  void Insert(TComponent* AComponent);
-  void Remove(TComponent* AComponent);
-  void RemoveNotification(TComponent* AComponent);
+  void Insert(TComponent *AComponent);
+  void Remove(TComponent *AComponent);
+  void RemoveNotification(TComponent *AComponent);
 
-  TComponent* FOwner = nullptr;
+  TComponent *FOwner = nullptr;
   std::string FName;
-  std::vector<TComponent*> FComponents;     // owned
-  std::vector<TComponent*> FFreeNotifies;   // not owned, two-way links
+  std::vector<TComponent *> FComponents;    // owned
+  std::vector<TComponent *> FFreeNotifies;  // not owned, two-way links
   TComponentState FComponentState;
 };
 
 // Deletes a component after marking it (and what it owns) csDestroying.
-void Free(TComponent* AComponent);
+void Free(TComponent *AComponent);
 struct FreeDeleter {
-  void operator()(TComponent* c) const { Free(c); }
+  void operator()(TComponent *c) const { Free(c); }
 };
-template <class T> using OwnedComponent = std::unique_ptr<T, FreeDeleter>;
+template <class T>
+using OwnedComponent = std::unique_ptr<T, FreeDeleter>;
 
 }  // namespace host

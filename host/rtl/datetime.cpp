@@ -30,7 +30,7 @@ int current_year() {
 }
 
 // Decodes TTimeStamp.Date (days since 1 Jan 0001, plus one).
-void decode_day_number(std::int64_t day, int& year, int& month, int& dayOfMonth) {
+void decode_day_number(std::int64_t day, int &year, int &month, int &dayOfMonth) {
   std::int64_t d = day - 1;
   if (d < 0) {
     year = month = dayOfMonth = 0;
@@ -53,7 +53,7 @@ void decode_day_number(std::int64_t day, int& year, int& month, int& dayOfMonth)
     d += 365;
   }
   year = static_cast<int>(y400 * 400 + y100 * 100 + y4 * 4 + y1 + 1);
-  const int* table = kMonthDays[IsLeapYear(year) ? 1 : 0];
+  const int *table = kMonthDays[IsLeapYear(year) ? 1 : 0];
   month = 1;
   while (d >= table[month - 1]) {
     d -= table[month - 1];
@@ -68,7 +68,7 @@ class Scanner {
   void blanks() {
     while (pos_ < s_.size() && s_[pos_] == ' ') ++pos_;
   }
-  bool number(int& value, int& digits) {
+  bool number(int &value, int &digits) {
     blanks();
     std::size_t start = pos_;
     long v = 0;
@@ -112,17 +112,21 @@ enum class DateOrder { DMY, MDY, YMD };
 DateOrder date_order(std::string_view fmt) {
   for (char c : fmt) {
     switch (upc(c)) {
-      case 'D': return DateOrder::DMY;
-      case 'M': return DateOrder::MDY;
-      case 'Y': return DateOrder::YMD;
-      default: break;
+      case 'D':
+        return DateOrder::DMY;
+      case 'M':
+        return DateOrder::MDY;
+      case 'Y':
+        return DateOrder::YMD;
+      default:
+        break;
     }
   }
   return DateOrder::MDY;
 }
 
-bool scan_date(Scanner& sc, TDateTime& out) {
-  const TFormatSettings& fs = FormatSettings;
+bool scan_date(Scanner &sc, TDateTime &out) {
+  const TFormatSettings &fs = FormatSettings;
   int n[3] = {0, 0, 0};
   int digits[3] = {0, 0, 0};
   if (!sc.number(n[0], digits[0])) return false;
@@ -149,9 +153,24 @@ bool scan_date(Scanner& sc, TDateTime& out) {
     }
   } else {
     switch (order) {
-      case DateOrder::DMY: d = n[0]; m = n[1]; y = n[2]; ydigits = digits[2]; break;
-      case DateOrder::MDY: m = n[0]; d = n[1]; y = n[2]; ydigits = digits[2]; break;
-      case DateOrder::YMD: y = n[0]; m = n[1]; d = n[2]; ydigits = digits[0]; break;
+      case DateOrder::DMY:
+        d = n[0];
+        m = n[1];
+        y = n[2];
+        ydigits = digits[2];
+        break;
+      case DateOrder::MDY:
+        m = n[0];
+        d = n[1];
+        y = n[2];
+        ydigits = digits[2];
+        break;
+      case DateOrder::YMD:
+        y = n[0];
+        m = n[1];
+        d = n[2];
+        ydigits = digits[0];
+        break;
     }
     if (ydigits <= 2) {
       int cur = current_year();
@@ -168,8 +187,8 @@ bool scan_date(Scanner& sc, TDateTime& out) {
   return TryEncodeDate(y, m, d, out);
 }
 
-bool scan_time(Scanner& sc, TDateTime& out) {
-  const TFormatSettings& fs = FormatSettings;
+bool scan_time(Scanner &sc, TDateTime &out) {
+  const TFormatSettings &fs = FormatSettings;
   int h = 0, mi = 0, s = 0, ms = 0, digits = 0;
   if (!sc.number(h, digits)) return false;
   if (sc.ch(fs.TimeSeparator)) {
@@ -218,8 +237,8 @@ bool has_ampm_after(std::string_view fmt, std::size_t i) {
   return false;
 }
 
-void append_format(std::string& out, std::string_view fmt, TDateTime dt, int depth) {
-  const TFormatSettings& fs = FormatSettings;
+void append_format(std::string &out, std::string_view fmt, TDateTime dt, int depth) {
+  const TFormatSettings &fs = FormatSettings;
   if (depth > 2) return;  // nested pictures (c in ShortDateFormat) stop here
   int year, month, day, hour, minute, sec, msec;
   DecodeDate(dt, year, month, day);
@@ -252,10 +271,18 @@ void append_format(std::string& out, std::string_view fmt, TDateTime dt, int dep
       case 'M': {
         count = run('M');
         switch (count) {
-          case 1: out += std::to_string(month); break;
-          case 2: out += pad(month, 2); break;
-          case 3: out += fs.ShortMonthNames[static_cast<std::size_t>(month - 1)]; break;
-          default: out += fs.LongMonthNames[static_cast<std::size_t>(month - 1)]; break;
+          case 1:
+            out += std::to_string(month);
+            break;
+          case 2:
+            out += pad(month, 2);
+            break;
+          case 3:
+            out += fs.ShortMonthNames[static_cast<std::size_t>(month - 1)];
+            break;
+          default:
+            out += fs.LongMonthNames[static_cast<std::size_t>(month - 1)];
+            break;
         }
         break;
       }
@@ -263,12 +290,24 @@ void append_format(std::string& out, std::string_view fmt, TDateTime dt, int dep
         count = run('D');
         int dow = DayOfWeek(dt) - 1;
         switch (count) {
-          case 1: out += std::to_string(day); break;
-          case 2: out += pad(day, 2); break;
-          case 3: out += fs.ShortDayNames[static_cast<std::size_t>(dow)]; break;
-          case 4: out += fs.LongDayNames[static_cast<std::size_t>(dow)]; break;
-          case 5: append_format(out, fs.ShortDateFormat, dt, depth + 1); break;
-          default: append_format(out, fs.LongDateFormat, dt, depth + 1); break;
+          case 1:
+            out += std::to_string(day);
+            break;
+          case 2:
+            out += pad(day, 2);
+            break;
+          case 3:
+            out += fs.ShortDayNames[static_cast<std::size_t>(dow)];
+            break;
+          case 4:
+            out += fs.LongDayNames[static_cast<std::size_t>(dow)];
+            break;
+          case 5:
+            append_format(out, fs.ShortDateFormat, dt, depth + 1);
+            break;
+          default:
+            append_format(out, fs.LongDateFormat, dt, depth + 1);
+            break;
         }
         break;
       }
@@ -329,8 +368,12 @@ void append_format(std::string& out, std::string_view fmt, TDateTime dt, int dep
         }
         break;
       }
-      case '/': out += fs.DateSeparator; break;
-      case ':': out += fs.TimeSeparator; break;
+      case '/':
+        out += fs.DateSeparator;
+        break;
+      case ':':
+        out += fs.TimeSeparator;
+        break;
       case '\'':
       case '"': {
         std::size_t end = fmt.find(starter, i + 1);
@@ -339,7 +382,9 @@ void append_format(std::string& out, std::string_view fmt, TDateTime dt, int dep
         count = (end == fmt.size() ? end : end + 1) - i;
         break;
       }
-      default: out += starter; break;
+      default:
+        out += starter;
+        break;
     }
     i += count;
   }
@@ -362,7 +407,7 @@ TTimeStamp DateTimeToTimeStamp(TDateTime DateTime) {
   return ts;
 }
 
-TDateTime TimeStampToDateTime(const TTimeStamp& TimeStamp) {
+TDateTime TimeStampToDateTime(const TTimeStamp &TimeStamp) {
   if (TimeStamp.Time < 0 || TimeStamp.Time >= MSecsPerDay) {
     throw EConvertError("Invalid argument to time encode");
   }
@@ -372,7 +417,7 @@ TDateTime TimeStampToDateTime(const TTimeStamp& TimeStamp) {
   return days >= 0 ? days + t : days - t;
 }
 
-double TimeStampToMSecs(const TTimeStamp& TimeStamp) {
+double TimeStampToMSecs(const TTimeStamp &TimeStamp) {
   return static_cast<double>(TimeStamp.Date) * MSecsPerDay + TimeStamp.Time;
 }
 
@@ -390,12 +435,12 @@ int DaysInMonth(int Year, int Month) {
   return kMonthDays[IsLeapYear(Year) ? 1 : 0][Month - 1];
 }
 
-bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Date) {
+bool TryEncodeDate(int Year, int Month, int Day, TDateTime &Date) {
   if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 ||
       Day > DaysInMonth(Year, Month)) {
     return false;
   }
-  const int* table = kMonthDays[IsLeapYear(Year) ? 1 : 0];
+  const int *table = kMonthDays[IsLeapYear(Year) ? 1 : 0];
   std::int64_t dayOfYear = Day;
   for (int m = 1; m < Month; ++m) dayOfYear += table[m - 1];
   std::int64_t i = Year - 1;
@@ -404,7 +449,7 @@ bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Date) {
   return true;
 }
 
-bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime& Time) {
+bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime &Time) {
   if (Hour < 0 || Hour > 23 || Min < 0 || Min > 59 || Sec < 0 || Sec > 59 || MSec < 0 ||
       MSec > 999) {
     return false;
@@ -421,15 +466,16 @@ TDateTime EncodeDate(int Year, int Month, int Day) {
 
 TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec) {
   TDateTime t = 0;
-  if (!TryEncodeTime(Hour, Min, Sec, MSec, t)) throw EConvertError("Invalid argument to time encode");
+  if (!TryEncodeTime(Hour, Min, Sec, MSec, t))
+    throw EConvertError("Invalid argument to time encode");
   return t;
 }
 
-void DecodeDate(TDateTime Date, int& Year, int& Month, int& Day) {
+void DecodeDate(TDateTime Date, int &Year, int &Month, int &Day) {
   decode_day_number(DateTimeToTimeStamp(Date).Date, Year, Month, Day);
 }
 
-void DecodeTime(TDateTime Time, int& Hour, int& Min, int& Sec, int& MSec) {
+void DecodeTime(TDateTime Time, int &Hour, int &Min, int &Sec, int &MSec) {
   std::int32_t ms = DateTimeToTimeStamp(Time).Time;
   Hour = ms / 3600000;
   ms %= 3600000;
@@ -446,7 +492,8 @@ TDateTime Now() {
   std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm tm{};
   localtime_r(&t, &tm);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   return EncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) +
          EncodeTime(tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
 }
@@ -458,7 +505,7 @@ TDateTime Time() {
   return n - std::trunc(n);
 }
 
-void DateTimeToString(std::string& Result, std::string_view Format, TDateTime DateTime) {
+void DateTimeToString(std::string &Result, std::string_view Format, TDateTime DateTime) {
   Result.clear();
   append_format(Result, Format.empty() ? std::string_view("c") : Format, DateTime, 0);
 }
@@ -473,7 +520,7 @@ std::string DateTimeToStr(TDateTime DateTime) { return FormatDateTime("c", DateT
 std::string DateToStr(TDateTime DateTime) { return FormatDateTime("ddddd", DateTime); }
 std::string TimeToStr(TDateTime DateTime) { return FormatDateTime("tt", DateTime); }
 
-bool TryStrToDate(std::string_view S, TDateTime& Value) {
+bool TryStrToDate(std::string_view S, TDateTime &Value) {
   Scanner sc(S);
   TDateTime d = 0;
   if (!scan_date(sc, d) || !sc.at_end()) return false;
@@ -481,7 +528,7 @@ bool TryStrToDate(std::string_view S, TDateTime& Value) {
   return true;
 }
 
-bool TryStrToTime(std::string_view S, TDateTime& Value) {
+bool TryStrToTime(std::string_view S, TDateTime &Value) {
   Scanner sc(S);
   TDateTime t = 0;
   if (!scan_time(sc, t) || !sc.at_end()) return false;
@@ -489,7 +536,7 @@ bool TryStrToTime(std::string_view S, TDateTime& Value) {
   return true;
 }
 
-bool TryStrToDateTime(std::string_view S, TDateTime& Value) {
+bool TryStrToDateTime(std::string_view S, TDateTime &Value) {
   Scanner sc(S);
   TDateTime d = 0;
   if (scan_date(sc, d)) {

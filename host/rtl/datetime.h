@@ -20,7 +20,7 @@ using TDateTime = double;
 struct TTimeStamp {
   std::int32_t Time = 0;  // milliseconds since midnight
   std::int32_t Date = 0;  // days since 1 January 0001, plus one
-  friend bool operator==(const TTimeStamp&, const TTimeStamp&) = default;
+  friend bool operator==(const TTimeStamp &, const TTimeStamp &) = default;
 };
 
 inline constexpr std::int32_t DateDelta = 693594;  // TTimeStamp.Date of 30 Dec 1899
@@ -29,20 +29,20 @@ inline constexpr std::int32_t MSecsPerDay = 86400000;
 TTimeStamp DateTimeToTimeStamp(TDateTime DateTime);
 // EConvertError "Invalid argument to time encode" / "... date encode" for a
 // time outside 0..MSecsPerDay-1 or a day number below 1.
-TDateTime TimeStampToDateTime(const TTimeStamp& TimeStamp);
-double TimeStampToMSecs(const TTimeStamp& TimeStamp);
+TDateTime TimeStampToDateTime(const TTimeStamp &TimeStamp);
+double TimeStampToMSecs(const TTimeStamp &TimeStamp);
 TTimeStamp MSecsToTimeStamp(double MSecs);
 
 bool IsLeapYear(int Year);
 int DaysInMonth(int Year, int Month);
-bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Date);
-bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime& Time);
+bool TryEncodeDate(int Year, int Month, int Day, TDateTime &Date);
+bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime &Time);
 // EConvertError "Invalid argument to date encode" (year 1..9999).
 TDateTime EncodeDate(int Year, int Month, int Day);
 // EConvertError "Invalid argument to time encode".
 TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec);
-void DecodeDate(TDateTime Date, int& Year, int& Month, int& Day);
-void DecodeTime(TDateTime Time, int& Hour, int& Min, int& Sec, int& MSec);
+void DecodeDate(TDateTime Date, int &Year, int &Month, int &Day);
+void DecodeTime(TDateTime Time, int &Hour, int &Min, int &Sec, int &MSec);
 // 1 = Sunday .. 7 = Saturday
 int DayOfWeek(TDateTime Date);
 
@@ -53,7 +53,7 @@ TDateTime Time();
 // Picture directives (case-insensitive): c d dd ddd dddd ddddd dddddd m mm mmm
 // mmmm yy yyyy h hh n nn s ss z zzz t tt am/pm a/p ampm / : 'text' "text".
 // m right after h or hh means minutes.
-void DateTimeToString(std::string& Result, std::string_view Format, TDateTime DateTime);
+void DateTimeToString(std::string &Result, std::string_view Format, TDateTime DateTime);
 std::string FormatDateTime(std::string_view Format, TDateTime DateTime);
 // The ShortDateFormat form, followed by the LongTimeFormat form unless the time is midnight.
 std::string DateTimeToStr(TDateTime DateTime);
@@ -71,8 +71,8 @@ TDateTime StrToTime(std::string_view S);
 // A date, optionally followed by blanks and a time.
 // EConvertError "'%s' is not a valid date and time".
 TDateTime StrToDateTime(std::string_view S);
-bool TryStrToDate(std::string_view S, TDateTime& Value);
-bool TryStrToTime(std::string_view S, TDateTime& Value);
-bool TryStrToDateTime(std::string_view S, TDateTime& Value);
+bool TryStrToDate(std::string_view S, TDateTime &Value);
+bool TryStrToTime(std::string_view S, TDateTime &Value);
+bool TryStrToDateTime(std::string_view S, TDateTime &Value);
 
 }  // namespace host

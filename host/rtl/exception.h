@@ -11,7 +11,7 @@ namespace host {
 class Exception : public std::exception {
  public:
   explicit Exception(std::string message) : Message(std::move(message)) {}
-  const char* what() const noexcept override { return Message.c_str(); }
+  const char *what() const noexcept override { return Message.c_str(); }
 
   std::string Message;
 };

@@ -19,7 +19,7 @@ namespace host {
 namespace {
 
 // 'text' with quotes doubled; control characters as #nn between quoted runs.
-std::string quote_form_string(const std::string& s) {
+std::string quote_form_string(const std::string &s) {
   if (s.empty()) return "''";
   std::string out;
   bool inQuote = false;
@@ -54,26 +54,31 @@ std::string float_text(double v) {
   return buf;
 }
 
-std::string value_text(const TObject& obj, const TPropInfo& p) {
+std::string value_text(const TObject &obj, const TPropInfo &p) {
   Variant v = p.Get(obj);
   switch (p.Kind) {
-    case tkString: return quote_form_string(v.AsString());
-    case tkBool: return v.AsBool() ? "True" : "False";
+    case tkString:
+      return quote_form_string(v.AsString());
+    case tkBool:
+      return v.AsBool() ? "True" : "False";
     case tkEnumeration: {
       int ord = v.AsInteger();
-      if (ord >= 0 && ord < static_cast<int>(p.EnumNames.size())) return p.EnumNames[static_cast<std::size_t>(ord)];
+      if (ord >= 0 && ord < static_cast<int>(p.EnumNames.size()))
+        return p.EnumNames[static_cast<std::size_t>(ord)];
       return std::to_string(ord);
     }
-    case tkFloat: return float_text(v.AsDouble());
-    default: return std::to_string(v.AsInt64());
+    case tkFloat:
+      return float_text(v.AsDouble());
+    default:
+      return std::to_string(v.AsInt64());
   }
 }
 
 }  // namespace
 
-std::string GetPropText(const TObject& Instance, const TPropInfo& Prop) {
+std::string GetPropText(const TObject &Instance, const TPropInfo &Prop) {
   if (Prop.Kind == tkStrings) {
-    TStrings* s = Prop.GetStrings(const_cast<TObject&>(Instance));
+    TStrings *s = Prop.GetStrings(const_cast<TObject &>(Instance));
     return s == nullptr ? std::string() : s->GetCommaText();
   }
   return value_text(Instance, Prop);
@@ -83,7 +88,7 @@ namespace form_detail {
 
 class Writer {
  public:
-  explicit Writer(TComponent* root) : root_(root) {}
+  explicit Writer(TComponent *root) : root_(root) {}
 
   std::string run() {
     write(root_, 0);
@@ -91,20 +96,22 @@ class Writer {
   }
 
  private:
-  void line(int indent, const std::string& text) {
+  void line(int indent, const std::string &text) {
     out_.append(static_cast<std::size_t>(indent) * 2, ' ');
     out_ += text;
     out_ += '\n';
   }
 
-  void write(TComponent* c, int indent) {
+  void write(TComponent *c, int indent) {
     c->SetComponentStateItem(csWriting, true);
     try {
-      const std::string header = c->FName.empty() ? c->ClassName() : c->FName + ": " + c->ClassName();
+      const std::string header =
+          c->FName.empty() ? c->ClassName() : c->FName + ": " + c->ClassName();
       line(indent, "object " + header);
       write_properties(c, indent + 1);
       if (c == root_) {
-        for (TComponent* child : std::vector<TComponent*>(c->FComponents)) write(child, indent + 1);
+        for (TComponent *child : std::vector<TComponent *>(c->FComponents))
+          write(child, indent + 1);
       }
       line(indent, "end");
     } catch (...) {
@@ -114,13 +121,13 @@ class Writer {
     c->SetComponentStateItem(csWriting, false);
   }
 
-  void write_properties(TComponent* c, int indent) {
-    const TClassInfo* info = c->ClassInfo();
+  void write_properties(TComponent *c, int indent) {
+    const TClassInfo *info = c->ClassInfo();
     if (info == nullptr) return;
-    for (const TPropInfo* p : info->Properties()) {
+    for (const TPropInfo *p : info->Properties()) {
       if (!p->IsWritable() || !p->IsStored(*c)) continue;
       if (p->Kind == tkStrings) {
-        TStrings* s = p->GetStrings(*c);
+        TStrings *s = p->GetStrings(*c);
         if (s == nullptr || s->GetCount() == 0) continue;
         line(indent, p->Name + ".Strings = (");
         for (int i = 0; i < s->GetCount(); ++i) {
@@ -133,7 +140,7 @@ class Writer {
     }
   }
 
-  TComponent* root_;
+  TComponent *root_;
   std::string out_;
 };
 
@@ -149,16 +156,16 @@ struct Token {
 
 class Lexer {
  public:
-  explicit Lexer(const std::string& text) : s_(text) { advance(); }
+  explicit Lexer(const std::string &text) : s_(text) { advance(); }
 
-  const Token& peek() const { return tok_; }
+  const Token &peek() const { return tok_; }
   Token next() {
     Token t = tok_;
     advance();
     return t;
   }
 
-  [[noreturn]] void fail(const std::string& what) const {
+  [[noreturn]] void fail(const std::string &what) const {
     throw EParserError(Format("Line %d: %s", {tok_.line, what}));
   }
 
@@ -171,7 +178,8 @@ class Lexer {
     char c = s_[pos_];
     if (is_alpha(c)) {
       std::size_t start = pos_;
-      while (pos_ < s_.size() && (is_alpha(s_[pos_]) || is_digit(s_[pos_]) || s_[pos_] == '.')) ++pos_;
+      while (pos_ < s_.size() && (is_alpha(s_[pos_]) || is_digit(s_[pos_]) || s_[pos_] == '.'))
+        ++pos_;
       tok_.kind = Tok::Ident;
       tok_.text = s_.substr(start, pos_ - start);
       return;
@@ -263,10 +271,12 @@ class Lexer {
       ++pos_;
     }
   }
-  static bool is_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+  static bool is_alpha(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+  }
   static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-  const std::string& s_;
+  const std::string &s_;
   std::size_t pos_ = 0;
   int line_ = 1;
   Token tok_;
@@ -274,17 +284,17 @@ class Lexer {
 
 class Reader {
  public:
-  Reader(const std::string& text, TComponent* root, TComponent* owner)
+  Reader(const std::string &text, TComponent *root, TComponent *owner)
       : lex_(text), givenRoot_(root), owner_(owner) {}
 
-  TComponent* run() {
-    TComponent* root = nullptr;
+  TComponent *run() {
+    TComponent *root = nullptr;
     try {
       root = read_object(nullptr);
       if (lex_.peek().kind != Tok::End) lex_.fail("End of file expected");
-      for (TComponent* c : loaded_) c->SetComponentStateItem(csReading, false);
-      for (TComponent* c : loaded_) c->Loaded();
-      for (TComponent* c : loaded_) c->SetComponentStateItem(csLoading, false);
+      for (TComponent *c : loaded_) c->SetComponentStateItem(csReading, false);
+      for (TComponent *c : loaded_) c->Loaded();
+      for (TComponent *c : loaded_) c->SetComponentStateItem(csLoading, false);
     } catch (...) {
       cleanup();
       throw;
@@ -307,7 +317,7 @@ class Reader {
     }
   }
 
-  std::string expect_ident(const char* what) {
+  std::string expect_ident(const char *what) {
     if (lex_.peek().kind != Tok::Ident) lex_.fail(std::string(what) + " expected");
     return lex_.next().text;
   }
@@ -319,9 +329,10 @@ class Reader {
     lex_.next();
   }
 
-  TComponent* read_object(TComponent* root) {
+  TComponent *read_object(TComponent *root) {
     std::string keyword = expect_ident("'object'");
-    if (!SameText(keyword, "object") && !SameText(keyword, "inherited") && !SameText(keyword, "inline")) {
+    if (!SameText(keyword, "object") && !SameText(keyword, "inherited") &&
+        !SameText(keyword, "inline")) {
       lex_.fail("'object' expected");
     }
     const int line = lex_.peek().line;
@@ -335,16 +346,19 @@ class Reader {
       name.clear();
     }
 
-    TComponent* c = nullptr;
+    TComponent *c = nullptr;
     if (root == nullptr && givenRoot_ != nullptr) {
       c = givenRoot_;
       if (!SameText(c->ClassName(), className)) {
-        throw EReadError(Format("Line %d: Root class %s does not match %s", {line, className, c->ClassName()}));
+        throw EReadError(
+            Format("Line %d: Root class %s does not match %s", {line, className, c->ClassName()}));
       }
     } else {
-      const TClassInfo* info = GetClass(className);
-      if (info == nullptr) throw EClassNotFound(Format("Line %d: Class %s not found", {line, className}));
-      if (!info->Create) throw EReadError(Format("Line %d: Cannot create an instance of %s", {line, className}));
+      const TClassInfo *info = GetClass(className);
+      if (info == nullptr)
+        throw EClassNotFound(Format("Line %d: Class %s not found", {line, className}));
+      if (!info->Create)
+        throw EReadError(Format("Line %d: Cannot create an instance of %s", {line, className}));
       c = info->Create(root == nullptr ? owner_ : root);
       if (root == nullptr) {
         createdRoot_ = c;
@@ -359,14 +373,15 @@ class Reader {
     if (root == nullptr) root = c;
 
     for (;;) {
-      const Token& t = lex_.peek();
+      const Token &t = lex_.peek();
       if (t.kind == Tok::End) lex_.fail("'end' expected");
       if (t.kind != Tok::Ident) lex_.fail("Property name expected");
       if (SameText(t.text, "end")) {
         lex_.next();
         break;
       }
-      if (SameText(t.text, "object") || SameText(t.text, "inherited") || SameText(t.text, "inline")) {
+      if (SameText(t.text, "object") || SameText(t.text, "inherited") ||
+          SameText(t.text, "inline")) {
         read_object(root);
         continue;
       }
@@ -376,23 +391,24 @@ class Reader {
     return c;
   }
 
-  void read_property(TComponent* c) {
+  void read_property(TComponent *c) {
     const int line = lex_.peek().line;
     std::string name = lex_.next().text;
     expect_symbol('=');
-    const TClassInfo* info = c->ClassInfo();
+    const TClassInfo *info = c->ClassInfo();
     const std::string who = c->FName.empty() ? c->ClassName() : c->FName;
-    auto error = [&](const std::string& what) {
+    auto error = [&](const std::string &what) {
       return EReadError(Format("Line %d: Error reading %s.%s: %s", {line, who, name, what}));
     };
 
     std::string propName = name;
     bool stringsForm = false;
-    if (auto dot = name.rfind('.'); dot != std::string::npos && SameText(name.substr(dot + 1), "Strings")) {
+    if (auto dot = name.rfind('.');
+        dot != std::string::npos && SameText(name.substr(dot + 1), "Strings")) {
       propName = name.substr(0, dot);
       stringsForm = true;
     }
-    const TPropInfo* p = info == nullptr ? nullptr : info->FindProperty(propName);
+    const TPropInfo *p = info == nullptr ? nullptr : info->FindProperty(propName);
     if (p == nullptr || (stringsForm && p->Kind != tkStrings)) {
       throw error(Format("Property %s does not exist", {name}));
     }
@@ -406,12 +422,12 @@ class Reader {
         lines.push_back(lex_.next().text);
       }
       lex_.next();
-      TStrings* list = p->GetStrings(*c);
+      TStrings *list = p->GetStrings(*c);
       if (list == nullptr) throw error("Invalid property value");
       list->BeginUpdate();
       try {
         list->Clear();
-        for (const std::string& s : lines) list->Add(s);
+        for (const std::string &s : lines) list->Add(s);
       } catch (...) {
         list->EndUpdate();
         throw;
@@ -441,7 +457,7 @@ class Reader {
       }
       case tkFloat: {
         if (v.kind != Tok::Integer && v.kind != Tok::Float) throw error("Invalid property value");
-        char* end = nullptr;
+        char *end = nullptr;
         double d = std::strtod(v.text.c_str(), &end);
         if (end != v.text.c_str() + v.text.size()) throw error("Invalid property value");
         value = Variant(d);
@@ -449,8 +465,10 @@ class Reader {
       }
       default: {
         std::int64_t i = 0;
-        if (v.kind != Tok::Integer || !TryStrToInt64(v.text, i)) throw error("Invalid property value");
-        if (p->Kind == tkInteger && (i < INT32_MIN || i > INT32_MAX)) throw error("Invalid property value");
+        if (v.kind != Tok::Integer || !TryStrToInt64(v.text, i))
+          throw error("Invalid property value");
+        if (p->Kind == tkInteger && (i < INT32_MIN || i > INT32_MAX))
+          throw error("Invalid property value");
         value = Variant(i);
         break;
       }
@@ -459,30 +477,30 @@ class Reader {
   }
 
   Lexer lex_;
-  TComponent* givenRoot_;
-  TComponent* owner_;
-  TComponent* createdRoot_ = nullptr;
-  std::vector<TComponent*> created_;
-  std::vector<TComponent*> loaded_;
+  TComponent *givenRoot_;
+  TComponent *owner_;
+  TComponent *createdRoot_ = nullptr;
+  std::vector<TComponent *> created_;
+  std::vector<TComponent *> loaded_;
 };
 
 }  // namespace form_detail
 
-std::string WriteComponentToText(TComponent* Root) {
+std::string WriteComponentToText(TComponent *Root) {
   if (Root == nullptr) throw EWriteError("Stream write error");
   return form_detail::Writer(Root).run();
 }
 
-void WriteComponent(TStream& Stream, TComponent* Root) {
+void WriteComponent(TStream &Stream, TComponent *Root) {
   std::string text = WriteComponentToText(Root);
   Stream.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
 }
 
-TComponent* ReadComponentFromText(const std::string& Text, TComponent* Root, TComponent* Owner) {
+TComponent *ReadComponentFromText(const std::string &Text, TComponent *Root, TComponent *Owner) {
   return form_detail::Reader(Text, Root, Owner).run();
 }
 
-TComponent* ReadComponent(TStream& Stream, TComponent* Root, TComponent* Owner) {
+TComponent *ReadComponent(TStream &Stream, TComponent *Root, TComponent *Owner) {
   std::int64_t n = Stream.GetSize() - Stream.GetPosition();
   std::string text(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
   if (!text.empty()) Stream.ReadBuffer(text.data(), static_cast<std::int64_t>(text.size()));

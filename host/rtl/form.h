@@ -34,14 +34,14 @@ namespace host {
 class TComponent;
 class TStream;
 
-std::string WriteComponentToText(TComponent* Root);
-void WriteComponent(TStream& Stream, TComponent* Root);
+std::string WriteComponentToText(TComponent *Root);
+void WriteComponent(TStream &Stream, TComponent *Root);
 
 // With Root given, the file's root properties go into Root (whose class name
 // must match) and its children are created owned by Root; otherwise the root
 // is created by class name, owned by Owner.  Returns the root.
-TComponent* ReadComponentFromText(const std::string& Text, TComponent* Root = nullptr,
-                                  TComponent* Owner = nullptr);
-TComponent* ReadComponent(TStream& Stream, TComponent* Root = nullptr, TComponent* Owner = nullptr);
+TComponent *ReadComponentFromText(const std::string &Text, TComponent *Root = nullptr,
+                                  TComponent *Owner = nullptr);
+TComponent *ReadComponent(TStream &Stream, TComponent *Root = nullptr, TComponent *Owner = nullptr);
 
 }  // namespace host

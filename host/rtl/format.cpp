@@ -18,7 +18,7 @@ namespace {
 constexpr char kThousandMark = '\x01';
 
 std::string localize(std::string s) {
-  for (char& c : s) {
+  for (char &c : s) {
     if (c == '.') {
       c = FormatSettings.DecimalSeparator;
     } else if (c == kThousandMark) {
@@ -30,7 +30,7 @@ std::string localize(std::string s) {
 
 // Rewrites the exponent of printf's "E+05" as sign (when forced) and at least
 // minDigits digits.
-std::string fix_exponent(const std::string& s, int minDigits, bool forceSign) {
+std::string fix_exponent(const std::string &s, int minDigits, bool forceSign) {
   auto e = s.find_first_of("Ee");
   if (e == std::string::npos) return s;
   std::string mant = s.substr(0, e);
@@ -47,7 +47,7 @@ std::string fix_exponent(const std::string& s, int minDigits, bool forceSign) {
   return out + ex;
 }
 
-std::string group_thousands(const std::string& fixed) {
+std::string group_thousands(const std::string &fixed) {
   std::size_t start = (!fixed.empty() && fixed[0] == '-') ? 1 : 0;
   std::size_t dot = fixed.find('.');
   if (dot == std::string::npos) dot = fixed.size();
@@ -93,9 +93,9 @@ std::string FloatToStrF(double Value, TFloatFormat Fmt, int Precision, int Digit
 }
 
 std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args) {
-  const std::vector<const TVarRec*> args = [&] {
-    std::vector<const TVarRec*> v;
-    for (const TVarRec& a : Args) v.push_back(&a);
+  const std::vector<const TVarRec *> args = [&] {
+    std::vector<const TVarRec *> v;
+    for (const TVarRec &a : Args) v.push_back(&a);
     return v;
   }();
   auto invalid = [&]() -> EConvertError {
@@ -120,14 +120,14 @@ std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args) {
       ++i;
       continue;
     }
-    auto next_arg = [&]() -> const TVarRec& {
+    auto next_arg = [&]() -> const TVarRec & {
       if (argIndex >= args.size()) throw missing();
       return *args[argIndex++];
     };
-    auto read_number = [&](int& value) -> bool {
+    auto read_number = [&](int &value) -> bool {
       if (i < Fmt.size() && Fmt[i] == '*') {
         ++i;
-        const TVarRec& a = next_arg();
+        const TVarRec &a = next_arg();
         if (a.kind() != TVarRec::Kind::Int32 && a.kind() != TVarRec::Kind::Int64) throw invalid();
         value = static_cast<int>(a.int_value());
         return true;
@@ -148,7 +148,8 @@ std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args) {
       // "%2:s": digits then a colon pick the argument; anything else is width.
       std::size_t j = i;
       int index = 0;
-      while (j < Fmt.size() && Fmt[j] >= '0' && Fmt[j] <= '9' && index < 100000) index = index * 10 + (Fmt[j++] - '0');
+      while (j < Fmt.size() && Fmt[j] >= '0' && Fmt[j] <= '9' && index < 100000)
+        index = index * 10 + (Fmt[j++] - '0');
       if (j > i && j < Fmt.size() && Fmt[j] == ':') {
         argIndex = static_cast<std::size_t>(index);
         i = j + 1;
@@ -165,36 +166,46 @@ std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args) {
     }
     if (i >= Fmt.size()) throw invalid();
     char type = static_cast<char>(std::tolower(static_cast<unsigned char>(Fmt[i++])));
-    const TVarRec& arg = next_arg();
+    const TVarRec &arg = next_arg();
 
     // Variant arguments take the type the directive asks for.
-    const Variant* var = arg.kind() == TVarRec::Kind::Variant ? arg.variant_value() : nullptr;
-    auto as_int = [&](bool& isNeg32, std::int64_t& v) {
+    const Variant *var = arg.kind() == TVarRec::Kind::Variant ? arg.variant_value() : nullptr;
+    auto as_int = [&](bool &isNeg32, std::int64_t &v) {
       isNeg32 = false;
       switch (arg.kind()) {
-        case TVarRec::Kind::Int32: v = arg.int_value(); isNeg32 = v < 0; return;
-        case TVarRec::Kind::Int64: v = arg.int_value(); return;
-        case TVarRec::Kind::UInt64: v = static_cast<std::int64_t>(arg.uint_value()); return;
+        case TVarRec::Kind::Int32:
+          v = arg.int_value();
+          isNeg32 = v < 0;
+          return;
+        case TVarRec::Kind::Int64:
+          v = arg.int_value();
+          return;
+        case TVarRec::Kind::UInt64:
+          v = static_cast<std::int64_t>(arg.uint_value());
+          return;
         case TVarRec::Kind::Variant:
           try {
             v = var->AsInt64();
-          } catch (const EVariantError&) {
+          } catch (const EVariantError &) {
             throw invalid();
           }
           return;
-        default: throw invalid();
+        default:
+          throw invalid();
       }
     };
     auto as_float = [&]() -> double {
       switch (arg.kind()) {
-        case TVarRec::Kind::Float: return arg.float_value();
+        case TVarRec::Kind::Float:
+          return arg.float_value();
         case TVarRec::Kind::Variant:
           try {
             return var->AsDouble();
-          } catch (const EVariantError&) {
+          } catch (const EVariantError &) {
             throw invalid();
           }
-        default: throw invalid();
+        default:
+          throw invalid();
       }
     };
 
@@ -210,22 +221,33 @@ std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args) {
         bool negative = false;
         if (type == 'd') {
           negative = v < 0;
-          std::uint64_t mag = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+          std::uint64_t mag =
+              negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
           digits = std::to_string(mag);
         } else {
-          std::uint64_t u = neg32 ? static_cast<std::uint32_t>(v)
-                                  : (arg.kind() == TVarRec::Kind::UInt64 ? arg.uint_value()
-                                                                         : static_cast<std::uint64_t>(v));
+          std::uint64_t u =
+              neg32 ? static_cast<std::uint32_t>(v)
+                    : (arg.kind() == TVarRec::Kind::UInt64 ? arg.uint_value()
+                                                           : static_cast<std::uint64_t>(v));
           digits = type == 'u' ? std::to_string(u) : IntToHex(u, 0);
         }
-        while (precision > 0 && static_cast<int>(digits.size()) < precision) digits.insert(digits.begin(), '0');
+        while (precision > 0 && static_cast<int>(digits.size()) < precision)
+          digits.insert(digits.begin(), '0');
         text = (negative ? "-" : "") + digits;
         break;
       }
-      case 'e': text = FloatToStrF(as_float(), ffExponent, precision < 0 ? 15 : precision, 3); break;
-      case 'f': text = FloatToStrF(as_float(), ffFixed, 18, precision < 0 ? 2 : precision); break;
-      case 'g': text = FloatToStrF(as_float(), ffGeneral, precision < 0 ? 15 : precision, 0); break;
-      case 'n': text = FloatToStrF(as_float(), ffNumber, 18, precision < 0 ? 2 : precision); break;
+      case 'e':
+        text = FloatToStrF(as_float(), ffExponent, precision < 0 ? 15 : precision, 3);
+        break;
+      case 'f':
+        text = FloatToStrF(as_float(), ffFixed, 18, precision < 0 ? 2 : precision);
+        break;
+      case 'g':
+        text = FloatToStrF(as_float(), ffGeneral, precision < 0 ? 15 : precision, 0);
+        break;
+      case 'n':
+        text = FloatToStrF(as_float(), ffNumber, 18, precision < 0 ? 2 : precision);
+        break;
       case 'p': {
         if (arg.kind() != TVarRec::Kind::Pointer) throw invalid();
         text = IntToHex(reinterpret_cast<std::uintptr_t>(arg.pointer_value()), 16);
@@ -233,17 +255,25 @@ std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args) {
       }
       case 's': {
         switch (arg.kind()) {
-          case TVarRec::Kind::String: text = std::string(arg.string_value()); break;
-          case TVarRec::Kind::Char: text = std::string(1, static_cast<char>(arg.int_value())); break;
-          case TVarRec::Kind::Variant: text = VarToStr(*var); break;
-          default: throw invalid();
+          case TVarRec::Kind::String:
+            text = std::string(arg.string_value());
+            break;
+          case TVarRec::Kind::Char:
+            text = std::string(1, static_cast<char>(arg.int_value()));
+            break;
+          case TVarRec::Kind::Variant:
+            text = VarToStr(*var);
+            break;
+          default:
+            throw invalid();
         }
         if (precision >= 0 && static_cast<int>(text.size()) > precision) {
           text.resize(static_cast<std::size_t>(precision));
         }
         break;
       }
-      default: throw invalid();
+      default:
+        throw invalid();
     }
     if (width > static_cast<int>(text.size())) {
       std::string fill(static_cast<std::size_t>(width) - text.size(), ' ');

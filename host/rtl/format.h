@@ -32,35 +32,36 @@ class TVarRec {
   enum class Kind { Int32, Int64, UInt64, Float, Char, String, Pointer, Bool, Variant };
 
   template <std::signed_integral T>
-    requires(!std::same_as<T, char> && !std::same_as<T, bool>)
-  TVarRec(T v) noexcept  // NOLINT
+  requires(!std::same_as<T, char> && !std::same_as<T, bool>) TVarRec(T v)
+  noexcept  // NOLINT
       : kind_(sizeof(T) <= 4 ? Kind::Int32 : Kind::Int64), i_(v) {}
   template <std::unsigned_integral T>
-    requires(!std::same_as<T, bool>)
-  TVarRec(T v) noexcept  // NOLINT
+  requires(!std::same_as<T, bool>) TVarRec(T v)
+  noexcept  // NOLINT
       : kind_(sizeof(T) < 4 ? Kind::Int32 : (sizeof(T) == 4 ? Kind::Int64 : Kind::UInt64)),
-        i_(static_cast<std::int64_t>(v)), u_(v) {}
+        i_(static_cast<std::int64_t>(v)),
+        u_(v) {}
   template <std::floating_point T>
   TVarRec(T v) noexcept : kind_(Kind::Float), d_(static_cast<double>(v)) {}  // NOLINT
   template <class E>
-    requires std::is_enum_v<E>
-  TVarRec(E v) noexcept : kind_(Kind::Int32), i_(static_cast<std::int64_t>(v)) {}  // NOLINT
-  TVarRec(bool v) noexcept : kind_(Kind::Bool), i_(v ? 1 : 0) {}                    // NOLINT
-  TVarRec(char v) noexcept : kind_(Kind::Char), i_(v) {}                            // NOLINT
-  TVarRec(const char* v) noexcept : kind_(Kind::String), s_(v ? v : "") {}           // NOLINT
-  TVarRec(const std::string& v) noexcept : kind_(Kind::String), s_(v) {}            // NOLINT
-  TVarRec(std::string_view v) noexcept : kind_(Kind::String), s_(v) {}              // NOLINT
-  TVarRec(const void* v) noexcept : kind_(Kind::Pointer), p_(v) {}                  // NOLINT
-  TVarRec(std::nullptr_t) noexcept : kind_(Kind::Pointer), p_(nullptr) {}           // NOLINT
-  TVarRec(const Variant& v) noexcept : kind_(Kind::Variant), v_(&v) {}              // NOLINT
+  requires std::is_enum_v<E> TVarRec(E v)
+  noexcept : kind_(Kind::Int32), i_(static_cast<std::int64_t>(v)) {}        // NOLINT
+  TVarRec(bool v) noexcept : kind_(Kind::Bool), i_(v ? 1 : 0) {}            // NOLINT
+  TVarRec(char v) noexcept : kind_(Kind::Char), i_(v) {}                    // NOLINT
+  TVarRec(const char *v) noexcept : kind_(Kind::String), s_(v ? v : "") {}  // NOLINT
+  TVarRec(const std::string &v) noexcept : kind_(Kind::String), s_(v) {}    // NOLINT
+  TVarRec(std::string_view v) noexcept : kind_(Kind::String), s_(v) {}      // NOLINT
+  TVarRec(const void *v) noexcept : kind_(Kind::Pointer), p_(v) {}          // NOLINT
+  TVarRec(std::nullptr_t) noexcept : kind_(Kind::Pointer), p_(nullptr) {}   // NOLINT
+  TVarRec(const Variant &v) noexcept : kind_(Kind::Variant), v_(&v) {}      // NOLINT
 
   Kind kind() const noexcept { return kind_; }
   std::int64_t int_value() const noexcept { return i_; }
   std::uint64_t uint_value() const noexcept { return u_; }
   double float_value() const noexcept { return d_; }
   std::string_view string_value() const noexcept { return s_; }
-  const void* pointer_value() const noexcept { return p_; }
-  const Variant* variant_value() const noexcept { return v_; }
+  const void *pointer_value() const noexcept { return p_; }
+  const Variant *variant_value() const noexcept { return v_; }
 
  private:
   Kind kind_;
@@ -68,8 +69,8 @@ class TVarRec {
   std::uint64_t u_ = 0;
   double d_ = 0;
   std::string_view s_;
-  const void* p_ = nullptr;
-  const Variant* v_ = nullptr;
+  const void *p_ = nullptr;
+  const Variant *v_ = nullptr;
 };
 
 std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args);

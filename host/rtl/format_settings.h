@@ -27,9 +27,9 @@ struct TFormatSettings {
   std::string TimePMString = "PM";
   std::array<std::string, 12> ShortMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::array<std::string, 12> LongMonthNames{"January", "February", "March",     "April",
-                                             "May",     "June",     "July",      "August",
-                                             "September", "October", "November", "December"};
+  std::array<std::string, 12> LongMonthNames{"January",   "February", "March",    "April",
+                                             "May",       "June",     "July",     "August",
+                                             "September", "October",  "November", "December"};
   // Sunday first, as the platform numbers week days.
   std::array<std::string, 7> ShortDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   std::array<std::string, 7> LongDayNames{"Sunday",   "Monday", "Tuesday", "Wednesday",
@@ -44,12 +44,11 @@ extern TFormatSettings FormatSettings;
 // Replaces FormatSettings for its lifetime and puts the old settings back.
 class ScopedFormatSettings {
  public:
-  explicit ScopedFormatSettings(const TFormatSettings& replacement)
-      : saved_(FormatSettings) {
+  explicit ScopedFormatSettings(const TFormatSettings &replacement) : saved_(FormatSettings) {
     FormatSettings = replacement;
   }
-  ScopedFormatSettings(const ScopedFormatSettings&) = delete;
-  ScopedFormatSettings& operator=(const ScopedFormatSettings&) = delete;
+  ScopedFormatSettings(const ScopedFormatSettings &) = delete;
+  ScopedFormatSettings &operator=(const ScopedFormatSettings &) = delete;
   ~ScopedFormatSettings() { FormatSettings = saved_; }
 
  private:

@@ -12,19 +12,19 @@ TList::~TList() {
   FList.clear();
 }
 
-void TList::Error(const char* Msg, int Data) { throw EListError(Format(Msg, {Data})); }
+void TList::Error(const char *Msg, int Data) { throw EListError(Format(Msg, {Data})); }
 
 void TList::check(int Index) const {
   if (Index < 0 || Index >= GetCount()) Error("List index out of bounds (%d)", Index);
 }
 
-int TList::Add(void* Item) {
+int TList::Add(void *Item) {
   FList.push_back(Item);
   if (Item != nullptr) Notify(Item, lnAdded);
   return GetCount() - 1;
 }
 
-void TList::Insert(int Index, void* Item) {
+void TList::Insert(int Index, void *Item) {
   if (Index < 0 || Index > GetCount()) Error("List index out of bounds (%d)", Index);
   FList.insert(FList.begin() + Index, Item);
   if (Item != nullptr) Notify(Item, lnAdded);
@@ -32,21 +32,21 @@ void TList::Insert(int Index, void* Item) {
 
 void TList::Delete(int Index) {
   check(Index);
-  void* item = FList[static_cast<std::size_t>(Index)];
+  void *item = FList[static_cast<std::size_t>(Index)];
   FList.erase(FList.begin() + Index);
   if (item != nullptr) Notify(item, lnDeleted);
 }
 
-int TList::Remove(void* Item) {
+int TList::Remove(void *Item) {
   int i = IndexOf(Item);
   if (i >= 0) Delete(i);
   return i;
 }
 
-void* TList::Extract(void* Item) {
+void *TList::Extract(void *Item) {
   int i = IndexOf(Item);
   if (i < 0) return nullptr;
-  void* item = FList[static_cast<std::size_t>(i)];
+  void *item = FList[static_cast<std::size_t>(i)];
   FList.erase(FList.begin() + i);
   Notify(item, lnExtracted);
   return item;
@@ -54,7 +54,7 @@ void* TList::Extract(void* Item) {
 
 void TList::Clear() { SetCount(0); }
 
-int TList::IndexOf(const void* Item) const {
+int TList::IndexOf(const void *Item) const {
   auto it = std::find(FList.begin(), FList.end(), Item);
   return it == FList.end() ? -1 : static_cast<int>(it - FList.begin());
 }
@@ -69,28 +69,28 @@ void TList::Move(int CurIndex, int NewIndex) {
   if (CurIndex == NewIndex) return;
   check(CurIndex);
   check(NewIndex);
-  void* item = FList[static_cast<std::size_t>(CurIndex)];
+  void *item = FList[static_cast<std::size_t>(CurIndex)];
   FList.erase(FList.begin() + CurIndex);
   FList.insert(FList.begin() + NewIndex, item);
 }
 
 void TList::Pack() { std::erase(FList, nullptr); }
 
-void TList::Sort(const std::function<int(void*, void*)>& Compare) {
-  std::stable_sort(FList.begin(), FList.end(), [&](void* a, void* b) { return Compare(a, b) < 0; });
+void TList::Sort(const std::function<int(void *, void *)> &Compare) {
+  std::stable_sort(FList.begin(), FList.end(), [&](void *a, void *b) { return Compare(a, b) < 0; });
 }
 
-void* TList::First() const { return Get(0); }
-void* TList::Last() const { return Get(GetCount() - 1); }
+void *TList::First() const { return Get(0); }
+void *TList::Last() const { return Get(GetCount() - 1); }
 
-void* TList::Get(int Index) const {
+void *TList::Get(int Index) const {
   check(Index);
   return FList[static_cast<std::size_t>(Index)];
 }
 
-void TList::Put(int Index, void* Item) {
+void TList::Put(int Index, void *Item) {
   check(Index);
-  void* old = FList[static_cast<std::size_t>(Index)];
+  void *old = FList[static_cast<std::size_t>(Index)];
   if (old == Item) return;
   FList[static_cast<std::size_t>(Index)] = Item;
   if (old != nullptr) Notify(old, lnDeleted);
@@ -114,6 +114,6 @@ void TList::SetCapacity(int NewCapacity) {
   }
 }
 
-void TList::Notify(void*, TListNotification) {}
+void TList::Notify(void *, TListNotification) {}
 
 }  // namespace host

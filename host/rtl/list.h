@@ -21,43 +21,43 @@ class TList : public TObject {
   TList() = default;
   ~TList() override;
 
-  int Add(void* Item);
-  void Insert(int Index, void* Item);  // Index may be Count
+  int Add(void *Item);
+  void Insert(int Index, void *Item);  // Index may be Count
   void Delete(int Index);
   // Removes the first slot holding Item; returns its index or -1.
-  int Remove(void* Item);
+  int Remove(void *Item);
   // Removes Item without "deleting" it (Notify gets lnExtracted).
-  void* Extract(void* Item);
+  void *Extract(void *Item);
   virtual void Clear();
-  int IndexOf(const void* Item) const;
+  int IndexOf(const void *Item) const;
   void Exchange(int Index1, int Index2);
   void Move(int CurIndex, int NewIndex);
   void Pack();  // drops nil slots
-  void Sort(const std::function<int(void*, void*)>& Compare);
-  void* First() const;
-  void* Last() const;
+  void Sort(const std::function<int(void *, void *)> &Compare);
+  void *First() const;
+  void *Last() const;
 
-  void* Get(int Index) const;
-  void Put(int Index, void* Item);
+  void *Get(int Index) const;
+  void Put(int Index, void *Item);
   int GetCount() const noexcept { return static_cast<int>(FList.size()); }
   // Growing fills with nil slots; shrinking drops slots (Notify lnDeleted).
   void SetCount(int NewCount);
   int GetCapacity() const noexcept { return static_cast<int>(FList.capacity()); }
   void SetCapacity(int NewCapacity);
-  void* const* List() const noexcept { return FList.data(); }
+  void *const *List() const noexcept { return FList.data(); }
 
   Property<&TList::GetCount, &TList::SetCount> Count{this};
   Property<&TList::GetCapacity, &TList::SetCapacity> Capacity{this};
   IndexedProperty<&TList::Get, &TList::Put> Items{this};
-  void* operator[](int Index) const { return Get(Index); }
+  void *operator[](int Index) const { return Get(Index); }
 
  protected:
-  virtual void Notify(void* Ptr, TListNotification Action);
-  [[noreturn]] static void Error(const char* Msg, int Data);
+  virtual void Notify(void *Ptr, TListNotification Action);
+  [[noreturn]] static void Error(const char *Msg, int Data);
 
  private:
   void check(int Index) const;
-  std::vector<void*> FList;
+  std::vector<void *> FList;
 };
 
 }  // namespace host

@@ -13,13 +13,13 @@ class TObject;
 class TClassInfo;
 
 // Event with only the sender, as the framework's notify events are.
-using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TNotifyEvent = std::function<void(TObject *Sender)>;
 
 class TObject {
  public:
   TObject() = default;
-  TObject(const TObject&) = delete;
-  TObject& operator=(const TObject&) = delete;
+  TObject(const TObject &) = delete;
+  TObject &operator=(const TObject &) = delete;
   virtual ~TObject();
 
   // The class's published name: the registered class info's name when the
@@ -27,9 +27,9 @@ class TObject {
   virtual std::string ClassName() const;
   // Published description of the most derived class that declared one, or
   // nullptr.  Classes with published properties override it (see typinfo.h).
-  virtual const TClassInfo* ClassInfo() const { return nullptr; }
+  virtual const TClassInfo *ClassInfo() const { return nullptr; }
   // true when this object's class is, or derives from, the class named Name.
-  bool InheritsFrom(const std::string& Name) const;
+  bool InheritsFrom(const std::string &Name) const;
 };
 
 class TPersistent : public TObject {
@@ -37,10 +37,10 @@ class TPersistent : public TObject {
   // Copies Source's content into this object.  The base asks Source to do it
   // (AssignTo) and raises EConvertError "Cannot assign a X to a Y" when no
   // side knows how.
-  virtual void Assign(const TPersistent* Source);
+  virtual void Assign(const TPersistent *Source);
 
  protected:
-  virtual void AssignTo(TPersistent* Dest) const;
+  virtual void AssignTo(TPersistent *Dest) const;
 };
 
 }  // namespace host

@@ -23,7 +23,7 @@ namespace host {
 
 namespace {
 
-constexpr const char* kHeader = "ZERK2 REGISTRY 1";
+constexpr const char *kHeader = "ZERK2 REGISTRY 1";
 
 struct Value {
   std::string name;
@@ -40,15 +40,15 @@ struct KeyData {
 struct Store {
   std::vector<KeyData> keys;
 
-  KeyData* find(const std::string& path) {
-    for (KeyData& k : keys) {
+  KeyData *find(const std::string &path) {
+    for (KeyData &k : keys) {
       if (SameText(k.path, path)) return &k;
     }
     return nullptr;
   }
-  bool exists(const std::string& path) const {
+  bool exists(const std::string &path) const {
     if (path.empty()) return true;
-    for (const KeyData& k : keys) {
+    for (const KeyData &k : keys) {
       if (SameText(k.path, path)) return true;
       if (k.path.size() > path.size() && k.path[path.size()] == '\\' &&
           SameText(std::string_view(k.path).substr(0, path.size()), path)) {
@@ -57,8 +57,8 @@ struct Store {
     }
     return false;
   }
-  KeyData& create(const std::string& path) {
-    if (KeyData* k = find(path)) return *k;
+  KeyData &create(const std::string &path) {
+    if (KeyData *k = find(path)) return *k;
     keys.push_back(KeyData{path, {}});
     return keys.back();
   }
@@ -67,7 +67,7 @@ struct Store {
 std::mutex g_default_mutex;
 std::string g_default_file;  // set by SetDefaultFileName
 
-std::string normalize(const std::string& path) {
+std::string normalize(const std::string &path) {
   std::string out;
   std::string part;
   auto flush = [&] {
@@ -88,20 +88,30 @@ std::string normalize(const std::string& path) {
   return out;
 }
 
-[[noreturn]] void fail(const std::string& file, const std::string& what) {
+[[noreturn]] void fail(const std::string &file, const std::string &what) {
   throw ERegistryException("Registry file " + file + ": " + what);
 }
 
-std::string escape(const std::string& s) {
+std::string escape(const std::string &s) {
   std::string out;
   for (char c : s) {
     auto u = static_cast<unsigned char>(c);
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (u < 0x20 || u == 0x7F) {
           char buf[8];
@@ -116,7 +126,7 @@ std::string escape(const std::string& s) {
 }
 
 // Reads a "quoted" text at s[pos]; advances pos past the closing quote.
-bool unquote(const std::string& s, std::size_t& pos, std::string& out) {
+bool unquote(const std::string &s, std::size_t &pos, std::string &out) {
   if (pos >= s.size() || s[pos] != '"') return false;
   ++pos;
   out.clear();
@@ -130,30 +140,44 @@ bool unquote(const std::string& s, std::size_t& pos, std::string& out) {
     if (pos >= s.size()) return false;
     char e = s[pos++];
     switch (e) {
-      case '\\': out += '\\'; break;
-      case '"': out += '"'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
+      case '\\':
+        out += '\\';
+        break;
+      case '"':
+        out += '"';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
       case 'x': {
         if (pos + 2 > s.size()) return false;
         int v = 0;
         for (int i = 0; i < 2; ++i) {
           char h = s[pos++];
-          int d = (h >= '0' && h <= '9') ? h - '0' : (h >= 'A' && h <= 'F') ? h - 'A' + 10 : (h >= 'a' && h <= 'f') ? h - 'a' + 10 : -1;
+          int d = (h >= '0' && h <= '9')   ? h - '0'
+                  : (h >= 'A' && h <= 'F') ? h - 'A' + 10
+                  : (h >= 'a' && h <= 'f') ? h - 'a' + 10
+                                           : -1;
           if (d < 0) return false;
           v = v * 16 + d;
         }
         out += static_cast<char>(v);
         break;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
   return false;
 }
 
-Store load(const std::string& file) {
+Store load(const std::string &file) {
   Store store;
   std::ifstream in(file, std::ios::binary);
   if (!in) {
@@ -162,8 +186,8 @@ Store load(const std::string& file) {
   }
   std::string line;
   int lineNo = 0;
-  KeyData* current = nullptr;
-  auto bad = [&](const std::string& what) { fail(file, Format("line %d: %s", {lineNo, what})); };
+  KeyData *current = nullptr;
+  auto bad = [&](const std::string &what) { fail(file, Format("line %d: %s", {lineNo, what})); };
   while (std::getline(in, line)) {
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -191,7 +215,7 @@ Store load(const std::string& file) {
     } else if (line.compare(pos, 6, "dword:") == 0) {
       std::string hex = line.substr(pos + 6);
       if (hex.size() != 8) bad("malformed dword value");
-      char* end = nullptr;
+      char *end = nullptr;
       unsigned long n = std::strtoul(hex.c_str(), &end, 16);
       if (end != hex.c_str() + hex.size()) bad("malformed dword value");
       v.isInt = true;
@@ -199,7 +223,7 @@ Store load(const std::string& file) {
     } else {
       bad("unknown value type");
     }
-    for (const Value& existing : current->values) {
+    for (const Value &existing : current->values) {
       if (SameText(existing.name, v.name)) bad("duplicate value \"" + v.name + "\"");
     }
     current->values.push_back(std::move(v));
@@ -209,7 +233,7 @@ Store load(const std::string& file) {
   return store;
 }
 
-void make_dirs(const std::string& file) {
+void make_dirs(const std::string &file) {
   auto slash = file.rfind('/');
   if (slash == std::string::npos || slash == 0) return;
   std::string dir = file.substr(0, slash);
@@ -221,11 +245,11 @@ void make_dirs(const std::string& file) {
   }
 }
 
-void save(const std::string& file, const Store& store) {
+void save(const std::string &file, const Store &store) {
   std::string text = std::string(kHeader) + "\n";
-  for (const KeyData& k : store.keys) {
+  for (const KeyData &k : store.keys) {
     text += "\n[" + k.path + "]\n";
-    for (const Value& v : k.values) {
+    for (const Value &v : k.values) {
       text += "\"" + escape(v.name) + "\"=";
       if (v.isInt) {
         char buf[16];
@@ -266,7 +290,7 @@ void save(const std::string& file, const Store& store) {
 // Holds the advisory lock of a registry file for one read-modify-write.
 class FileLock {
  public:
-  explicit FileLock(const std::string& file) {
+  explicit FileLock(const std::string &file) {
     make_dirs(file);
     std::string lock = file + ".lock";
     fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -278,15 +302,16 @@ class FileLock {
       }
     }
   }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
+  FileLock(const FileLock &) = delete;
+  FileLock &operator=(const FileLock &) = delete;
   ~FileLock() { ::close(fd_); }  // closing releases the lock
 
  private:
   int fd_ = -1;
 };
 
-template <class F> void modify(const std::string& file, F&& change) {
+template <class F>
+void modify(const std::string &file, F &&change) {
   FileLock lock(file);
   Store store = load(file);
   if (change(store)) save(file, store);
@@ -294,7 +319,7 @@ template <class F> void modify(const std::string& file, F&& change) {
 
 }  // namespace
 
-void TRegistry::SetDefaultFileName(const std::string& Path) {
+void TRegistry::SetDefaultFileName(const std::string &Path) {
   std::lock_guard lock(g_default_mutex);
   g_default_file = Path;
 }
@@ -304,30 +329,34 @@ std::string TRegistry::DefaultFileName() {
     std::lock_guard lock(g_default_mutex);
     if (!g_default_file.empty()) return g_default_file;
   }
-  if (const char* env = std::getenv("ZERK2_REGISTRY_FILE"); env != nullptr && *env != '\0') return env;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
+  if (const char *env = std::getenv("ZERK2_REGISTRY_FILE"); env != nullptr && *env != '\0')
+    return env;
+  if (const char *xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
     return std::string(xdg) + "/zerk2/registry";
   }
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+  if (const char *home = std::getenv("HOME"); home != nullptr && *home != '\0') {
     return std::string(home) + "/.config/zerk2/registry";
   }
-  throw ERegistryException("No registry file: neither ZERK2_REGISTRY_FILE, XDG_CONFIG_HOME nor HOME is set");
+  throw ERegistryException(
+      "No registry file: neither ZERK2_REGISTRY_FILE, XDG_CONFIG_HOME nor HOME is set");
 }
 
-std::string TRegistry::GetFileName() const { return FileName.empty() ? DefaultFileName() : FileName; }
+std::string TRegistry::GetFileName() const {
+  return FileName.empty() ? DefaultFileName() : FileName;
+}
 
-std::string TRegistry::resolve(const std::string& Key) const {
+std::string TRegistry::resolve(const std::string &Key) const {
   if (!Key.empty() && (Key[0] == '\\' || Key[0] == '/')) return normalize(Key);
   return normalize(FCurrentPath + "\\" + Key);
 }
 
-bool TRegistry::OpenKey(const std::string& Key, bool CanCreate) {
+bool TRegistry::OpenKey(const std::string &Key, bool CanCreate) {
   if (RootKey != HKEY_CURRENT_USER) return false;
   std::string path = resolve(Key);
   const std::string file = GetFileName();
   bool ok = false;
   if (CanCreate) {
-    modify(file, [&](Store& s) {
+    modify(file, [&](Store &s) {
       ok = true;
       if (path.empty() || s.exists(path)) return false;
       s.create(path);
@@ -344,7 +373,7 @@ bool TRegistry::OpenKey(const std::string& Key, bool CanCreate) {
   return ok;
 }
 
-bool TRegistry::OpenKeyReadOnly(const std::string& Key) {
+bool TRegistry::OpenKeyReadOnly(const std::string &Key) {
   if (!OpenKey(Key, false)) return false;
   FReadOnly = true;
   return true;
@@ -356,11 +385,11 @@ void TRegistry::CloseKey() {
   FReadOnly = false;
 }
 
-bool TRegistry::CreateKey(const std::string& Key) {
+bool TRegistry::CreateKey(const std::string &Key) {
   if (RootKey != HKEY_CURRENT_USER) return false;
   std::string path = resolve(Key);
   if (path.empty()) return false;
-  modify(GetFileName(), [&](Store& s) {
+  modify(GetFileName(), [&](Store &s) {
     if (s.exists(path)) return false;
     s.create(path);
     return true;
@@ -368,21 +397,22 @@ bool TRegistry::CreateKey(const std::string& Key) {
   return true;
 }
 
-bool TRegistry::KeyExists(const std::string& Key) const {
+bool TRegistry::KeyExists(const std::string &Key) const {
   if (RootKey != HKEY_CURRENT_USER) return false;
   std::string path = resolve(Key);
   return !path.empty() && load(GetFileName()).exists(path);
 }
 
 namespace {
-bool under(const std::string& path, const std::string& key) {
+bool under(const std::string &path, const std::string &key) {
   return SameText(path, key) || (path.size() > key.size() && path[key.size()] == '\\' &&
                                  SameText(std::string_view(path).substr(0, key.size()), key));
 }
 
 // Clears Strings and lets `fill` add the names, all inside one update; the
 // update is closed even when reading the store throws.
-template <class F> void refill(TStrings* Strings, F&& fill) {
+template <class F>
+void refill(TStrings *Strings, F &&fill) {
   Strings->BeginUpdate();
   try {
     Strings->Clear();
@@ -395,13 +425,13 @@ template <class F> void refill(TStrings* Strings, F&& fill) {
 }
 }  // namespace
 
-bool TRegistry::DeleteKey(const std::string& Key) {
+bool TRegistry::DeleteKey(const std::string &Key) {
   if (RootKey != HKEY_CURRENT_USER) return false;
   std::string path = resolve(Key);
   if (path.empty()) return false;
   bool found = false;
-  modify(GetFileName(), [&](Store& s) {
-    std::erase_if(s.keys, [&](const KeyData& k) {
+  modify(GetFileName(), [&](Store &s) {
+    std::erase_if(s.keys, [&](const KeyData &k) {
       bool hit = under(k.path, path);
       found = found || hit;
       return hit;
@@ -412,12 +442,12 @@ bool TRegistry::DeleteKey(const std::string& Key) {
   return found;
 }
 
-void TRegistry::GetKeyNames(TStrings* Strings) const {
+void TRegistry::GetKeyNames(TStrings *Strings) const {
   if (Strings == nullptr) return;
   refill(Strings, [&] {
     if (RootKey != HKEY_CURRENT_USER) return;
     Store s = load(GetFileName());
-    for (const KeyData& k : s.keys) {
+    for (const KeyData &k : s.keys) {
       std::string rest;
       if (FCurrentPath.empty()) {
         rest = k.path;
@@ -433,60 +463,61 @@ void TRegistry::GetKeyNames(TStrings* Strings) const {
 }
 
 namespace {
-const Value* find_value(Store& s, const std::string& path, const std::string& name) {
-  KeyData* k = s.find(path);
+const Value *find_value(Store &s, const std::string &path, const std::string &name) {
+  KeyData *k = s.find(path);
   if (k == nullptr) return nullptr;
-  for (const Value& v : k->values) {
+  for (const Value &v : k->values) {
     if (SameText(v.name, name)) return &v;
   }
   return nullptr;
 }
 }  // namespace
 
-bool TRegistry::ValueExists(const std::string& Name) const {
+bool TRegistry::ValueExists(const std::string &Name) const {
   if (RootKey != HKEY_CURRENT_USER) return false;
   Store s = load(GetFileName());
   return find_value(s, FCurrentPath, Name) != nullptr;
 }
 
-void TRegistry::GetValueNames(TStrings* Strings) const {
+void TRegistry::GetValueNames(TStrings *Strings) const {
   if (Strings == nullptr) return;
   refill(Strings, [&] {
     if (RootKey != HKEY_CURRENT_USER) return;
     Store s = load(GetFileName());
-    if (KeyData* k = s.find(FCurrentPath)) {
-      for (const Value& v : k->values) Strings->Add(v.name);
+    if (KeyData *k = s.find(FCurrentPath)) {
+      for (const Value &v : k->values) Strings->Add(v.name);
     }
   });
 }
 
-std::string TRegistry::ReadString(const std::string& Name) const {
+std::string TRegistry::ReadString(const std::string &Name) const {
   if (RootKey != HKEY_CURRENT_USER) return {};
   Store s = load(GetFileName());
-  const Value* v = find_value(s, FCurrentPath, Name);
+  const Value *v = find_value(s, FCurrentPath, Name);
   if (v == nullptr) return {};
   if (v->isInt) throw ERegistryException(Format("Invalid data type for '%s'", {Name}));
   return v->text;
 }
 
-int TRegistry::ReadInteger(const std::string& Name) const {
+int TRegistry::ReadInteger(const std::string &Name) const {
   Store s = RootKey == HKEY_CURRENT_USER ? load(GetFileName()) : Store{};
-  const Value* v = find_value(s, FCurrentPath, Name);
-  if (v == nullptr || !v->isInt) throw ERegistryException(Format("Invalid data type for '%s'", {Name}));
+  const Value *v = find_value(s, FCurrentPath, Name);
+  if (v == nullptr || !v->isInt)
+    throw ERegistryException(Format("Invalid data type for '%s'", {Name}));
   return static_cast<int>(v->number);
 }
 
-void TRegistry::check_writable(const std::string& Name) const {
+void TRegistry::check_writable(const std::string &Name) const {
   if (FReadOnly || RootKey != HKEY_CURRENT_USER || !FOpen) {
     throw ERegistryException(Format("Failed to set data for '%s'", {Name}));
   }
 }
 
 namespace {
-void put_value(const std::string& file, const std::string& path, Value nv) {
-  modify(file, [&](Store& s) {
-    KeyData& k = s.create(path);
-    for (Value& v : k.values) {
+void put_value(const std::string &file, const std::string &path, Value nv) {
+  modify(file, [&](Store &s) {
+    KeyData &k = s.create(path);
+    for (Value &v : k.values) {
       if (SameText(v.name, nv.name)) {
         v.isInt = nv.isInt;
         v.text = nv.text;
@@ -500,7 +531,7 @@ void put_value(const std::string& file, const std::string& path, Value nv) {
 }
 }  // namespace
 
-void TRegistry::WriteString(const std::string& Name, const std::string& Value) {
+void TRegistry::WriteString(const std::string &Name, const std::string &Value) {
   check_writable(Name);
   host::Value v;
   v.name = Name;
@@ -508,7 +539,7 @@ void TRegistry::WriteString(const std::string& Name, const std::string& Value) {
   put_value(GetFileName(), FCurrentPath, std::move(v));
 }
 
-void TRegistry::WriteInteger(const std::string& Name, int Value) {
+void TRegistry::WriteInteger(const std::string &Name, int Value) {
   check_writable(Name);
   host::Value v;
   v.name = Name;
@@ -517,13 +548,13 @@ void TRegistry::WriteInteger(const std::string& Name, int Value) {
   put_value(GetFileName(), FCurrentPath, std::move(v));
 }
 
-bool TRegistry::DeleteValue(const std::string& Name) {
+bool TRegistry::DeleteValue(const std::string &Name) {
   if (FReadOnly || RootKey != HKEY_CURRENT_USER || !FOpen) return false;
   bool found = false;
-  modify(GetFileName(), [&](Store& s) {
-    KeyData* k = s.find(FCurrentPath);
+  modify(GetFileName(), [&](Store &s) {
+    KeyData *k = s.find(FCurrentPath);
     if (k == nullptr) return false;
-    found = std::erase_if(k->values, [&](const Value& v) { return SameText(v.name, Name); }) > 0;
+    found = std::erase_if(k->values, [&](const Value &v) { return SameText(v.name, Name); }) > 0;
     return found;
   });
   return found;

@@ -43,41 +43,41 @@ class TRegistry : public TObject {
   // Empty: the default location (see above).
   std::string FileName;
 
-  static void SetDefaultFileName(const std::string& Path);
+  static void SetDefaultFileName(const std::string &Path);
   // The file this process uses when an instance names none.
   static std::string DefaultFileName();
   std::string GetFileName() const;
 
   // Opens Key; with CanCreate a missing key (and its parents) is created.
   // Returns false when the key does not exist and may not be created.
-  bool OpenKey(const std::string& Key, bool CanCreate);
+  bool OpenKey(const std::string &Key, bool CanCreate);
   // Opens an existing key for reading only; writes then raise.
-  bool OpenKeyReadOnly(const std::string& Key);
+  bool OpenKeyReadOnly(const std::string &Key);
   void CloseKey();
-  const std::string& GetCurrentPath() const noexcept { return FCurrentPath; }
+  const std::string &GetCurrentPath() const noexcept { return FCurrentPath; }
   bool HasCurrentKey() const noexcept { return FOpen; }
 
-  bool CreateKey(const std::string& Key);
-  bool KeyExists(const std::string& Key) const;
+  bool CreateKey(const std::string &Key);
+  bool KeyExists(const std::string &Key) const;
   // Deletes the key with its subkeys and values; false if it did not exist.
-  bool DeleteKey(const std::string& Key);
-  void GetKeyNames(TStrings* Strings) const;
+  bool DeleteKey(const std::string &Key);
+  void GetKeyNames(TStrings *Strings) const;
 
-  bool ValueExists(const std::string& Name) const;
+  bool ValueExists(const std::string &Name) const;
   // The open key's value names, in the order they were first written.
-  void GetValueNames(TStrings* Strings) const;
+  void GetValueNames(TStrings *Strings) const;
   // A missing value reads as ""; an integer value raises
   // ERegistryException "Invalid data type for '%s'".
-  std::string ReadString(const std::string& Name) const;
-  void WriteString(const std::string& Name, const std::string& Value);
+  std::string ReadString(const std::string &Name) const;
+  void WriteString(const std::string &Name, const std::string &Value);
   // A missing or non-integer value raises "Invalid data type for '%s'".
-  int ReadInteger(const std::string& Name) const;
-  void WriteInteger(const std::string& Name, int Value);
-  bool DeleteValue(const std::string& Name);
+  int ReadInteger(const std::string &Name) const;
+  void WriteInteger(const std::string &Name, int Value);
+  bool DeleteValue(const std::string &Name);
 
  private:
-  std::string resolve(const std::string& Key) const;
-  void check_writable(const std::string& Name) const;
+  std::string resolve(const std::string &Key) const;
+  void check_writable(const std::string &Name) const;
 
   std::string FCurrentPath;
   bool FOpen = false;

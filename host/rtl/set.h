@@ -10,7 +10,8 @@
 
 namespace host {
 
-template <class E> class Set {
+template <class E>
+class Set {
   static_assert(std::is_enum_v<E>, "Set is a set of enumerators");
 
  public:
@@ -22,11 +23,11 @@ template <class E> class Set {
 
   constexpr bool contains(E e) const noexcept { return (bits_ & bit(e)) != 0; }
   constexpr bool empty() const noexcept { return bits_ == 0; }
-  constexpr Set& include(E e) noexcept {
+  constexpr Set &include(E e) noexcept {
     bits_ |= bit(e);
     return *this;
   }
-  constexpr Set& exclude(E e) noexcept {
+  constexpr Set &exclude(E e) noexcept {
     bits_ &= ~bit(e);
     return *this;
   }
@@ -41,14 +42,14 @@ template <class E> class Set {
   friend constexpr Set operator|(Set a, Set b) noexcept { return from_bits(a.bits_ | b.bits_); }
   friend constexpr Set operator&(Set a, Set b) noexcept { return from_bits(a.bits_ & b.bits_); }
   friend constexpr Set operator-(Set a, Set b) noexcept { return from_bits(a.bits_ & ~b.bits_); }
-  constexpr Set& operator|=(Set b) noexcept { return *this = *this | b; }
-  constexpr Set& operator&=(Set b) noexcept { return *this = *this & b; }
-  constexpr Set& operator-=(Set b) noexcept { return *this = *this - b; }
+  constexpr Set &operator|=(Set b) noexcept { return *this = *this | b; }
+  constexpr Set &operator&=(Set b) noexcept { return *this = *this & b; }
+  constexpr Set &operator-=(Set b) noexcept { return *this = *this - b; }
   friend constexpr bool operator==(Set a, Set b) noexcept = default;
   // true when every member of a is in b (Pascal's <=)
   constexpr bool subset_of(Set b) const noexcept { return (bits_ & ~b.bits_) == 0; }
 
-  friend std::ostream& operator<<(std::ostream& os, Set s) {
+  friend std::ostream &operator<<(std::ostream &os, Set s) {
     os << '[';
     bool first = true;
     for (int i = 0; i < 64; ++i) {
@@ -71,5 +72,5 @@ template <class E> class Set {
 
 // Gives an enumeration `a | b` yielding host::Set<E>, for call sites such as
 // `Locate(..., loCaseInsensitive | loPartialKey)`.  Use at namespace scope of E.
-#define ZERK2_SET_OPERATORS(E)                                                    \
+#define ZERK2_SET_OPERATORS(E) \
   constexpr ::host::Set<E> operator|(E a, E b) noexcept { return ::host::Set<E>{a, b}; }

@@ -15,24 +15,26 @@ namespace host {
 void TStream::SetSize(std::int64_t) {}
 
 std::int64_t TStream::GetSize() const {
-  auto* self = const_cast<TStream*>(this);
+  auto *self = const_cast<TStream *>(this);
   std::int64_t pos = self->Seek(0, soCurrent);
   std::int64_t size = self->Seek(0, soEnd);
   self->Seek(pos, soBeginning);
   return size;
 }
 
-std::int64_t TStream::GetPosition() const { return const_cast<TStream*>(this)->Seek(0, soCurrent); }
+std::int64_t TStream::GetPosition() const {
+  return const_cast<TStream *>(this)->Seek(0, soCurrent);
+}
 
-void TStream::ReadBuffer(void* Buffer, std::int64_t Count) {
+void TStream::ReadBuffer(void *Buffer, std::int64_t Count) {
   if (Count != 0 && Read(Buffer, Count) != Count) throw EReadError("Stream read error");
 }
 
-void TStream::WriteBuffer(const void* Buffer, std::int64_t Count) {
+void TStream::WriteBuffer(const void *Buffer, std::int64_t Count) {
   if (Count != 0 && Write(Buffer, Count) != Count) throw EWriteError("Stream write error");
 }
 
-std::int64_t TStream::CopyFrom(TStream& Source, std::int64_t Count) {
+std::int64_t TStream::CopyFrom(TStream &Source, std::int64_t Count) {
   if (Count == 0) {
     Source.SetPosition(0);
     Count = Source.GetSize();
@@ -60,13 +62,13 @@ void TMemoryStream::SetCapacity(std::int64_t NewCapacity) {
     FCapacity = 0;
     return;
   }
-  void* p = std::realloc(FMemory, static_cast<std::size_t>(NewCapacity));
+  void *p = std::realloc(FMemory, static_cast<std::size_t>(NewCapacity));
   if (p == nullptr) throw EOutOfMemory("Out of memory while expanding memory stream");
-  FMemory = static_cast<char*>(p);
+  FMemory = static_cast<char *>(p);
   FCapacity = NewCapacity;
 }
 
-std::int64_t TMemoryStream::Read(void* Buffer, std::int64_t Count) {
+std::int64_t TMemoryStream::Read(void *Buffer, std::int64_t Count) {
   if (Count <= 0 || FPosition >= FSize) return 0;
   std::int64_t n = std::min(Count, FSize - FPosition);
   std::memcpy(Buffer, FMemory + FPosition, static_cast<std::size_t>(n));
@@ -74,7 +76,7 @@ std::int64_t TMemoryStream::Read(void* Buffer, std::int64_t Count) {
   return n;
 }
 
-std::int64_t TMemoryStream::Write(const void* Buffer, std::int64_t Count) {
+std::int64_t TMemoryStream::Write(const void *Buffer, std::int64_t Count) {
   if (Count <= 0) return 0;
   std::int64_t end = FPosition + Count;
   if (end > FSize) {
@@ -84,7 +86,8 @@ std::int64_t TMemoryStream::Write(const void* Buffer, std::int64_t Count) {
       SetCapacity((cap + 0x1FFF) & ~std::int64_t{0x1FFF});
     }
     // A write past the end leaves the gap zero-filled.
-    if (FPosition > FSize) std::memset(FMemory + FSize, 0, static_cast<std::size_t>(FPosition - FSize));
+    if (FPosition > FSize)
+      std::memset(FMemory + FSize, 0, static_cast<std::size_t>(FPosition - FSize));
     FSize = end;
   }
   std::memcpy(FMemory + FPosition, Buffer, static_cast<std::size_t>(Count));
@@ -115,7 +118,7 @@ void TMemoryStream::Clear() {
   FPosition = 0;
 }
 
-void TMemoryStream::LoadFromStream(TStream& Stream) {
+void TMemoryStream::LoadFromStream(TStream &Stream) {
   Stream.SetPosition(0);
   std::int64_t n = Stream.GetSize();
   SetSize(n);
@@ -123,25 +126,29 @@ void TMemoryStream::LoadFromStream(TStream& Stream) {
   FPosition = 0;
 }
 
-void TMemoryStream::SaveToStream(TStream& Stream) const {
+void TMemoryStream::SaveToStream(TStream &Stream) const {
   if (FSize != 0) Stream.WriteBuffer(FMemory, FSize);
 }
 
-void TMemoryStream::LoadFromFile(const std::string& FileName) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(FileName.c_str(), "rb"), std::fclose);
+void TMemoryStream::LoadFromFile(const std::string &FileName) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE *)> f(std::fopen(FileName.c_str(), "rb"),
+                                                     std::fclose);
   if (!f) throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
   Clear();
   char buf[64 * 1024];
   std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) Write(buf, static_cast<std::int64_t>(n));
+  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0)
+    Write(buf, static_cast<std::int64_t>(n));
   if (std::ferror(f.get())) throw EReadError("Stream read error");
   FPosition = 0;
 }
 
-void TMemoryStream::SaveToFile(const std::string& FileName) const {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(FileName.c_str(), "wb"), std::fclose);
+void TMemoryStream::SaveToFile(const std::string &FileName) const {
+  std::unique_ptr<std::FILE, int (*)(std::FILE *)> f(std::fopen(FileName.c_str(), "wb"),
+                                                     std::fclose);
   if (!f) throw EFCreateError("Cannot create file \"" + FileName + "\". " + std::strerror(errno));
-  if (FSize != 0 && std::fwrite(FMemory, 1, static_cast<std::size_t>(FSize), f.get()) != static_cast<std::size_t>(FSize)) {
+  if (FSize != 0 && std::fwrite(FMemory, 1, static_cast<std::size_t>(FSize), f.get()) !=
+                        static_cast<std::size_t>(FSize)) {
     throw EWriteError("Stream write error");
   }
   if (std::fclose(f.release()) != 0) throw EWriteError("Stream write error");
@@ -149,7 +156,7 @@ void TMemoryStream::SaveToFile(const std::string& FileName) const {
 
 // ---- TStringStream ------------------------------------------------------------
 
-std::int64_t TStringStream::Read(void* Buffer, std::int64_t Count) {
+std::int64_t TStringStream::Read(void *Buffer, std::int64_t Count) {
   std::int64_t size = GetSize();
   if (Count <= 0 || FPosition >= size) return 0;
   std::int64_t n = std::min(Count, size - FPosition);
@@ -158,7 +165,7 @@ std::int64_t TStringStream::Read(void* Buffer, std::int64_t Count) {
   return n;
 }
 
-std::int64_t TStringStream::Write(const void* Buffer, std::int64_t Count) {
+std::int64_t TStringStream::Write(const void *Buffer, std::int64_t Count) {
   if (Count <= 0) return 0;
   auto end = static_cast<std::size_t>(FPosition + Count);
   if (end > FDataString.size()) FDataString.resize(end, '\0');
@@ -182,12 +189,13 @@ void TStringStream::SetSize(std::int64_t NewSize) {
 std::string TStringStream::ReadString(std::int64_t Count) {
   std::int64_t n = std::min(Count, GetSize() - FPosition);
   if (n <= 0) return {};
-  std::string r = FDataString.substr(static_cast<std::size_t>(FPosition), static_cast<std::size_t>(n));
+  std::string r =
+      FDataString.substr(static_cast<std::size_t>(FPosition), static_cast<std::size_t>(n));
   FPosition += n;
   return r;
 }
 
-void TStringStream::WriteString(const std::string& AString) {
+void TStringStream::WriteString(const std::string &AString) {
   Write(AString.data(), static_cast<std::int64_t>(AString.size()));
 }
 

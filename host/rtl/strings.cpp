@@ -13,12 +13,14 @@ namespace host {
 
 TStrings::~TStrings() = default;
 
-void TStrings::Error(const char* Msg, int Data) const { throw EStringListError(Format(Msg, {Data})); }
+void TStrings::Error(const char *Msg, int Data) const {
+  throw EStringListError(Format(Msg, {Data}));
+}
 
-TObject* TStrings::GetObject(int) const { return nullptr; }
+TObject *TStrings::GetObject(int) const { return nullptr; }
 
-void TStrings::Put(int Index, const std::string& S) {
-  TObject* obj = GetObject(Index);
+void TStrings::Put(int Index, const std::string &S) {
+  TObject *obj = GetObject(Index);
   BeginUpdate();
   try {
     Delete(Index);
@@ -30,26 +32,26 @@ void TStrings::Put(int Index, const std::string& S) {
   EndUpdate();
 }
 
-void TStrings::PutObject(int, TObject*) {}
+void TStrings::PutObject(int, TObject *) {}
 
-int TStrings::Add(const std::string& S) {
+int TStrings::Add(const std::string &S) {
   int n = GetCount();
   Insert(n, S);
   return n;
 }
 
-int TStrings::AddObject(const std::string& S, TObject* AObject) {
+int TStrings::AddObject(const std::string &S, TObject *AObject) {
   int i = Add(S);
   PutObject(i, AObject);
   return i;
 }
 
-void TStrings::InsertObject(int Index, const std::string& S, TObject* AObject) {
+void TStrings::InsertObject(int Index, const std::string &S, TObject *AObject) {
   Insert(Index, S);
   PutObject(Index, AObject);
 }
 
-void TStrings::AddStrings(const TStrings* Strings) {
+void TStrings::AddStrings(const TStrings *Strings) {
   if (Strings == nullptr) return;
   BeginUpdate();
   try {
@@ -66,7 +68,7 @@ void TStrings::Move(int CurIndex, int NewIndex) {
   BeginUpdate();
   try {
     std::string s = Get(CurIndex);
-    TObject* obj = GetObject(CurIndex);
+    TObject *obj = GetObject(CurIndex);
     Delete(CurIndex);
     InsertObject(NewIndex, s, obj);
   } catch (...) {
@@ -80,8 +82,8 @@ void TStrings::Exchange(int Index1, int Index2) {
   BeginUpdate();
   try {
     std::string s1 = Get(Index1), s2 = Get(Index2);
-    TObject* o1 = GetObject(Index1);
-    TObject* o2 = GetObject(Index2);
+    TObject *o1 = GetObject(Index1);
+    TObject *o2 = GetObject(Index2);
     Put(Index1, s2);
     PutObject(Index1, o2);
     Put(Index2, s1);
@@ -93,14 +95,14 @@ void TStrings::Exchange(int Index1, int Index2) {
   EndUpdate();
 }
 
-int TStrings::IndexOf(const std::string& S) const {
+int TStrings::IndexOf(const std::string &S) const {
   for (int i = 0; i < GetCount(); ++i) {
     if (SameText(Get(i), S)) return i;
   }
   return -1;
 }
 
-int TStrings::IndexOfName(const std::string& Name) const {
+int TStrings::IndexOfName(const std::string &Name) const {
   for (int i = 0; i < GetCount(); ++i) {
     std::string line = Get(i);
     auto p = line.find(NameValueSeparator);
@@ -109,14 +111,14 @@ int TStrings::IndexOfName(const std::string& Name) const {
   return -1;
 }
 
-int TStrings::IndexOfObject(const TObject* AObject) const {
+int TStrings::IndexOfObject(const TObject *AObject) const {
   for (int i = 0; i < GetCount(); ++i) {
     if (GetObject(i) == AObject) return i;
   }
   return -1;
 }
 
-bool TStrings::Equals(const TStrings* Strings) const {
+bool TStrings::Equals(const TStrings *Strings) const {
   if (Strings == nullptr || Strings->GetCount() != GetCount()) return false;
   for (int i = 0; i < GetCount(); ++i) {
     if (Get(i) != Strings->Get(i)) return false;
@@ -133,7 +135,7 @@ std::string TStrings::GetTextStr() const {
   return r;
 }
 
-void TStrings::SetTextStr(const std::string& Value) {
+void TStrings::SetTextStr(const std::string &Value) {
   BeginUpdate();
   try {
     Clear();
@@ -180,7 +182,7 @@ std::string TStrings::GetDelimitedText() const {
   return r;
 }
 
-void TStrings::SetDelimitedText(const std::string& Value) {
+void TStrings::SetDelimitedText(const std::string &Value) {
   auto blank = [](char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; };
   BeginUpdate();
   try {
@@ -206,7 +208,7 @@ void TStrings::SetDelimitedText(const std::string& Value) {
         }
       } else {
         std::size_t start = p;
-        while (p < n && static_cast<unsigned char>(Value[p]) > ' ' && Value[p] != Delimiter) ++p;
+        while (p<n &&static_cast<unsigned char>(Value[p])> ' ' && Value[p] != Delimiter) ++p;
         s = Value.substr(start, p - start);
       }
       Add(s);
@@ -225,7 +227,7 @@ void TStrings::SetDelimitedText(const std::string& Value) {
 }
 
 std::string TStrings::GetCommaText() const { return GetDelimitedText(); }
-void TStrings::SetCommaText(const std::string& Value) { SetDelimitedText(Value); }
+void TStrings::SetCommaText(const std::string &Value) { SetDelimitedText(Value); }
 
 std::string TStrings::GetName(int Index) const {
   std::string line = Get(Index);
@@ -233,14 +235,14 @@ std::string TStrings::GetName(int Index) const {
   return p == std::string::npos ? std::string() : line.substr(0, p);
 }
 
-std::string TStrings::GetValue(const std::string& Name) const {
+std::string TStrings::GetValue(const std::string &Name) const {
   int i = IndexOfName(Name);
   if (i < 0) return {};
   std::string line = Get(i);
   return line.substr(line.find(NameValueSeparator) + 1);
 }
 
-void TStrings::SetValue(const std::string& Name, const std::string& Value) {
+void TStrings::SetValue(const std::string &Name, const std::string &Value) {
   int i = IndexOfName(Name);
   if (!Value.empty()) {
     std::string line = Name + NameValueSeparator + Value;
@@ -273,8 +275,8 @@ void TStrings::EndUpdate() {
 
 void TStrings::SetUpdateState(bool) {}
 
-void TStrings::Assign(const TPersistent* Source) {
-  if (const auto* src = dynamic_cast<const TStrings*>(Source)) {
+void TStrings::Assign(const TPersistent *Source) {
+  if (const auto *src = dynamic_cast<const TStrings *>(Source)) {
     if (src == this) return;
     BeginUpdate();
     try {
@@ -293,14 +295,14 @@ void TStrings::Assign(const TPersistent* Source) {
   TPersistent::Assign(Source);
 }
 
-void TStrings::LoadFromStream(TStream& Stream) {
+void TStrings::LoadFromStream(TStream &Stream) {
   std::int64_t size = Stream.GetSize() - Stream.GetPosition();
   std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
   if (!text.empty()) Stream.ReadBuffer(text.data(), static_cast<std::int64_t>(text.size()));
   SetTextStr(text);
 }
 
-void TStrings::SaveToStream(TStream& Stream) const {
+void TStrings::SaveToStream(TStream &Stream) const {
   std::string text = GetTextStr();
   Stream.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
 }
@@ -351,12 +353,12 @@ std::string TStringList::Get(int Index) const {
   return FList[static_cast<std::size_t>(Index)].S;
 }
 
-TObject* TStringList::GetObject(int Index) const {
+TObject *TStringList::GetObject(int Index) const {
   check(Index);
   return FList[static_cast<std::size_t>(Index)].Object;
 }
 
-void TStringList::Put(int Index, const std::string& S) {
+void TStringList::Put(int Index, const std::string &S) {
   if (FSorted) throw EStringListError("Operation not allowed on sorted list");
   check(Index);
   Changing();
@@ -364,21 +366,24 @@ void TStringList::Put(int Index, const std::string& S) {
   Changed();
 }
 
-void TStringList::PutObject(int Index, TObject* AObject) {
+void TStringList::PutObject(int Index, TObject *AObject) {
   check(Index);
   Changing();
   FList[static_cast<std::size_t>(Index)].Object = AObject;
   Changed();
 }
 
-int TStringList::Add(const std::string& S) {
+int TStringList::Add(const std::string &S) {
   int index = GetCount();
   if (FSorted) {
     if (Find(S, index)) {
       switch (Duplicates) {
-        case dupIgnore: return index;
-        case dupError: throw EStringListError("String list does not allow duplicates");
-        case dupAccept: break;
+        case dupIgnore:
+          return index;
+        case dupError:
+          throw EStringListError("String list does not allow duplicates");
+        case dupAccept:
+          break;
       }
     }
   }
@@ -386,17 +391,17 @@ int TStringList::Add(const std::string& S) {
   return index;
 }
 
-void TStringList::Insert(int Index, const std::string& S) {
+void TStringList::Insert(int Index, const std::string &S) {
   if (FSorted) throw EStringListError("Operation not allowed on sorted list");
   if (Index < 0 || Index > GetCount()) Error("List index out of bounds (%d)", Index);
   InsertItem(Index, S, nullptr);
 }
 
-void TStringList::InsertItem(int Index, const std::string& S, TObject* AObject) {
+void TStringList::InsertItem(int Index, const std::string &S, TObject *AObject) {
   Changing();
   try {
     FList.insert(FList.begin() + Index, Item{S, AObject});
-  } catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc &) {
     throw EOutOfMemory("Out of memory");
   }
   Changed();
@@ -425,11 +430,11 @@ void TStringList::Exchange(int Index1, int Index2) {
   Changed();
 }
 
-int TStringList::CompareStrings(const std::string& A, const std::string& B) const {
+int TStringList::CompareStrings(const std::string &A, const std::string &B) const {
   return FCaseSensitive ? CompareStr(A, B) : CompareText(A, B);
 }
 
-int TStringList::IndexOf(const std::string& S) const {
+int TStringList::IndexOf(const std::string &S) const {
   if (FSorted) {
     int i = 0;
     return Find(S, i) ? i : -1;
@@ -440,7 +445,7 @@ int TStringList::IndexOf(const std::string& S) const {
   return -1;
 }
 
-bool TStringList::Find(const std::string& S, int& Index) const {
+bool TStringList::Find(const std::string &S, int &Index) const {
   if (!FSorted) {
     Index = IndexOf(S);
     if (Index >= 0) return true;
@@ -467,19 +472,20 @@ bool TStringList::Find(const std::string& S, int& Index) const {
 }
 
 void TStringList::Sort() {
-  CustomSort([](TStringList* list, int a, int b) {
+  CustomSort([](TStringList *list, int a, int b) {
     return list->CompareStrings(list->FList[static_cast<std::size_t>(a)].S,
                                 list->FList[static_cast<std::size_t>(b)].S);
   });
 }
 
-void TStringList::CustomSort(const std::function<int(TStringList*, int, int)>& Compare) {
+void TStringList::CustomSort(const std::function<int(TStringList *, int, int)> &Compare) {
   if (GetCount() < 2) return;
   Changing();
   // Sort an index permutation so Compare sees the list as it is.
   std::vector<int> order(FList.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return Compare(this, a, b) < 0; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return Compare(this, a, b) < 0; });
   std::vector<Item> sorted;
   sorted.reserve(FList.size());
   for (int i : order) sorted.push_back(std::move(FList[static_cast<std::size_t>(i)]));

@@ -20,13 +20,13 @@ bool blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 std::string UpperCase(std::string_view S) {
   std::string r(S);
-  for (char& c : r) c = up(c);
+  for (char &c : r) c = up(c);
   return r;
 }
 
 std::string LowerCase(std::string_view S) {
   std::string r(S);
-  for (char& c : r) c = low(c);
+  for (char &c : r) c = low(c);
   return r;
 }
 
@@ -81,7 +81,7 @@ std::string IntToHex(std::uint64_t Value, int Digits) {
   return buf;
 }
 
-bool TryStrToInt64(std::string_view S, std::int64_t& Value) {
+bool TryStrToInt64(std::string_view S, std::int64_t &Value) {
   std::string t = Trim(S);
   if (t.empty()) return false;
   std::size_t i = 0;
@@ -119,7 +119,8 @@ bool TryStrToInt64(std::string_view S, std::int64_t& Value) {
 
 std::int64_t StrToInt64(std::string_view S) {
   std::int64_t v = 0;
-  if (!TryStrToInt64(S, v)) throw EConvertError("'" + std::string(S) + "' is not a valid integer value");
+  if (!TryStrToInt64(S, v))
+    throw EConvertError("'" + std::string(S) + "' is not a valid integer value");
   return v;
 }
 
@@ -140,12 +141,12 @@ int StrToIntDef(std::string_view S, int Default) {
   return static_cast<int>(v);
 }
 
-bool TryStrToFloat(std::string_view S, double& Value) {
+bool TryStrToFloat(std::string_view S, double &Value) {
   std::string t = Trim(S);
   if (t.empty()) return false;
   const char sep = FormatSettings.DecimalSeparator;
   // Only the locale's separator is a decimal point; strtod wants '.'.
-  for (char& c : t) {
+  for (char &c : t) {
     if (c == sep) {
       c = '.';
     } else if (c == '.' && sep != '.') {
@@ -157,7 +158,7 @@ bool TryStrToFloat(std::string_view S, double& Value) {
     if (!ok) return false;
   }
   errno = 0;
-  char* end = nullptr;
+  char *end = nullptr;
   double v = std::strtod(t.c_str(), &end);
   if (end != t.c_str() + t.size() || errno == ERANGE || !std::isfinite(v)) return false;
   Value = v;
@@ -177,7 +178,7 @@ std::string FloatToStr(double Value) {
   std::snprintf(buf, sizeof buf, "%.15G", Value);
   std::string s = buf;
   if (FormatSettings.DecimalSeparator != '.') {
-    for (char& c : s) {
+    for (char &c : s) {
       if (c == '.') c = FormatSettings.DecimalSeparator;
     }
   }
@@ -195,7 +196,7 @@ std::string FloatToStr(double Value) {
 
 std::string BoolToStr(bool Value) { return Value ? "True" : "False"; }
 
-bool TryStrToBool(std::string_view S, bool& Value) {
+bool TryStrToBool(std::string_view S, bool &Value) {
   std::string t = Trim(S);
   if (SameText(t, "True")) {
     Value = true;
@@ -215,7 +216,8 @@ bool TryStrToBool(std::string_view S, bool& Value) {
 
 bool StrToBool(std::string_view S) {
   bool v = false;
-  if (!TryStrToBool(S, v)) throw EConvertError("'" + std::string(S) + "' is not a valid boolean value");
+  if (!TryStrToBool(S, v))
+    throw EConvertError("'" + std::string(S) + "' is not a valid boolean value");
   return v;
 }
 

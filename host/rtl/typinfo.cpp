@@ -6,19 +6,19 @@
 
 namespace host {
 
-int TPropInfo::EnumValue(const std::string& N) const {
+int TPropInfo::EnumValue(const std::string &N) const {
   for (std::size_t i = 0; i < EnumNames.size(); ++i) {
     if (SameText(EnumNames[i], N)) return static_cast<int>(i);
   }
   return -1;
 }
 
-std::vector<const TPropInfo*> TClassInfo::Properties() const {
-  std::vector<const TPropInfo*> props;
+std::vector<const TPropInfo *> TClassInfo::Properties() const {
+  std::vector<const TPropInfo *> props;
   if (Parent != nullptr) props = Parent->Properties();
-  for (const TPropInfo& p : OwnProperties) {
+  for (const TPropInfo &p : OwnProperties) {
     bool replaced = false;
-    for (auto& existing : props) {
+    for (auto &existing : props) {
       if (SameText(existing->Name, p.Name)) {
         existing = &p;
         replaced = true;
@@ -30,30 +30,30 @@ std::vector<const TPropInfo*> TClassInfo::Properties() const {
   return props;
 }
 
-const TPropInfo* TClassInfo::FindProperty(const std::string& PropName) const {
-  for (const TClassInfo* c = this; c != nullptr; c = c->Parent) {
-    for (const TPropInfo& p : c->OwnProperties) {
+const TPropInfo *TClassInfo::FindProperty(const std::string &PropName) const {
+  for (const TClassInfo *c = this; c != nullptr; c = c->Parent) {
+    for (const TPropInfo &p : c->OwnProperties) {
       if (SameText(p.Name, PropName)) return &p;
     }
   }
   return nullptr;
 }
 
-bool TClassInfo::InheritsFrom(const TClassInfo* Other) const {
-  for (const TClassInfo* c = this; c != nullptr; c = c->Parent) {
+bool TClassInfo::InheritsFrom(const TClassInfo *Other) const {
+  for (const TClassInfo *c = this; c != nullptr; c = c->Parent) {
     if (c == Other) return true;
   }
   return false;
 }
 
-const TPropInfo* GetPropInfo(const TObject& Instance, const std::string& PropName) {
-  const TClassInfo* info = Instance.ClassInfo();
+const TPropInfo *GetPropInfo(const TObject &Instance, const std::string &PropName) {
+  const TClassInfo *info = Instance.ClassInfo();
   return info == nullptr ? nullptr : info->FindProperty(PropName);
 }
 
 namespace {
-const TPropInfo& need_prop(const TObject& Instance, const std::string& PropName) {
-  const TPropInfo* p = GetPropInfo(Instance, PropName);
+const TPropInfo &need_prop(const TObject &Instance, const std::string &PropName) {
+  const TPropInfo *p = GetPropInfo(Instance, PropName);
   if (p == nullptr) {
     throw EReadError(Format("Property %s does not exist in %s", {PropName, Instance.ClassName()}));
   }
@@ -61,27 +61,28 @@ const TPropInfo& need_prop(const TObject& Instance, const std::string& PropName)
 }
 }  // namespace
 
-Variant GetPropValue(const TObject& Instance, const std::string& PropName) {
-  const TPropInfo& p = need_prop(Instance, PropName);
+Variant GetPropValue(const TObject &Instance, const std::string &PropName) {
+  const TPropInfo &p = need_prop(Instance, PropName);
   if (p.Kind == tkStrings) {
-    TStrings* s = p.GetStrings(const_cast<TObject&>(Instance));
+    TStrings *s = p.GetStrings(const_cast<TObject &>(Instance));
     return s == nullptr ? Variant() : Variant(s->GetTextStr());
   }
   return p.Get(Instance);
 }
 
-void SetPropValue(TObject& Instance, const std::string& PropName, const Variant& Value) {
-  const TPropInfo& p = need_prop(Instance, PropName);
+void SetPropValue(TObject &Instance, const std::string &PropName, const Variant &Value) {
+  const TPropInfo &p = need_prop(Instance, PropName);
   if (!p.IsWritable()) {
     throw EReadError(Format("Property %s is read-only", {PropName}));
   }
   if (p.Kind == tkStrings) {
-    if (TStrings* s = p.GetStrings(Instance)) s->SetTextStr(Value.AsString());
+    if (TStrings *s = p.GetStrings(Instance)) s->SetTextStr(Value.AsString());
     return;
   }
   if (p.Kind == tkEnumeration && Value.VarType() == varString) {
     int ord = p.EnumValue(Value.AsString());
-    if (ord < 0) throw EReadError(Format("Invalid property value %s for %s", {Value.AsString(), PropName}));
+    if (ord < 0)
+      throw EReadError(Format("Invalid property value %s for %s", {Value.AsString(), PropName}));
     p.Set(Instance, Variant(ord));
     return;
   }

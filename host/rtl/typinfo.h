@@ -12,12 +12,13 @@
 //     static const host::TClassInfo info =
 //         host::ClassBuilder<TIDatabase>("TIDatabase", &TIfxConnection::StaticClassInfo())
 //             .Published("Exclusive", &TIDatabase::FExclusiveOpen)
-//             .Published("DatabaseName", &TIDatabase::GetDatabaseName, &TIDatabase::SetDatabaseName)
-//             .Published("IsolationLevel", &TIDatabase::FIsoLevel, &TIDatabase::SetIsoLevel,
+//             .Published("DatabaseName", &TIDatabase::GetDatabaseName,
+//             &TIDatabase::SetDatabaseName) .Published("IsolationLevel", &TIDatabase::FIsoLevel,
+//             &TIDatabase::SetIsoLevel,
 //                        {"ilDirtyRead", "ilRepeatableRead", "ilCommittedRead"})
 //             .Published("Password", &TIDatabase::FPassword).Stored(false)
-//             .Strings("DBEnvironment", &TIDatabase::GetDBEnvironment, &TIDatabase::SetDBEnvironment)
-//             .ReadOnly("AnsiDatabase", &TIDatabase::AnsiDatabase);
+//             .Strings("DBEnvironment", &TIDatabase::GetDBEnvironment,
+//             &TIDatabase::SetDBEnvironment) .ReadOnly("AnsiDatabase", &TIDatabase::AnsiDatabase);
 //     return info;
 //   }
 //
@@ -47,44 +48,56 @@ namespace host {
 class TComponent;
 class TStrings;
 
-enum TTypeKind { tkUnknown, tkInteger, tkInt64, tkEnumeration, tkBool, tkFloat, tkString, tkStrings };
+enum TTypeKind {
+  tkUnknown,
+  tkInteger,
+  tkInt64,
+  tkEnumeration,
+  tkBool,
+  tkFloat,
+  tkString,
+  tkStrings
+};
 
 struct TPropInfo {
   std::string Name;
   TTypeKind Kind = tkUnknown;
   std::vector<std::string> EnumNames;  // tkEnumeration: name of each ordinal
-  std::function<Variant(const TObject&)> Get;
-  std::function<void(TObject&, const Variant&)> Set;  // empty: read-only
-  std::function<TStrings*(TObject&)> GetStrings;      // tkStrings: the list object itself
-  std::function<bool(const TObject&)> StoredFn;       // empty: stored
+  std::function<Variant(const TObject &)> Get;
+  std::function<void(TObject &, const Variant &)> Set;  // empty: read-only
+  std::function<TStrings *(TObject &)> GetStrings;      // tkStrings: the list object itself
+  std::function<bool(const TObject &)> StoredFn;        // empty: stored
   std::optional<Variant> Default;
 
-  bool IsWritable() const { return Kind == tkStrings ? static_cast<bool>(GetStrings) : static_cast<bool>(Set); }
-  bool IsStored(const TObject& Instance) const { return !StoredFn || StoredFn(Instance); }
+  bool IsWritable() const {
+    return Kind == tkStrings ? static_cast<bool>(GetStrings) : static_cast<bool>(Set);
+  }
+  bool IsStored(const TObject &Instance) const { return !StoredFn || StoredFn(Instance); }
   // Ordinal of an enumeration name (case-insensitive), or -1.
-  int EnumValue(const std::string& Name) const;
+  int EnumValue(const std::string &Name) const;
 };
 
 class TClassInfo {
  public:
   std::string Name;
-  const TClassInfo* Parent = nullptr;
+  const TClassInfo *Parent = nullptr;
   // Creates an instance with the given owner; empty for classes that cannot
   // be created by name (abstract ones).
-  std::function<TComponent*(TComponent* Owner)> Create;
+  std::function<TComponent *(TComponent *Owner)> Create;
   std::type_index Type = typeid(void);
   std::vector<TPropInfo> OwnProperties;
 
   // Every published property, base class first.
-  std::vector<const TPropInfo*> Properties() const;
-  const TPropInfo* FindProperty(const std::string& PropName) const;  // case-insensitive
-  bool InheritsFrom(const TClassInfo* Other) const;
-  bool IsClass(const std::type_info& T) const { return Type == std::type_index(T); }
+  std::vector<const TPropInfo *> Properties() const;
+  const TPropInfo *FindProperty(const std::string &PropName) const;  // case-insensitive
+  bool InheritsFrom(const TClassInfo *Other) const;
+  bool IsClass(const std::type_info &T) const { return Type == std::type_index(T); }
 };
 
 namespace typinfo_detail {
 
-template <class T> constexpr TTypeKind kind_of() {
+template <class T>
+constexpr TTypeKind kind_of() {
   if constexpr (std::is_same_v<T, bool>) {
     return tkBool;
   } else if constexpr (std::is_enum_v<T>) {
@@ -102,7 +115,8 @@ template <class T> constexpr TTypeKind kind_of() {
   }
 }
 
-template <class T> Variant to_variant(const T& v) {
+template <class T>
+Variant to_variant(const T &v) {
   if constexpr (std::is_enum_v<T>) {
     return Variant(static_cast<int>(v));
   } else if constexpr (std::is_convertible_v<T, std::string> && !std::is_arithmetic_v<T>) {
@@ -112,7 +126,8 @@ template <class T> Variant to_variant(const T& v) {
   }
 }
 
-template <class T> T from_variant(const Variant& v) {
+template <class T>
+T from_variant(const Variant &v) {
   if constexpr (std::is_same_v<T, bool>) {
     return v.AsBool();
   } else if constexpr (std::is_enum_v<T>) {
@@ -128,18 +143,23 @@ template <class T> T from_variant(const Variant& v) {
   }
 }
 
-template <class M> struct member_value;
-template <class C, class V> struct member_value<V C::*> {
+template <class M>
+struct member_value;
+template <class C, class V>
+struct member_value<V C::*> {
   using type = std::remove_cvref_t<V>;
 };
-template <class C, class R> struct member_value<R (C::*)() const> {
+template <class C, class R>
+struct member_value<R (C::*)() const> {
   using type = std::remove_cvref_t<R>;
 };
-template <class C, class R> struct member_value<R (C::*)() const noexcept> {
+template <class C, class R>
+struct member_value<R (C::*)() const noexcept> {
   using type = std::remove_cvref_t<R>;
 };
 
-template <class T, class G> decltype(auto) read(T& obj, G g) {
+template <class T, class G>
+decltype(auto) read(T &obj, G g) {
   if constexpr (std::is_member_function_pointer_v<G>) {
     return (obj.*g)();
   } else {
@@ -147,7 +167,8 @@ template <class T, class G> decltype(auto) read(T& obj, G g) {
   }
 }
 
-template <class T, class S, class V> void write(T& obj, S s, V&& v) {
+template <class T, class S, class V>
+void write(T &obj, S s, V &&v) {
   if constexpr (std::is_member_function_pointer_v<S>) {
     (obj.*s)(std::forward<V>(v));
   } else {
@@ -157,37 +178,39 @@ template <class T, class S, class V> void write(T& obj, S s, V&& v) {
 
 }  // namespace typinfo_detail
 
-template <class T> class ClassBuilder {
+template <class T>
+class ClassBuilder {
  public:
-  ClassBuilder(std::string Name, const TClassInfo* Parent) {
+  ClassBuilder(std::string Name, const TClassInfo *Parent) {
     info_.Name = std::move(Name);
     info_.Parent = Parent;
     info_.Type = std::type_index(typeid(T));
-    if constexpr (!std::is_abstract_v<T> && std::is_constructible_v<T, TComponent*>) {
-      info_.Create = [](TComponent* Owner) -> TComponent* { return new T(Owner); };
+    if constexpr (!std::is_abstract_v<T> && std::is_constructible_v<T, TComponent *>) {
+      info_.Create = [](TComponent *Owner) -> TComponent * { return new T(Owner); };
     }
   }
 
   // A read-write property: getter and setter may each be a member function
   // or a data member.  EnumNames name the ordinals of an enumeration type.
   template <class G, class S>
-  ClassBuilder& Published(std::string Name, G Getter, S Setter,
+  ClassBuilder &Published(std::string Name, G Getter, S Setter,
                           std::initializer_list<std::string> EnumNames = {}) {
     using V = typename typinfo_detail::member_value<G>::type;
     TPropInfo p = make<V>(std::move(Name), Getter, EnumNames);
-    p.Set = [Setter](TObject& o, const Variant& v) {
-      typinfo_detail::write(static_cast<T&>(o), Setter, typinfo_detail::from_variant<V>(v));
+    p.Set = [Setter](TObject &o, const Variant &v) {
+      typinfo_detail::write(static_cast<T &>(o), Setter, typinfo_detail::from_variant<V>(v));
     };
     return add(std::move(p));
   }
   // A property backed by one data member for both directions.
   template <class V, class C>
-    requires(std::is_base_of_v<C, T> && !std::is_function_v<V>)
-  ClassBuilder& Published(std::string Name, V C::*Field, std::initializer_list<std::string> EnumNames = {}) {
+  requires(std::is_base_of_v<C, T> && !std::is_function_v<V>) ClassBuilder &Published(
+      std::string Name, V C::*Field, std::initializer_list<std::string> EnumNames = {}) {
     return Published(std::move(Name), Field, Field, EnumNames);
   }
   template <class G>
-  ClassBuilder& ReadOnly(std::string Name, G Getter, std::initializer_list<std::string> EnumNames = {}) {
+  ClassBuilder &ReadOnly(std::string Name, G Getter,
+                         std::initializer_list<std::string> EnumNames = {}) {
     using V = typename typinfo_detail::member_value<G>::type;
     return add(make<V>(std::move(Name), Getter, EnumNames));
   }
@@ -195,36 +218,37 @@ template <class T> class ClassBuilder {
   // the getter returns.  The setter (copying lines) is used by Assign-style
   // callers and may be omitted.
   template <class G>
-  ClassBuilder& Strings(std::string Name, G Getter) {
+  ClassBuilder &Strings(std::string Name, G Getter) {
     TPropInfo p;
     p.Name = std::move(Name);
     p.Kind = tkStrings;
-    p.GetStrings = [Getter](TObject& o) -> TStrings* {
-      return typinfo_detail::read(static_cast<T&>(o), Getter);
+    p.GetStrings = [Getter](TObject &o) -> TStrings * {
+      return typinfo_detail::read(static_cast<T &>(o), Getter);
     };
     return add(std::move(p));
   }
   template <class G, class S>
-  ClassBuilder& Strings(std::string Name, G Getter, S) {
+  ClassBuilder &Strings(std::string Name, G Getter, S) {
     return Strings(std::move(Name), Getter);
   }
 
   // Modifiers of the property added last.
-  ClassBuilder& Stored(bool Value) {
-    last().StoredFn = [Value](const TObject&) { return Value; };
+  ClassBuilder &Stored(bool Value) {
+    last().StoredFn = [Value](const TObject &) { return Value; };
     return *this;
   }
   template <class F>
-    requires std::is_invocable_r_v<bool, F, const T&>
-  ClassBuilder& Stored(F Predicate) {
-    last().StoredFn = [Predicate](const TObject& o) { return Predicate(static_cast<const T&>(o)); };
+  requires std::is_invocable_r_v<bool, F, const T &> ClassBuilder &Stored(F Predicate) {
+    last().StoredFn = [Predicate](const TObject &o) {
+      return Predicate(static_cast<const T &>(o));
+    };
     return *this;
   }
-  ClassBuilder& Default(const Variant& Value) {
+  ClassBuilder &Default(const Variant &Value) {
     last().Default = Value;
     return *this;
   }
-  ClassBuilder& NoCreate() {
+  ClassBuilder &NoCreate() {
     info_.Create = nullptr;
     return *this;
   }
@@ -241,16 +265,16 @@ template <class T> class ClassBuilder {
     p.Kind = typinfo_detail::kind_of<V>();
     static_assert(typinfo_detail::kind_of<V>() != tkUnknown, "type cannot be published");
     p.EnumNames = EnumNames;
-    p.Get = [Getter](const TObject& o) -> Variant {
-      return typinfo_detail::to_variant(typinfo_detail::read(static_cast<const T&>(o), Getter));
+    p.Get = [Getter](const TObject &o) -> Variant {
+      return typinfo_detail::to_variant(typinfo_detail::read(static_cast<const T &>(o), Getter));
     };
     return p;
   }
-  ClassBuilder& add(TPropInfo p) {
+  ClassBuilder &add(TPropInfo p) {
     info_.OwnProperties.push_back(std::move(p));
     return *this;
   }
-  TPropInfo& last() {
+  TPropInfo &last() {
     if (info_.OwnProperties.empty()) throw EInvalidOperation("no property to modify");
     return info_.OwnProperties.back();
   }
@@ -260,17 +284,17 @@ template <class T> class ClassBuilder {
 
 // Reading and writing a published property of an instance by name; EPropertyError
 // style failures raise EReadError naming the class and property.
-const TPropInfo* GetPropInfo(const TObject& Instance, const std::string& PropName);
-Variant GetPropValue(const TObject& Instance, const std::string& PropName);
-void SetPropValue(TObject& Instance, const std::string& PropName, const Variant& Value);
+const TPropInfo *GetPropInfo(const TObject &Instance, const std::string &PropName);
+Variant GetPropValue(const TObject &Instance, const std::string &PropName);
+void SetPropValue(TObject &Instance, const std::string &PropName, const Variant &Value);
 // Text forms of a value as the form files write them: 'quoted', True,
 // enumeration names, numbers.
-std::string GetPropText(const TObject& Instance, const TPropInfo& Prop);
+std::string GetPropText(const TObject &Instance, const TPropInfo &Prop);
 
 }  // namespace host
 
 // Declares the published description of a class; leaves access public.
-#define ZERK2_PUBLISHED(Class)                                                        \
- public:                                                                              \
-  static const ::host::TClassInfo& StaticClassInfo();                                 \
-  const ::host::TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
+#define ZERK2_PUBLISHED(Class)                        \
+ public:                                              \
+  static const ::host::TClassInfo &StaticClassInfo(); \
+  const ::host::TClassInfo *ClassInfo() const override { return &StaticClassInfo(); }

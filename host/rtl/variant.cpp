@@ -21,7 +21,7 @@ bool is_float(TVarType t) { return t == varSingle || t == varDouble || t == varC
 // Round half to even, as the platform's Round does.
 double round_even(double v) { return std::nearbyint(v); }
 
-bool string_to_double(const std::string& s, double& out) {
+bool string_to_double(const std::string &s, double &out) {
   if (TryStrToFloat(s, out)) return true;
   std::int64_t i = 0;
   if (TryStrToInt64(s, i)) {
@@ -65,8 +65,10 @@ void Variant::cast_error(TVarType to) const {
 bool Variant::AsBool() const {
   if (IsArray()) cast_error(varBoolean);
   switch (type_) {
-    case varEmpty: return false;
-    case varBoolean: return n_.b;
+    case varEmpty:
+      return false;
+    case varBoolean:
+      return n_.b;
     case varString: {
       bool b = false;
       if (!TryStrToBool(s_, b)) cast_error(varBoolean);
@@ -90,8 +92,10 @@ std::int64_t Variant::AsInt64() const {
     return static_cast<std::int64_t>(r);
   };
   switch (type_) {
-    case varEmpty: return 0;
-    case varBoolean: return n_.b ? -1 : 0;
+    case varEmpty:
+      return 0;
+    case varBoolean:
+      return n_.b ? -1 : 0;
     case varString: {
       std::int64_t i = 0;
       if (TryStrToInt64(s_, i)) return i;
@@ -116,7 +120,7 @@ int Variant::AsInteger() const {
   std::int64_t v = 0;
   try {
     v = AsInt64();
-  } catch (const EVariantTypeCastError&) {
+  } catch (const EVariantTypeCastError &) {
     cast_error(varInteger);
   }
   if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
@@ -128,8 +132,10 @@ int Variant::AsInteger() const {
 double Variant::AsDouble() const {
   if (IsArray()) cast_error(varDouble);
   switch (type_) {
-    case varEmpty: return 0;
-    case varBoolean: return n_.b ? -1 : 0;
+    case varEmpty:
+      return 0;
+    case varBoolean:
+      return n_.b ? -1 : 0;
     case varString: {
       double d = 0;
       if (!string_to_double(s_, d)) cast_error(varDouble);
@@ -146,13 +152,15 @@ double Variant::AsDouble() const {
 TDateTime Variant::AsDateTime() const {
   if (IsArray()) cast_error(varDate);
   switch (type_) {
-    case varEmpty: return 0;
+    case varEmpty:
+      return 0;
     case varString: {
       TDateTime d = 0;
       if (!TryStrToDateTime(s_, d)) cast_error(varDate);
       return d;
     }
-    case varBoolean: cast_error(varDate);
+    case varBoolean:
+      cast_error(varDate);
     default:
       if (is_signed_int(type_)) return static_cast<double>(n_.i);
       if (is_unsigned_int(type_)) return static_cast<double>(n_.u);
@@ -164,10 +172,14 @@ TDateTime Variant::AsDateTime() const {
 std::string Variant::AsString() const {
   if (IsArray()) cast_error(varString);
   switch (type_) {
-    case varEmpty: return {};
-    case varString: return s_;
-    case varBoolean: return BoolToStr(n_.b);
-    case varDate: return DateTimeToStr(n_.d);
+    case varEmpty:
+      return {};
+    case varString:
+      return s_;
+    case varBoolean:
+      return BoolToStr(n_.b);
+    case varDate:
+      return DateTimeToStr(n_.d);
     default:
       if (is_signed_int(type_)) return std::to_string(n_.i);
       if (is_unsigned_int(type_)) return std::to_string(n_.u);
@@ -186,11 +198,11 @@ int Variant::HighBound() const {
   return low_ + static_cast<int>(arr_.size()) - 1;
 }
 
-Variant& Variant::operator[](int Index) {
-  return const_cast<Variant&>(static_cast<const Variant&>(*this)[Index]);
+Variant &Variant::operator[](int Index) {
+  return const_cast<Variant &>(static_cast<const Variant &>(*this)[Index]);
 }
 
-const Variant& Variant::operator[](int Index) const {
+const Variant &Variant::operator[](int Index) const {
   if (!IsArray()) throw EVariantError("Variant is not an array");
   if (Index < low_ || Index > HighBound()) {
     throw EVariantError("Variant or safe array index out of bounds");
@@ -198,10 +210,8 @@ const Variant& Variant::operator[](int Index) const {
   return arr_[static_cast<std::size_t>(Index - low_)];
 }
 
-TVariantRelationship VarCompareValue(const Variant& A, const Variant& B) {
-  auto rel = [](auto x, auto y) {
-    return x < y ? vrLessThan : (y < x ? vrGreaterThan : vrEqual);
-  };
+TVariantRelationship VarCompareValue(const Variant &A, const Variant &B) {
+  auto rel = [](auto x, auto y) { return x < y ? vrLessThan : (y < x ? vrGreaterThan : vrEqual); };
   const TVarType ta = A.type_, tb = B.type_;
   if (A.IsArray() || B.IsArray()) {
     if (!A.IsArray() || !B.IsArray() || A.low_ != B.low_ || A.arr_.size() != B.arr_.size()) {
@@ -219,10 +229,11 @@ TVariantRelationship VarCompareValue(const Variant& A, const Variant& B) {
   if (ta == varString && tb == varString) return rel(CompareStr(A.s_, B.s_), 0);
   if (ta == varEmpty && tb == varEmpty) return vrEqual;
   if (ta == varString || tb == varString) {
-    const Variant& str = ta == varString ? A : B;
-    const Variant& other = ta == varString ? B : A;
+    const Variant &str = ta == varString ? A : B;
+    const Variant &other = ta == varString ? B : A;
     const bool strFirst = ta == varString;
-    if (other.type_ == varEmpty) return strFirst ? rel(CompareStr(str.s_, ""), 0) : rel(0, CompareStr(str.s_, ""));
+    if (other.type_ == varEmpty)
+      return strFirst ? rel(CompareStr(str.s_, ""), 0) : rel(0, CompareStr(str.s_, ""));
     double ds = 0;
     bool ok = other.type_ == varDate ? TryStrToDateTime(str.s_, ds) : string_to_double(str.s_, ds);
     if (other.type_ == varBoolean) {
@@ -243,7 +254,7 @@ TVariantRelationship VarCompareValue(const Variant& A, const Variant& B) {
   if (intA && intB) {
     if (ta == varUInt64 || tb == varUInt64) {
       // Compare without overflow: negative values sort first.
-      auto key = [](const Variant& v) -> std::pair<int, std::uint64_t> {
+      auto key = [](const Variant &v) -> std::pair<int, std::uint64_t> {
         if (v.type_ == varUInt64) return {1, v.n_.u};
         std::int64_t i = v.AsInt64();
         return i < 0 ? std::pair<int, std::uint64_t>{0, static_cast<std::uint64_t>(i)}
@@ -256,94 +267,142 @@ TVariantRelationship VarCompareValue(const Variant& A, const Variant& B) {
   return rel(A.AsDouble(), B.AsDouble());
 }
 
-bool VarSameValue(const Variant& A, const Variant& B) { return VarCompareValue(A, B) == vrEqual; }
+bool VarSameValue(const Variant &A, const Variant &B) { return VarCompareValue(A, B) == vrEqual; }
 
-bool operator==(const Variant& a, const Variant& b) { return VarCompareValue(a, b) == vrEqual; }
+bool operator==(const Variant &a, const Variant &b) { return VarCompareValue(a, b) == vrEqual; }
 
-bool operator<(const Variant& a, const Variant& b) {
+bool operator<(const Variant &a, const Variant &b) {
   TVariantRelationship r = VarCompareValue(a, b);
   if (r == vrNotEqual) throw EVariantError("Invalid variant operation");
   return r == vrLessThan;
 }
 
-std::ostream& operator<<(std::ostream& os, const Variant& v) {
+std::ostream &operator<<(std::ostream &os, const Variant &v) {
   if (v.IsNull()) return os << "Null";
   if (v.IsEmpty()) return os << "Unassigned";
   if (v.IsArray()) {
     os << '[';
-    for (int i = v.LowBound(); i <= v.HighBound(); ++i) os << (i == v.LowBound() ? "" : ", ") << v[i];
+    for (int i = v.LowBound(); i <= v.HighBound(); ++i)
+      os << (i == v.LowBound() ? "" : ", ") << v[i];
     return os << ']';
   }
   if (v.VarType() == varString) return os << QuotedStr(v.AsString());
   return os << v.AsString() << " (" << VarTypeAsText(v.VarType()) << ')';
 }
 
-bool VarIsNumeric(const Variant& V) noexcept {
+bool VarIsNumeric(const Variant &V) noexcept {
   TVarType t = V.VarType();
   return is_signed_int(t) || is_unsigned_int(t) || is_float(t);
 }
-bool VarIsOrdinal(const Variant& V) noexcept {
+bool VarIsOrdinal(const Variant &V) noexcept {
   TVarType t = V.VarType();
   return is_signed_int(t) || is_unsigned_int(t) || t == varBoolean;
 }
-bool VarIsFloat(const Variant& V) noexcept { return is_float(V.VarType()); }
-bool VarIsStr(const Variant& V) noexcept { return V.VarType() == varString; }
+bool VarIsFloat(const Variant &V) noexcept { return is_float(V.VarType()); }
+bool VarIsStr(const Variant &V) noexcept { return V.VarType() == varString; }
 
 std::string VarTypeAsText(TVarType Type) {
   std::string base;
   switch (Type & varTypeMask) {
-    case varEmpty: base = "Empty"; break;
-    case varNull: base = "Null"; break;
-    case varSmallint: base = "Smallint"; break;
-    case varInteger: base = "Integer"; break;
-    case varSingle: base = "Single"; break;
-    case varDouble: base = "Double"; break;
-    case varCurrency: base = "Currency"; break;
-    case varDate: base = "Date"; break;
-    case varBoolean: base = "Boolean"; break;
-    case varVariant: base = "Variant"; break;
-    case varShortInt: base = "ShortInt"; break;
-    case varByte: base = "Byte"; break;
-    case varWord: base = "Word"; break;
-    case varLongWord: base = "LongWord"; break;
-    case varInt64: base = "Int64"; break;
-    case varUInt64: base = "UInt64"; break;
-    case varString: base = "String"; break;
-    default: base = "Unknown"; break;
+    case varEmpty:
+      base = "Empty";
+      break;
+    case varNull:
+      base = "Null";
+      break;
+    case varSmallint:
+      base = "Smallint";
+      break;
+    case varInteger:
+      base = "Integer";
+      break;
+    case varSingle:
+      base = "Single";
+      break;
+    case varDouble:
+      base = "Double";
+      break;
+    case varCurrency:
+      base = "Currency";
+      break;
+    case varDate:
+      base = "Date";
+      break;
+    case varBoolean:
+      base = "Boolean";
+      break;
+    case varVariant:
+      base = "Variant";
+      break;
+    case varShortInt:
+      base = "ShortInt";
+      break;
+    case varByte:
+      base = "Byte";
+      break;
+    case varWord:
+      base = "Word";
+      break;
+    case varLongWord:
+      base = "LongWord";
+      break;
+    case varInt64:
+      base = "Int64";
+      break;
+    case varUInt64:
+      base = "UInt64";
+      break;
+    case varString:
+      base = "String";
+      break;
+    default:
+      base = "Unknown";
+      break;
   }
   return (Type & varArray) ? "Array " + base : base;
 }
 
-std::string VarToStr(const Variant& V) { return V.IsNull() ? std::string() : V.AsString(); }
+std::string VarToStr(const Variant &V) { return V.IsNull() ? std::string() : V.AsString(); }
 
-std::string VarToStrDef(const Variant& V, const std::string& Default) {
+std::string VarToStrDef(const Variant &V, const std::string &Default) {
   return V.IsNull() ? Default : V.AsString();
 }
 
-TDateTime VarToDateTime(const Variant& V) { return V.AsDateTime(); }
+TDateTime VarToDateTime(const Variant &V) { return V.AsDateTime(); }
 
-Variant VarAsType(const Variant& V, TVarType Type) {
+Variant VarAsType(const Variant &V, TVarType Type) {
   if (V.IsArray()) V.cast_error(Type);
   Variant r;
   switch (Type) {
-    case varEmpty: return r;
-    case varNull: return Null();
-    case varVariant: return V;
-    case varBoolean: return Variant(V.AsBool());
-    case varString: return Variant(V.AsString());
-    case varDate: return Variant::FromDateTime(V.AsDateTime());
+    case varEmpty:
+      return r;
+    case varNull:
+      return Null();
+    case varVariant:
+      return V;
+    case varBoolean:
+      return Variant(V.AsBool());
+    case varString:
+      return Variant(V.AsString());
+    case varDate:
+      return Variant::FromDateTime(V.AsDateTime());
     case varSingle:
     case varDouble:
     case varCurrency:
       r = Variant(V.AsDouble());
       r.type_ = Type;
       return r;
-    default: break;
+    default:
+      break;
   }
   if (is_signed_int(Type)) {
     std::int64_t v = Type == varInt64 ? V.AsInt64() : V.AsInteger();
-    std::int64_t lo = Type == varShortInt ? -128 : Type == varSmallint ? -32768 : std::numeric_limits<std::int64_t>::min();
-    std::int64_t hi = Type == varShortInt ? 127 : Type == varSmallint ? 32767 : std::numeric_limits<std::int64_t>::max();
+    std::int64_t lo = Type == varShortInt   ? -128
+                      : Type == varSmallint ? -32768
+                                            : std::numeric_limits<std::int64_t>::min();
+    std::int64_t hi = Type == varShortInt   ? 127
+                      : Type == varSmallint ? 32767
+                                            : std::numeric_limits<std::int64_t>::max();
     if (v < lo || v > hi) throw EVariantOverflowError("Arithmetic overflow");
     r = Variant(v);
     r.type_ = Type;
@@ -351,8 +410,12 @@ Variant VarAsType(const Variant& V, TVarType Type) {
   }
   if (is_unsigned_int(Type)) {
     std::int64_t v = V.AsInt64();
-    std::uint64_t hi = Type == varByte ? 0xFF : Type == varWord ? 0xFFFF : Type == varLongWord ? 0xFFFFFFFFu : ~std::uint64_t{0};
-    if (v < 0 || static_cast<std::uint64_t>(v) > hi) throw EVariantOverflowError("Arithmetic overflow");
+    std::uint64_t hi = Type == varByte       ? 0xFF
+                       : Type == varWord     ? 0xFFFF
+                       : Type == varLongWord ? 0xFFFFFFFFu
+                                             : ~std::uint64_t{0};
+    if (v < 0 || static_cast<std::uint64_t>(v) > hi)
+      throw EVariantOverflowError("Arithmetic overflow");
     r = Variant(static_cast<std::uint64_t>(v));
     r.type_ = Type;
     return r;
@@ -368,22 +431,22 @@ Variant VarArrayOf(std::initializer_list<Variant> Values) {
   return VarArrayOf(std::vector<Variant>(Values));
 }
 
-Variant VarArrayOf(const std::vector<Variant>& Values) {
+Variant VarArrayOf(const std::vector<Variant> &Values) {
   Variant r = Variant::MakeArray(0, static_cast<int>(Values.size()) - 1);
   for (std::size_t i = 0; i < Values.size(); ++i) r[static_cast<int>(i)] = Values[i];
   return r;
 }
 
-int VarArrayLowBound(const Variant& A, int Dim) {
+int VarArrayLowBound(const Variant &A, int Dim) {
   if (Dim != 1) throw EVariantError("Variant or safe array index out of bounds");
   return A.LowBound();
 }
 
-int VarArrayHighBound(const Variant& A, int Dim) {
+int VarArrayHighBound(const Variant &A, int Dim) {
   if (Dim != 1) throw EVariantError("Variant or safe array index out of bounds");
   return A.HighBound();
 }
 
-int VarArrayDimCount(const Variant& A) noexcept { return A.IsArray() ? 1 : 0; }
+int VarArrayDimCount(const Variant &A) noexcept { return A.IsArray() ? 1 : 0; }
 
 }  // namespace host

@@ -50,30 +50,30 @@ class Variant {
  public:
   Variant() noexcept = default;
   template <std::signed_integral T>
-    requires(!std::same_as<T, char>)
-  Variant(T v) noexcept  // NOLINT: variants convert implicitly, as on the platform
-      : type_(sizeof(T) == 1 ? varShortInt
+  requires(!std::same_as<T, char>) Variant(T v)
+  noexcept  // NOLINT: variants convert implicitly, as on the platform
+      : type_(sizeof(T) == 1   ? varShortInt
               : sizeof(T) == 2 ? varSmallint
               : sizeof(T) == 4 ? varInteger
                                : varInt64) {
     n_.i = v;
   }
   template <std::unsigned_integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-  Variant(T v) noexcept  // NOLINT
-      : type_(sizeof(T) == 1 ? varByte
+  requires(!std::same_as<T, bool> && !std::same_as<T, char>) Variant(T v)
+  noexcept  // NOLINT
+      : type_(sizeof(T) == 1   ? varByte
               : sizeof(T) == 2 ? varWord
               : sizeof(T) == 4 ? varLongWord
                                : varUInt64) {
     n_.u = v;
   }
-  Variant(bool v) noexcept : type_(varBoolean) { n_.b = v; }  // NOLINT
-  Variant(double v) noexcept : type_(varDouble) { n_.d = v; }  // NOLINT
-  Variant(float v) noexcept : type_(varSingle) { n_.d = v; }   // NOLINT
-  Variant(char v) : type_(varString), s_(1, v) {}              // NOLINT
-  Variant(const char* v) : type_(varString), s_(v ? v : "") {}  // NOLINT
+  Variant(bool v) noexcept : type_(varBoolean) { n_.b = v; }               // NOLINT
+  Variant(double v) noexcept : type_(varDouble) { n_.d = v; }              // NOLINT
+  Variant(float v) noexcept : type_(varSingle) { n_.d = v; }               // NOLINT
+  Variant(char v) : type_(varString), s_(1, v) {}                          // NOLINT
+  Variant(const char *v) : type_(varString), s_(v ? v : "") {}             // NOLINT
   Variant(std::string v) noexcept : type_(varString), s_(std::move(v)) {}  // NOLINT
-  Variant(std::string_view v) : type_(varString), s_(v) {}     // NOLINT
+  Variant(std::string_view v) : type_(varString), s_(v) {}                 // NOLINT
 
   static Variant FromDateTime(TDateTime v) noexcept;
   static Variant MakeNull() noexcept;
@@ -105,21 +105,21 @@ class Variant {
   // or "Variant is not an array".
   int LowBound() const;
   int HighBound() const;
-  Variant& operator[](int Index);
-  const Variant& operator[](int Index) const;
+  Variant &operator[](int Index);
+  const Variant &operator[](int Index) const;
 
   void Clear() noexcept { *this = Variant(); }
 
-  friend bool operator==(const Variant& a, const Variant& b);
-  friend bool operator<(const Variant& a, const Variant& b);
-  friend bool operator>(const Variant& a, const Variant& b) { return b < a; }
-  friend bool operator<=(const Variant& a, const Variant& b) { return !(b < a); }
-  friend bool operator>=(const Variant& a, const Variant& b) { return !(a < b); }
-  friend std::ostream& operator<<(std::ostream& os, const Variant& v);
+  friend bool operator==(const Variant &a, const Variant &b);
+  friend bool operator<(const Variant &a, const Variant &b);
+  friend bool operator>(const Variant &a, const Variant &b) { return b < a; }
+  friend bool operator<=(const Variant &a, const Variant &b) { return !(b < a); }
+  friend bool operator>=(const Variant &a, const Variant &b) { return !(a < b); }
+  friend std::ostream &operator<<(std::ostream &os, const Variant &v);
 
  private:
-  friend TVariantRelationship VarCompareValue(const Variant& A, const Variant& B);
-  friend Variant VarAsType(const Variant& V, TVarType Type);
+  friend TVariantRelationship VarCompareValue(const Variant &A, const Variant &B);
+  friend Variant VarAsType(const Variant &V, TVarType Type);
   [[noreturn]] void cast_error(TVarType to) const;
 
   TVarType type_ = varEmpty;
@@ -138,31 +138,31 @@ inline Variant Unassigned() noexcept { return Variant(); }
 inline Variant Null() noexcept { return Variant::MakeNull(); }
 inline Variant VarFromDateTime(TDateTime v) noexcept { return Variant::FromDateTime(v); }
 
-inline TVarType VarType(const Variant& V) noexcept { return V.VarType(); }
-inline bool VarIsNull(const Variant& V) noexcept { return V.IsNull(); }
-inline bool VarIsEmpty(const Variant& V) noexcept { return V.IsEmpty(); }
+inline TVarType VarType(const Variant &V) noexcept { return V.VarType(); }
+inline bool VarIsNull(const Variant &V) noexcept { return V.IsNull(); }
+inline bool VarIsEmpty(const Variant &V) noexcept { return V.IsEmpty(); }
 // Unassigned or Null
-inline bool VarIsClear(const Variant& V) noexcept { return V.IsEmpty() || V.IsNull(); }
-inline bool VarIsArray(const Variant& V) noexcept { return V.IsArray(); }
-bool VarIsNumeric(const Variant& V) noexcept;   // integers, floats, currency
-bool VarIsOrdinal(const Variant& V) noexcept;   // integers and booleans
-bool VarIsFloat(const Variant& V) noexcept;
-bool VarIsStr(const Variant& V) noexcept;
+inline bool VarIsClear(const Variant &V) noexcept { return V.IsEmpty() || V.IsNull(); }
+inline bool VarIsArray(const Variant &V) noexcept { return V.IsArray(); }
+bool VarIsNumeric(const Variant &V) noexcept;  // integers, floats, currency
+bool VarIsOrdinal(const Variant &V) noexcept;  // integers and booleans
+bool VarIsFloat(const Variant &V) noexcept;
+bool VarIsStr(const Variant &V) noexcept;
 std::string VarTypeAsText(TVarType Type);
 // Null gives "", otherwise AsString().
-std::string VarToStr(const Variant& V);
-std::string VarToStrDef(const Variant& V, const std::string& Default);
-TDateTime VarToDateTime(const Variant& V);
+std::string VarToStr(const Variant &V);
+std::string VarToStrDef(const Variant &V, const std::string &Default);
+TDateTime VarToDateTime(const Variant &V);
 // A copy converted to Type (varNull/varEmpty allowed); raises as the As*.
-Variant VarAsType(const Variant& V, TVarType Type);
-TVariantRelationship VarCompareValue(const Variant& A, const Variant& B);
-bool VarSameValue(const Variant& A, const Variant& B);
+Variant VarAsType(const Variant &V, TVarType Type);
+TVariantRelationship VarCompareValue(const Variant &A, const Variant &B);
+bool VarSameValue(const Variant &A, const Variant &B);
 
 Variant VarArrayCreate(int LowBound, int HighBound, TVarType ElemType = varVariant);
 Variant VarArrayOf(std::initializer_list<Variant> Values);
-Variant VarArrayOf(const std::vector<Variant>& Values);
-int VarArrayLowBound(const Variant& A, int Dim = 1);
-int VarArrayHighBound(const Variant& A, int Dim = 1);
-int VarArrayDimCount(const Variant& A) noexcept;
+Variant VarArrayOf(const std::vector<Variant> &Values);
+int VarArrayLowBound(const Variant &A, int Dim = 1);
+int VarArrayHighBound(const Variant &A, int Dim = 1);
+int VarArrayDimCount(const Variant &A) noexcept;
 
 }  // namespace host

@@ -30,8 +30,8 @@ std::string DbdateText(int Year, int Month, int Day, const char *Dbdate);
 bool ParseIsoDate(const char *Text, int &Year, int &Month, int &Day);
 
 // Reads "yyyy-mm-dd hh:mm:ss" as dttofmtasc writes it with kDateTimeMask.
-bool ParseIsoDateTime(const char *Text, int &Year, int &Month, int &Day, int &Hour,
-                      int &Minute, int &Second);
+bool ParseIsoDateTime(const char *Text, int &Year, int &Month, int &Day, int &Hour, int &Minute,
+                      int &Second);
 
 }  // namespace zerk2::internal
 

@@ -16,7 +16,10 @@ TEST(Qualifier, YearToSecondIsTheParameterQualifier) {
 }
 
 TEST(Qualifier, EncodingsOfCommonQualifiers) {
-  struct Case { int16_t got; int16_t want; };
+  struct Case {
+    int16_t got;
+    int16_t want;
+  };
   const Case cases[] = {
       {TU_DTENCODE(TU_HOUR, TU_MINUTE), 1128},
       {TU_IENCODE(3, TU_DAY, TU_SECOND), 2378},

@@ -12,8 +12,9 @@ namespace {
 using ConnectionTest = ServerTest;
 
 std::string warnings() {
-  const auto& w = fnsqlca()->sqlwarn;
-  return {w.sqlwarn0, w.sqlwarn1, w.sqlwarn2, w.sqlwarn3, w.sqlwarn4, w.sqlwarn5, w.sqlwarn6, w.sqlwarn7};
+  const auto &w = fnsqlca()->sqlwarn;
+  return {w.sqlwarn0, w.sqlwarn1, w.sqlwarn2, w.sqlwarn3,
+          w.sqlwarn4, w.sqlwarn5, w.sqlwarn6, w.sqlwarn7};
 }
 
 TEST_F(ConnectionTest, ConnectNamesTheCurrentConnection) {
@@ -32,7 +33,7 @@ TEST_F(ConnectionTest, ConnectNamesTheCurrentConnection) {
 TEST_F(ConnectionTest, ConnectionErrorsCarryTheirCodes) {
   ASSERT_EQ(sqli_connect_open(1, 0, "@testsrv", "dup", nullptr, 0), 0);
   struct Case {
-    const char* what;
+    const char *what;
     int (*call)();
     int code;
   } cases[] = {
@@ -42,7 +43,7 @@ TEST_F(ConnectionTest, ConnectionErrorsCarryTheirCodes) {
       {"dormant not current", [] { return sqli_connect_set(0, "nosuch2", 1); }, -1803},
       {"network server", [] { return sqli_connect_open(1, 0, "@netsrv", "n", nullptr, 0); }, -908},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     EXPECT_EQ(c.call(), c.code) << c.what;
     EXPECT_EQ(sqlcode(), c.code) << c.what;
     EXPECT_NE(message(c.code).find('\n'), std::string::npos) << c.what;
@@ -64,9 +65,9 @@ TEST_F(ConnectionTest, ServerFoundThroughDbpathWithoutSqlhosts) {
 
 TEST_F(ConnectionTest, DatabaseFlagsTellTheLoggingMode) {
   struct Case {
-    const char* db;
-    const char* mode;
-    const char* flags;
+    const char *db;
+    const char *mode;
+    const char *flags;
   } cases[] = {
       {"plain", "", "W  W    "},
       {"logged", "log", "WW W    "},
@@ -74,7 +75,7 @@ TEST_F(ConnectionTest, DatabaseFlagsTellTheLoggingMode) {
       {"ansidb", "ansi", "WWWW    "},
   };
   ASSERT_EQ(sqli_connect_open(1, 0, "@testsrv", "c", nullptr, 0), 0);
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     std::string sql = std::string("create database ") + c.db;
     if (std::string(c.mode) == "log") sql += " with log";
     if (std::string(c.mode) == "buffered") sql += " with buffered log";
@@ -90,7 +91,7 @@ TEST_F(ConnectionTest, DatabaseFlagsTellTheLoggingMode) {
 
 TEST_F(ConnectionTest, DatabaseNamesThatLeaveTheDirectoryAreRefused) {
   ASSERT_EQ(sqli_connect_open(1, 0, "@testsrv", "c", nullptr, 0), 0);
-  for (const char* name : {"../escape", "a/b", "..", "/etc/passwd", "", "x y"}) {
+  for (const char *name : {"../escape", "a/b", "..", "/etc/passwd", "", "x y"}) {
     EXPECT_EQ(sqli_db_open(name, 0), -354) << name;
     EXPECT_NE(message(-354).find(name), std::string::npos) << name;
   }
@@ -137,16 +138,16 @@ TEST_F(ConnectionTest, ExclusiveOpenKeepsOthersOut) {
 // ---- Transactions ------------------------------------------------------------
 
 struct TxCase {
-  const char* mode;
-  int begin;          // result of BEGIN WORK
-  int commit_alone;   // COMMIT without BEGIN
+  const char *mode;
+  int begin;         // result of BEGIN WORK
+  int commit_alone;  // COMMIT without BEGIN
   bool rollback_undoes;
 };
 
 class TransactionTest : public ServerTest, public ::testing::WithParamInterface<TxCase> {};
 
 int count_rows() {
-  ifx_cursor_t* s = sqli_prep(1, "cnt", "select count(*) from t", nullptr, nullptr, -1, 1, 0);
+  ifx_cursor_t *s = sqli_prep(1, "cnt", "select count(*) from t", nullptr, nullptr, -1, 1, 0);
   if (s == nullptr) return -1000 + sqlcode();
   int32_t n = -1;
   ifx_sqlvar_t var{};
@@ -158,7 +159,7 @@ int count_rows() {
 }
 
 TEST_P(TransactionTest, FollowsTheServerRules) {
-  const TxCase& c = GetParam();
+  const TxCase &c = GetParam();
   connect_and_create("txdb", c.mode);
   exec("create table t (a integer)");
   if (std::string(c.mode) == "ansi") exec("commit work");
@@ -188,9 +189,11 @@ TEST_P(TransactionTest, FollowsTheServerRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TransactionTest,
-                         ::testing::Values(TxCase{"", -256, -256, false}, TxCase{"log", 0, -255, true},
-                                           TxCase{"buffered", 0, -255, true}, TxCase{"ansi", 0, 0, true}),
-                         [](const ::testing::TestParamInfo<TxCase>& tp) {
+                         ::testing::Values(TxCase{"", -256, -256, false},
+                                           TxCase{"log", 0, -255, true},
+                                           TxCase{"buffered", 0, -255, true},
+                                           TxCase{"ansi", 0, 0, true}),
+                         [](const ::testing::TestParamInfo<TxCase> &tp) {
                            std::string m = tp.param.mode;
                            return m.empty() ? std::string("unlogged") : m;
                          });
@@ -243,8 +246,7 @@ TEST_F(ConnectionTest, LongStatementIsInterruptedBySqlbreak) {
   std::atomic<bool> done{false};
   int rc = 0;
   std::thread worker([&] {
-    rc = sqli_exec_immed(
-        "select count(*) from n a, n b, n c, n d, n e, n f, n g, n h");
+    rc = sqli_exec_immed("select count(*) from n a, n b, n c, n d, n e, n f, n g, n h");
     done = true;
   });
   // Keep breaking until the worker has stopped: the request may not have

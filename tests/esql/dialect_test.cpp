@@ -17,10 +17,12 @@ class DialectTest : public ServerTest {
   void SetUp() override {
     ServerTest::SetUp();
     connect_and_create("dialect", "log");
-    exec("create table customer (customer_num serial not null, fname char(15), lname char(15), "
-         "company char(20), zipcode char(5), primary key (customer_num))");
-    exec("create table orders (order_num serial, order_date date, customer_num integer "
-         "references customer (customer_num), ship_charge money(6,2), paid_date date)");
+    exec(
+        "create table customer (customer_num serial not null, fname char(15), lname char(15), "
+        "company char(20), zipcode char(5), primary key (customer_num))");
+    exec(
+        "create table orders (order_num serial, order_date date, customer_num integer "
+        "references customer (customer_num), ship_charge money(6,2), paid_date date)");
     exec("insert into customer values (0, 'Ludwig', 'Pauli', 'All Sports Supplies', '94086')");
     exec("insert into customer values (0, 'Carole', 'Sadler', 'Sports Spot', '94117')");
     exec("insert into customer values (0, 'Philip', 'Currie', 'Phil''s Sports', '94303')");
@@ -31,20 +33,20 @@ class DialectTest : public ServerTest {
 };
 
 struct QueryCase {
-  const char* name;
-  const char* sql;
-  const char* rows;  // as query() renders them
+  const char *name;
+  const char *sql;
+  const char *rows;  // as query() renders them
   int first_type;    // described type of the first column
 };
 
 class DialectQueryTest : public DialectTest, public ::testing::WithParamInterface<QueryCase> {};
 
 TEST_P(DialectQueryTest, GivesTheServersRowsAndTypes) {
-  const QueryCase& c = GetParam();
+  const QueryCase &c = GetParam();
   EXPECT_EQ(query(c.sql), c.rows) << c.sql;
-  ifx_cursor_t* st = sqli_prep(1, "d", c.sql, nullptr, nullptr, -1, 1, 0);
+  ifx_cursor_t *st = sqli_prep(1, "d", c.sql, nullptr, nullptr, -1, 1, 0);
   ASSERT_NE(st, nullptr) << sqlcode();
-  ifx_sqlda_t* desc = nullptr;
+  ifx_sqlda_t *desc = nullptr;
   ASSERT_EQ(sqli_describe_stmt(1, st, &desc, 0), SQ_SELECT);
   ASSERT_NE(desc, nullptr);
   EXPECT_EQ(desc->sqlvar[0].sqltype, c.first_type);
@@ -54,16 +56,20 @@ TEST_P(DialectQueryTest, GivesTheServersRowsAndTypes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DialectQueryTest,
     ::testing::Values(
-        QueryCase{"matches", "select lname from customer where company matches '*Sports*' order by 1",
+        QueryCase{"matches",
+                  "select lname from customer where company matches '*Sports*' order by 1",
                   "Currie;Pauli;Sadler", SQLCHAR},
-        QueryCase{"matches_class", "select fname from customer where fname matches '[CP]*' order by fname",
+        QueryCase{"matches_class",
+                  "select fname from customer where fname matches '[CP]*' order by fname",
                   "Carole;Philip", SQLCHAR},
-        QueryCase{"substring", "select zipcode[1,3], lname[2] from customer where customer_num = 2", "941|a",
-                  SQLCHAR},
-        QueryCase{"first_n", "select first 2 customer_num from customer order by customer_num desc", "3;2",
+        QueryCase{"substring", "select zipcode[1,3], lname[2] from customer where customer_num = 2",
+                  "941|a", SQLCHAR},
+        QueryCase{"first_n", "select first 2 customer_num from customer order by customer_num desc",
+                  "3;2", SQLSERIAL},
+        QueryCase{"skip_first", "select skip 1 first 1 customer_num from customer order by 1", "2",
                   SQLSERIAL},
-        QueryCase{"skip_first", "select skip 1 first 1 customer_num from customer order by 1", "2", SQLSERIAL},
-        QueryCase{"count_star", "select count(*) from orders where paid_date is null", "1", SQLDECIMAL},
+        QueryCase{"count_star", "select count(*) from orders where paid_date is null", "1",
+                  SQLDECIMAL},
         QueryCase{"outer_join",
                   "select c.customer_num, o.order_num from customer c, outer orders o "
                   "where c.customer_num = o.customer_num and c.customer_num = 3",
@@ -73,28 +79,33 @@ INSTANTIATE_TEST_SUITE_P(
                   "having count(*) > 1",
                   "1|17.1", SQLINT},
         QueryCase{"date_functions",
-                  "select year(order_date), month(order_date), day(order_date) from orders where order_num = 2",
+                  "select year(order_date), month(order_date), day(order_date) from orders where "
+                  "order_num = 2",
                   "1998|5|21", SQLSMINT},
-        QueryCase{"mdy_compare", "select order_num from orders where order_date > mdy(5, 20, 1998) order by 1",
+        QueryCase{"mdy_compare",
+                  "select order_num from orders where order_date > mdy(5, 20, 1998) order by 1",
                   "2;3", SQLSERIAL},
         QueryCase{"nvl_decode",
                   "select nvl(paid_date, '01/01/2000'), decode(customer_num, 1, 'one', 'other') "
                   "from orders where order_num = 2",
                   "01/01/2000|other", SQLDATE},
-        QueryCase{"concat_trim", "select trim(fname) || ' ' || trim(lname) from customer where customer_num = 1",
+        QueryCase{"concat_trim",
+                  "select trim(fname) || ' ' || trim(lname) from customer where customer_num = 1",
                   "Ludwig Pauli", SQLVCHAR},
-        QueryCase{"char_padding_compare", "select customer_num from customer where lname = 'Pauli   '", "1",
-                  SQLSERIAL},
+        QueryCase{"char_padding_compare",
+                  "select customer_num from customer where lname = 'Pauli   '", "1", SQLSERIAL},
         QueryCase{"in_subquery",
-                  "select lname from customer where customer_num in (select customer_num from orders) order by 1",
+                  "select lname from customer where customer_num in (select customer_num from "
+                  "orders) order by 1",
                   "Pauli;Sadler", SQLCHAR},
-        QueryCase{"union", "select customer_num from customer union select order_num from orders order by 1",
+        QueryCase{"union",
+                  "select customer_num from customer union select order_num from orders order by 1",
                   "1;2;3", SQLSERIAL}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    [](const auto &param_info) { return std::string(param_info.param.name); });
 
 struct ConstraintCase {
-  const char* name;
-  const char* sql;
+  const char *name;
+  const char *sql;
   int code;
   int isam;
 };
@@ -102,7 +113,7 @@ struct ConstraintCase {
 class ReferenceTest : public DialectTest, public ::testing::WithParamInterface<ConstraintCase> {};
 
 TEST_P(ReferenceTest, ViolationGivesTheServersCodes) {
-  const ConstraintCase& c = GetParam();
+  const ConstraintCase &c = GetParam();
   EXPECT_EQ(sqli_exec_immed(c.sql), c.code) << c.sql;
   EXPECT_EQ(isam(), c.isam);
   // Nothing changed.
@@ -112,21 +123,23 @@ TEST_P(ReferenceTest, ViolationGivesTheServersCodes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReferenceTest,
-    ::testing::Values(ConstraintCase{"insert_missing_parent", "insert into orders (order_num, customer_num) values (0, 9)",
-                                     -691, -111},
-                      ConstraintCase{"update_child_to_missing", "update orders set customer_num = 9 where order_num = 1",
-                                     -691, -111},
-                      ConstraintCase{"delete_referenced_parent", "delete from customer where customer_num = 1", -692, 0},
-                      ConstraintCase{"update_referenced_parent",
-                                     "update customer set customer_num = 7 where customer_num = 2", -692, 0}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    ::testing::Values(
+        ConstraintCase{"insert_missing_parent",
+                       "insert into orders (order_num, customer_num) values (0, 9)", -691, -111},
+        ConstraintCase{"update_child_to_missing",
+                       "update orders set customer_num = 9 where order_num = 1", -691, -111},
+        ConstraintCase{"delete_referenced_parent", "delete from customer where customer_num = 1",
+                       -692, 0},
+        ConstraintCase{"update_referenced_parent",
+                       "update customer set customer_num = 7 where customer_num = 2", -692, 0}),
+    [](const auto &param_info) { return std::string(param_info.param.name); });
 
 TEST_F(DialectTest, UnreferencedParentMayGo) {
   exec("delete from customer where customer_num = 3");
   EXPECT_EQ(query("select count(*) from customer"), "2");
 }
 
-std::string read_file(const std::string& path) {
+std::string read_file(const std::string &path) {
   std::ifstream in(path);
   std::stringstream ss;
   ss << in.rdbuf();
@@ -145,13 +158,17 @@ TEST_F(DialectTest, ExplainAppendsEachPlanWhileOn) {
   std::string plan = read_file(file);
   EXPECT_NE(plan.find("QUERY:\n------\n" + by_zip + "\n"), std::string::npos) << plan;
   EXPECT_NE(plan.find("1) SEARCH customer USING INDEX ix_zip"), std::string::npos) << plan;
-  EXPECT_NE(plan.find("update orders set paid_date = today where order_num = 2"), std::string::npos);
+  EXPECT_NE(plan.find("update orders set paid_date = today where order_num = 2"),
+            std::string::npos);
   EXPECT_EQ(plan.find("select count(*) from orders"), std::string::npos);  // after OFF
   // Two queries, each with both estimates.
   std::size_t queries = 0, costs = 0, rows = 0;
   for (std::size_t at = 0; (at = plan.find("QUERY:", at)) != std::string::npos; ++at) ++queries;
-  for (std::size_t at = 0; (at = plan.find("Estimated Cost: ", at)) != std::string::npos; ++at) ++costs;
-  for (std::size_t at = 0; (at = plan.find("Estimated # of Rows Returned: ", at)) != std::string::npos; ++at) ++rows;
+  for (std::size_t at = 0; (at = plan.find("Estimated Cost: ", at)) != std::string::npos; ++at)
+    ++costs;
+  for (std::size_t at = 0;
+       (at = plan.find("Estimated # of Rows Returned: ", at)) != std::string::npos; ++at)
+    ++rows;
   EXPECT_EQ(queries, 2u);
   EXPECT_EQ(costs, 2u);
   EXPECT_EQ(rows, 2u);
@@ -167,7 +184,8 @@ TEST_F(DialectTest, ExplainOnWritesSqexplainOutInTheCurrentDirectory) {
   ASSERT_EQ(chdir(old), 0);
   EXPECT_EQ(result, "Ludwig");
   std::string plan = read_file(dir_ + "/sqexplain.out");
-  EXPECT_NE(plan.find("select fname from customer where customer_num = 1"), std::string::npos) << plan;
+  EXPECT_NE(plan.find("select fname from customer where customer_num = 1"), std::string::npos)
+      << plan;
 }
 
 TEST_F(DialectTest, EstimatesFollowTheTableAndThePlan) {
@@ -177,11 +195,14 @@ TEST_F(DialectTest, EstimatesFollowTheTableAndThePlan) {
   EXPECT_EQ(fnsqlca()->sqlerrd[0], rows);
   int full_cost = fnsqlca()->sqlerrd[3];
   EXPECT_GE(full_cost, rows);
-  ASSERT_NE(sqli_prep(1, "one", "select * from customer where customer_num = 5", nullptr, nullptr, -1, 1, 0),
+  ASSERT_NE(sqli_prep(1, "one", "select * from customer where customer_num = 5", nullptr, nullptr,
+                      -1, 1, 0),
             nullptr);
   EXPECT_EQ(fnsqlca()->sqlerrd[0], 1);
   EXPECT_LT(fnsqlca()->sqlerrd[3], full_cost);
-  ASSERT_NE(sqli_prep(1, "del", "delete from customer where lname = 'x'", nullptr, nullptr, -1, 1, 0), nullptr);
+  ASSERT_NE(
+      sqli_prep(1, "del", "delete from customer where lname = 'x'", nullptr, nullptr, -1, 1, 0),
+      nullptr);
   EXPECT_EQ(fnsqlca()->sqlerrd[0], rows);
   // OPEN reports them again.
   OpenCursor cur("c_all", "select * from customer");
@@ -191,8 +212,8 @@ TEST_F(DialectTest, EstimatesFollowTheTableAndThePlan) {
 }
 
 TEST_F(DialectTest, SameTextIsTranslatedOnce) {
-  esql::Database& db = esql::current_connection()->database();
-  const char* text = "select lname from customer where customer_num = ?";
+  esql::Database &db = esql::current_connection()->database();
+  const char *text = "select lname from customer where customer_num = ?";
   uint64_t before = db.translations();
   ASSERT_NE(sqli_prep(1, "s1", text, nullptr, nullptr, -1, 1, 0), nullptr);
   ASSERT_NE(sqli_prep(1, "s2", text, nullptr, nullptr, -1, 1, 0), nullptr);
@@ -206,14 +227,16 @@ TEST_F(DialectTest, SameTextIsTranslatedOnce) {
 }
 
 TEST_F(DialectTest, IsolationLevelsAreAccepted) {
-  for (const char* level : {"set isolation to dirty read", "set isolation to committed read",
-                            "set isolation to cursor stability", "set isolation to repeatable read"}) {
-    ifx_cursor_t* st = sqli_prep(1, "iso", level, nullptr, nullptr, -1, 1, 0);
+  for (const char *level :
+       {"set isolation to dirty read", "set isolation to committed read",
+        "set isolation to cursor stability", "set isolation to repeatable read"}) {
+    ifx_cursor_t *st = sqli_prep(1, "iso", level, nullptr, nullptr, -1, 1, 0);
     ASSERT_NE(st, nullptr);
     EXPECT_EQ(sqli_describe_stmt(1, st, nullptr, 0), SQ_ISOLATE);
     exec(level);
   }
-  EXPECT_EQ(esql::current_connection()->database().isolation(), esql::sql::Isolation::RepeatableRead);
+  EXPECT_EQ(esql::current_connection()->database().isolation(),
+            esql::sql::Isolation::RepeatableRead);
 }
 
 }  // namespace

@@ -15,8 +15,9 @@ namespace esql_test {
 namespace {
 
 std::string warnings() {
-  const auto& w = fnsqlca()->sqlwarn;
-  return {w.sqlwarn0, w.sqlwarn1, w.sqlwarn2, w.sqlwarn3, w.sqlwarn4, w.sqlwarn5, w.sqlwarn6, w.sqlwarn7};
+  const auto &w = fnsqlca()->sqlwarn;
+  return {w.sqlwarn0, w.sqlwarn1, w.sqlwarn2, w.sqlwarn3,
+          w.sqlwarn4, w.sqlwarn5, w.sqlwarn6, w.sqlwarn7};
 }
 
 // A text as the package composes it from rgetmsg: the catalog text used as a
@@ -25,7 +26,7 @@ std::string composed(int code) {
   char fmt[2048] = {};
   if (rgetmsg(code, fmt, sizeof fmt) != 0) return "<no message>";
   std::string out;
-  for (const char* p = fmt; *p; ++p) {
+  for (const char *p = fmt; *p; ++p) {
     if (p[0] == '%' && p[1] == 's') {
       out += fnsqlca()->sqlerrm;
       ++p;
@@ -42,13 +43,13 @@ class ReviewTest : public ServerTest {
     ServerTest::SetUp();
     connect_and_create("review", "log");
   }
-  ifx_cursor_t* prep(const char* name, const std::string& sql) {
-    ifx_cursor_t* s = sqli_prep(1, name, sql.c_str(), nullptr, nullptr, -1, 1, 0);
+  ifx_cursor_t *prep(const char *name, const std::string &sql) {
+    ifx_cursor_t *s = sqli_prep(1, name, sql.c_str(), nullptr, nullptr, -1, 1, 0);
     EXPECT_NE(s, nullptr) << sql << ": " << sqlcode() << " " << fnsqlca()->sqlerrm;
     return s;
   }
-  ifx_cursor_t* declare_and_open(const char* name, ifx_cursor_t* stmt, int flags) {
-    ifx_cursor_t* c = sqli_curs_locate(1, name, 0);
+  ifx_cursor_t *declare_and_open(const char *name, ifx_cursor_t *stmt, int flags) {
+    ifx_cursor_t *c = sqli_curs_locate(1, name, 0);
     EXPECT_NE(c, nullptr) << sqlcode();
     EXPECT_EQ(sqli_curs_decl_dynm(1, c, name, stmt, flags, 0), 0) << sqlcode();
     EXPECT_EQ(sqli_curs_open(1, c, nullptr, nullptr, nullptr, 0, 0), 0) << sqlcode();
@@ -60,8 +61,9 @@ class ReviewTest : public ServerTest {
     ifx_sqlvar_t var{};
     ifx_sqlda_t out{};
     describe_int_output(out, var, rowid);
-    ifx_cursor_t* s = prep("rowid_of", "select rowid from t where a = " + std::to_string(value));
-    EXPECT_EQ(sqli_exec(1, s, nullptr, nullptr, nullptr, &out, nullptr, nullptr, 0), 0) << sqlcode();
+    ifx_cursor_t *s = prep("rowid_of", "select rowid from t where a = " + std::to_string(value));
+    EXPECT_EQ(sqli_exec(1, s, nullptr, nullptr, nullptr, &out, nullptr, nullptr, 0), 0)
+        << sqlcode();
     return rowid;
   }
 };
@@ -109,19 +111,19 @@ TEST(MessagesTest, ABufferTooSmallIsRefusedNotCut) {
 }
 
 struct DialectError {
-  const char* what;
-  const char* setup;  // run first (may be empty)
-  const char* sql;
+  const char *what;
+  const char *setup;  // run first (may be empty)
+  const char *sql;
   int code;
-  const char* subject;  // must appear in the composed message; "" when none
+  const char *subject;  // must appear in the composed message; "" when none
 };
 
-void PrintTo(const DialectError& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const DialectError &c, std::ostream *os) { *os << c.what; }
 
 class DialectErrorTest : public ReviewTest, public ::testing::WithParamInterface<DialectError> {};
 
 TEST_P(DialectErrorTest, HasAMessageNamingItsSubject) {
-  const DialectError& c = GetParam();
+  const DialectError &c = GetParam();
   exec("create table t (a integer, b integer)");
   if (*c.setup) exec(c.setup);
   EXPECT_EQ(sqli_exec_immed(c.sql), c.code) << c.what;
@@ -134,18 +136,21 @@ TEST_P(DialectErrorTest, HasAMessageNamingItsSubject) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DialectErrorTest,
-    ::testing::Values(
-        DialectError{"table exists", "", "create table t (x integer)", -310, "t"},
-        DialectError{"column twice", "", "create table d (k integer, k char(1))", -246, "k"},
-        DialectError{"index exists", "create index ia on t (a)", "create index ia on t (b)", -316, "ia"},
-        DialectError{"no such index", "", "drop index nosuch", -319, "nosuch"},
-        DialectError{"open quote", "", "select 'abc from t", -282, ""},
-        DialectError{"ambiguous column", "create table u (a integer)", "select a from t, u", -324, "a"},
-        DialectError{"column exists", "", "alter table t add (a integer)", -328, "a"},
-        DialectError{"union order by", "", "select a from t union select b from t order by zz", -309, ""}),
-    [](const ::testing::TestParamInfo<DialectError>& tp) {
+    ::testing::Values(DialectError{"table exists", "", "create table t (x integer)", -310, "t"},
+                      DialectError{"column twice", "", "create table d (k integer, k char(1))",
+                                   -246, "k"},
+                      DialectError{"index exists", "create index ia on t (a)",
+                                   "create index ia on t (b)", -316, "ia"},
+                      DialectError{"no such index", "", "drop index nosuch", -319, "nosuch"},
+                      DialectError{"open quote", "", "select 'abc from t", -282, ""},
+                      DialectError{"ambiguous column", "create table u (a integer)",
+                                   "select a from t, u", -324, "a"},
+                      DialectError{"column exists", "", "alter table t add (a integer)", -328, "a"},
+                      DialectError{"union order by", "",
+                                   "select a from t union select b from t order by zz", -309, ""}),
+    [](const ::testing::TestParamInfo<DialectError> &tp) {
       std::string n = tp.param.what;
-      for (char& ch : n)
+      for (char &ch : n)
         if (ch == ' ') ch = '_';
       return n;
     });
@@ -166,8 +171,9 @@ TEST_F(ReviewTest, UpdateAndDeleteReportTheRowidOfTheLastRowProcessed) {
   EXPECT_EQ(fnsqlca()->sqlerrd[5], 0);  // no row processed
   EXPECT_EQ(fnsqlca()->sqlerrd[2], 0);
   // Through a prepared statement and sqli_exec, as the package writes rows.
-  ifx_cursor_t* upd = prep("upd", "update t set a = a + 1 where rowid = " + std::to_string(second));
-  ASSERT_EQ(sqli_exec(1, upd, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0) << sqlcode();
+  ifx_cursor_t *upd = prep("upd", "update t set a = a + 1 where rowid = " + std::to_string(second));
+  ASSERT_EQ(sqli_exec(1, upd, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0)
+      << sqlcode();
   EXPECT_EQ(fnsqlca()->sqlerrd[5], second);
   // An insert that inserted nothing reports no rowid, not the last insert's.
   exec("insert into t values (7)");
@@ -187,7 +193,7 @@ TEST_F(ReviewTest, FailedInsertReportsNoRowid) {
 }
 
 struct WhereCase {
-  const char* sql;
+  const char *sql;
   int type;
   char warn4;
 };
@@ -202,8 +208,8 @@ TEST_F(ReviewTest, PreparedUpdateOrDeleteWithoutWhereWarns) {
       {"select a from t", SQ_SELECT, ' '},
       {"insert into t values (1)", SQ_INSERT, ' '},
   };
-  for (const WhereCase& c : cases) {
-    ifx_cursor_t* s = prep("w", c.sql);
+  for (const WhereCase &c : cases) {
+    ifx_cursor_t *s = prep("w", c.sql);
     EXPECT_EQ(sqlcode(), 0) << c.sql;
     EXPECT_EQ(fnsqlca()->sqlwarn.sqlwarn4, c.warn4) << c.sql;
     EXPECT_EQ(fnsqlca()->sqlwarn.sqlwarn0, c.warn4 == 'W' ? 'W' : ' ') << c.sql;
@@ -231,10 +237,11 @@ TEST_F(ServerTest, SwitchingConnectionsReportsTheDatabaseFlags) {
   connect_and_create("ansi_db", "ansi", "ansi");
   ASSERT_EQ(sqli_connect_open(1, 0, "@testsrv", "bare", nullptr, 0), 0);
   struct Case {
-    const char* name;
-    const char* flags;
-  } cases[] = {{"logged", "WW W    "}, {"ansi", "WWWW    "}, {"bare", "        "}, {"logged", "WW W    "}};
-  for (const Case& c : cases) {
+    const char *name;
+    const char *flags;
+  } cases[] = {
+      {"logged", "WW W    "}, {"ansi", "WWWW    "}, {"bare", "        "}, {"logged", "WW W    "}};
+  for (const Case &c : cases) {
     ASSERT_EQ(sqli_connect_set(0, c.name, 0), 0) << c.name;
     EXPECT_EQ(warnings(), c.flags) << c.name;
   }
@@ -248,7 +255,7 @@ TEST_F(ServerTest, SqlexitEndsEveryConnection) {
   ASSERT_EQ(sqli_connect_open(1, 0, "@othersrv", "b", nullptr, 0), 0);
   EXPECT_EQ(sqlexit(), 0);
   EXPECT_EQ(ifx_getcur_conn_name(), nullptr);
-  for (const char* name : {"a", "b"}) EXPECT_EQ(sqli_connect_set(0, name, 0), -1803) << name;
+  for (const char *name : {"a", "b"}) EXPECT_EQ(sqli_connect_set(0, name, 0), -1803) << name;
   // A name of an ended connection can be used again.
   EXPECT_EQ(sqli_connect_open(1, 0, "@testsrv", "a", nullptr, 0), 0);
   EXPECT_EQ(sqli_db_open("one", 0), 0);
@@ -329,10 +336,10 @@ TEST_F(ReviewTest, CallsThatRunNoStatementLeaveTheStatusRecord) {
 
 TEST_F(ReviewTest, StatusIsPerThreadLoginAndFetchBufferPerProcess) {
   exec("create table t (a integer)");
-  ifx_sqlca_t* mine = fnsqlca();
-  ifx_sqlca_t* theirs = nullptr;
-  ifx_inetlogin_t* login = nullptr;
-  int16_t* fetbuf = nullptr;
+  ifx_sqlca_t *mine = fnsqlca();
+  ifx_sqlca_t *theirs = nullptr;
+  ifx_inetlogin_t *login = nullptr;
+  int16_t *fetbuf = nullptr;
   int rc = 0, seen = 0;
   std::thread other([&] {
     rc = sqli_exec_immed("select * from nosuch");
@@ -353,8 +360,8 @@ TEST_F(ReviewTest, StatusIsPerThreadLoginAndFetchBufferPerProcess) {
 TEST_F(ReviewTest, UnnamedPreparesOfOneTextAreStatementsOfTheirOwn) {
   exec("create table t (a integer)");
   exec("insert into t values (1)");
-  ifx_cursor_t* first = sqli_prep(1, nullptr, "select a from t", nullptr, nullptr, -1, 1, 0);
-  ifx_cursor_t* second = sqli_prep(1, nullptr, "select a from t", nullptr, nullptr, -1, 1, 0);
+  ifx_cursor_t *first = sqli_prep(1, nullptr, "select a from t", nullptr, nullptr, -1, 1, 0);
+  ifx_cursor_t *second = sqli_prep(1, nullptr, "select a from t", nullptr, nullptr, -1, 1, 0);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   EXPECT_NE(first, second);
@@ -382,7 +389,7 @@ TEST_F(ReviewTest, CommitClosesOnlyTheCursorsWithoutHold) {
   exec("create table t (a integer)");
   for (int v : {1, 2, 3}) exec("insert into t values (" + std::to_string(v) + ")");
   struct Case {
-    const char* end;  // how the transaction ends
+    const char *end;  // how the transaction ends
     int flags;
     int after;  // the next fetch
   } cases[] = {
@@ -392,17 +399,18 @@ TEST_F(ReviewTest, CommitClosesOnlyTheCursorsWithoutHold) {
       {"rollback", 0, -400},
       {"rollback", CURSOR_SCROLL, -400},
   };
-  ifx_cursor_t* sel = prep("sel", "select a from t order by a");
+  ifx_cursor_t *sel = prep("sel", "select a from t order by a");
   int32_t a = 0;
   ifx_sqlvar_t var{};
   ifx_sqlda_t out{};
   describe_int_output(out, var, a);
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     ASSERT_EQ(sqli_trans_begin(), 0);
-    ifx_cursor_t* cur = declare_and_open("across", sel, c.flags);
+    ifx_cursor_t *cur = declare_and_open("across", sel, c.flags);
     ASSERT_EQ(sqli_curs_fetch(1, cur, nullptr, &out, nullptr, nullptr), 0);
     ASSERT_EQ(std::string(c.end) == "commit" ? sqli_trans_commit() : sqli_trans_rollback(), 0);
-    EXPECT_EQ(sqli_curs_fetch(1, cur, nullptr, &out, nullptr, nullptr), c.after) << c.end << " " << c.flags;
+    EXPECT_EQ(sqli_curs_fetch(1, cur, nullptr, &out, nullptr, nullptr), c.after)
+        << c.end << " " << c.flags;
     if (c.after == 0) {
       EXPECT_EQ(a, 2) << c.end << " " << c.flags;
       EXPECT_EQ(cur->cur_rowno, 2);
@@ -414,7 +422,7 @@ TEST_F(ReviewTest, CommitClosesOnlyTheCursorsWithoutHold) {
 TEST_F(ReviewTest, ScrollCursorMovesFromBeforeTheFirstRow) {
   exec("create table t (a integer)");
   for (int v : {10, 20, 30}) exec("insert into t values (" + std::to_string(v) + ")");
-  ifx_cursor_t* sel = prep("sel", "select a from t order by a");
+  ifx_cursor_t *sel = prep("sel", "select a from t order by a");
   int32_t a = 0;
   ifx_sqlvar_t var{};
   ifx_sqlda_t out{};
@@ -423,25 +431,26 @@ TEST_F(ReviewTest, ScrollCursorMovesFromBeforeTheFirstRow) {
     int dir, val, rc, value, rowno;
   };
   struct Case {
-    const char* what;
+    const char *what;
     std::vector<Step> steps;
   } cases[] = {
       {"current before any row", {{fdCurrent, 0, 100, 0, 0}, {fdNext, 0, 0, 10, 1}}},
       {"previous before any row", {{fdPrevious, 0, 100, 0, 0}, {fdNext, 0, 0, 10, 1}}},
       {"relative from the start", {{fdRelative, 2, 0, 20, 2}, {fdRelative, 0, 0, 20, 2}}},
       {"absolute zero and negative", {{fdAbsolute, 0, 100, 0, 0}, {fdAbsolute, -1, 100, 0, 0}}},
-      {"relative past the end keeps the row", {{fdAbsolute, 2, 0, 20, 2}, {fdRelative, 5, 100, 0, 2},
-                                               {fdCurrent, 0, 0, 20, 2}}},
-      {"last then next then previous", {{fdLast, 0, 0, 30, 3}, {fdNext, 0, 100, 0, 3},
-                                        {fdPrevious, 0, 0, 20, 2}}},
+      {"relative past the end keeps the row",
+       {{fdAbsolute, 2, 0, 20, 2}, {fdRelative, 5, 100, 0, 2}, {fdCurrent, 0, 0, 20, 2}}},
+      {"last then next then previous",
+       {{fdLast, 0, 0, 30, 3}, {fdNext, 0, 100, 0, 3}, {fdPrevious, 0, 0, 20, 2}}},
       {"none is next", {{fdNone, 0, 0, 10, 1}, {fdNone, 0, 0, 20, 2}}},
   };
-  for (const Case& c : cases) {
-    ifx_cursor_t* cur = declare_and_open("scroll", sel, CURSOR_SCROLL);
-    for (const Step& s : c.steps) {
+  for (const Case &c : cases) {
+    ifx_cursor_t *cur = declare_and_open("scroll", sel, CURSOR_SCROLL);
+    for (const Step &s : c.steps) {
       a = -1;
       ifx_fetch_spec_t spec{s.val, s.dir, 0};
-      EXPECT_EQ(sqli_curs_fetch(1, cur, nullptr, &out, nullptr, &spec), s.rc) << c.what << " " << s.dir;
+      EXPECT_EQ(sqli_curs_fetch(1, cur, nullptr, &out, nullptr, &spec), s.rc)
+          << c.what << " " << s.dir;
       if (s.rc == 0) {
         EXPECT_EQ(a, s.value) << c.what << " " << s.dir;
       } else {
@@ -455,8 +464,8 @@ TEST_F(ReviewTest, ScrollCursorMovesFromBeforeTheFirstRow) {
 
 TEST_F(ReviewTest, ScrollCursorOnNoRows) {
   exec("create table t (a integer)");
-  ifx_cursor_t* sel = prep("sel", "select a from t");
-  ifx_cursor_t* cur = declare_and_open("empty", sel, CURSOR_SCROLL);
+  ifx_cursor_t *sel = prep("sel", "select a from t");
+  ifx_cursor_t *cur = declare_and_open("empty", sel, CURSOR_SCROLL);
   for (int dir : {fdLast, fdFirst, fdNext, fdCurrent}) {
     ifx_fetch_spec_t spec{0, dir, 0};
     EXPECT_EQ(sqli_curs_fetch(1, cur, nullptr, nullptr, nullptr, &spec), SQLNOTFOUND) << dir;
@@ -467,10 +476,10 @@ TEST_F(ReviewTest, ScrollCursorOnNoRows) {
 TEST_F(ReviewTest, OpeningAnOpenCursorStartsItOver) {
   exec("create table t (a integer)");
   for (int v : {1, 2}) exec("insert into t values (" + std::to_string(v) + ")");
-  ifx_cursor_t* sel = prep("sel", "select a from t order by a");
+  ifx_cursor_t *sel = prep("sel", "select a from t order by a");
   TextRow row(1);
   for (int flags : {0, CURSOR_SCROLL}) {
-    ifx_cursor_t* cur = declare_and_open("again", sel, flags);
+    ifx_cursor_t *cur = declare_and_open("again", sel, flags);
     ASSERT_EQ(sqli_curs_fetch(1, cur, nullptr, row.da(), nullptr, nullptr), 0);
     ASSERT_EQ(sqli_curs_fetch(1, cur, nullptr, row.da(), nullptr, nullptr), 0);
     ASSERT_EQ(cur->cur_rowno, 2);
@@ -486,16 +495,16 @@ TEST_F(ReviewTest, OpeningAnOpenCursorStartsItOver) {
 TEST_F(ReviewTest, CursorErrorsLeaveTheCursorUsable) {
   exec("create table t (a integer)");
   exec("insert into t values (1)");
-  ifx_cursor_t* sel = prep("sel", "select a from t");
-  ifx_cursor_t* cur = sqli_curs_locate(1, "never", 0);
+  ifx_cursor_t *sel = prep("sel", "select a from t");
+  ifx_cursor_t *cur = sqli_curs_locate(1, "never", 0);
   ASSERT_NE(cur, nullptr);
   // Declared, never opened.
   ASSERT_EQ(sqli_curs_decl_dynm(1, cur, "never", sel, 0, 0), 0);
   EXPECT_EQ(sqli_curs_fetch(1, cur, nullptr, nullptr, nullptr, nullptr), -400);
   EXPECT_NE(composed(-400).find('\n'), std::string::npos);
   // A statement that returns no rows cannot be a cursor.
-  ifx_cursor_t* ins = prep("ins", "insert into t values (2)");
-  ifx_cursor_t* other = sqli_curs_locate(1, "insert_cursor", 0);
+  ifx_cursor_t *ins = prep("ins", "insert into t values (2)");
+  ifx_cursor_t *other = sqli_curs_locate(1, "insert_cursor", 0);
   EXPECT_LT(sqli_curs_decl_dynm(1, other, "insert_cursor", ins, 0, 0), 0);
   // An output entry of a type the runtime does not know.
   ASSERT_EQ(sqli_curs_open(1, cur, nullptr, nullptr, nullptr, 0, 0), 0);
@@ -519,8 +528,9 @@ TEST_F(ReviewTest, CursorErrorsLeaveTheCursorUsable) {
 // ---- Values --------------------------------------------------------------------------
 
 TEST_F(ReviewTest, EmptyTextsStayEmptyInEveryCharacterType) {
-  exec("create table e (c char(4), vc varchar(10), nc nchar(4), nvc nvarchar(10), tx text, b byte)");
-  ifx_cursor_t* ins = prep("ins", "insert into e values (?, ?, ?, ?, ?, ?)");
+  exec(
+      "create table e (c char(4), vc varchar(10), nc nchar(4), nvc nvarchar(10), tx text, b byte)");
+  ifx_cursor_t *ins = prep("ins", "insert into e values (?, ?, ?, ?, ?, ?)");
   char empty[4][1] = {{'\0'}, {'\0'}, {'\0'}, {'\0'}};
   ifx_loc_t locs[2] = {};
   std::vector<ifx_sqlvar_t> in(6);
@@ -531,7 +541,7 @@ TEST_F(ReviewTest, EmptyTextsStayEmptyInEveryCharacterType) {
     in[static_cast<std::size_t>(i)].sqldata = empty[i];
   }
   for (int i = 0; i < 2; ++i) {
-    ifx_loc_t& l = locs[i];
+    ifx_loc_t &l = locs[i];
     l.loc_loctype = LOCMEMORY;
     l.loc_type = i == 0 ? SQLTEXT : SQLBYTES;
     l.loc_buffer = empty[0];
@@ -539,26 +549,28 @@ TEST_F(ReviewTest, EmptyTextsStayEmptyInEveryCharacterType) {
     l.loc_bufsize = 1;
     in[static_cast<std::size_t>(4 + i)].sqltype = l.loc_type;
     in[static_cast<std::size_t>(4 + i)].sqllen = sizeof(ifx_loc_t);
-    in[static_cast<std::size_t>(4 + i)].sqldata = reinterpret_cast<char*>(&l);
+    in[static_cast<std::size_t>(4 + i)].sqldata = reinterpret_cast<char *>(&l);
   }
   ifx_sqlda_t in_da{};
   in_da.sqld = 6;
   in_da.sqlvar = in.data();
-  ASSERT_EQ(sqli_exec(1, ins, &in_da, nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0) << sqlcode();
+  ASSERT_EQ(sqli_exec(1, ins, &in_da, nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0)
+      << sqlcode();
   // No value is NULL on the server side.
-  EXPECT_EQ(query("select count(*) from e where c is null or vc is null or nc is null or nvc is null "
-                  "or tx is null or b is null"),
-            "0");
-  ifx_cursor_t* sel = prep("sel", "select c, vc, nc, nvc, tx, b from e");
-  ifx_sqlda_t* desc = nullptr;
+  EXPECT_EQ(
+      query("select count(*) from e where c is null or vc is null or nc is null or nvc is null "
+            "or tx is null or b is null"),
+      "0");
+  ifx_cursor_t *sel = prep("sel", "select c, vc, nc, nvc, tx, b from e");
+  ifx_sqlda_t *desc = nullptr;
   ASSERT_EQ(sqli_describe_stmt(1, sel, &desc, 0), SQ_SELECT);
   ASSERT_NE(desc, nullptr);
   std::vector<std::vector<char>> bufs;
   for (int i = 0; i < desc->sqld; ++i) {
-    ifx_sqlvar_t& v = desc->sqlvar[i];
+    ifx_sqlvar_t &v = desc->sqlvar[i];
     if (v.sqltype == SQLTEXT || v.sqltype == SQLBYTES) {
       bufs.emplace_back(sizeof(ifx_loc_t), '\0');
-      auto* l = reinterpret_cast<ifx_loc_t*>(bufs.back().data());
+      auto *l = reinterpret_cast<ifx_loc_t *>(bufs.back().data());
       l->loc_loctype = LOCMEMORY;
       l->loc_bufsize = -1;
     } else {
@@ -567,7 +579,7 @@ TEST_F(ReviewTest, EmptyTextsStayEmptyInEveryCharacterType) {
     }
     v.sqldata = bufs.back().data();
   }
-  ifx_cursor_t* cur = declare_and_open("empties", sel, 0);
+  ifx_cursor_t *cur = declare_and_open("empties", sel, 0);
   ASSERT_EQ(sqli_curs_fetch(1, cur, nullptr, desc, nullptr, nullptr), 0) << sqlcode();
   EXPECT_STREQ(desc->sqlvar[0].sqldata, "    ");  // CHAR(4): blank-padded
   EXPECT_STREQ(desc->sqlvar[1].sqldata, "");
@@ -576,7 +588,7 @@ TEST_F(ReviewTest, EmptyTextsStayEmptyInEveryCharacterType) {
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(risnull(desc->sqlvar[i].sqltype, desc->sqlvar[i].sqldata), 0) << i;
   for (int i = 4; i < 6; ++i) {
-    auto* l = reinterpret_cast<ifx_loc_t*>(desc->sqlvar[i].sqldata);
+    auto *l = reinterpret_cast<ifx_loc_t *>(desc->sqlvar[i].sqldata);
     EXPECT_EQ(l->loc_indicator, 0) << i;
     EXPECT_EQ(l->loc_size, 0) << i;
   }

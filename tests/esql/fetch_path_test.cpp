@@ -20,7 +20,7 @@ struct Host {
   int32_t len = 4;
   int16_t qual = 0;  // DATETIME / INTERVAL hosts: the qualifier left in the buffer
   std::vector<char> buf = std::vector<char>(64, 0);
-  int16_t ind = 7;   // neither 0 nor -1, so a write is seen
+  int16_t ind = 7;  // neither 0 nor -1, so a write is seen
 
   ifx_sqlvar_t var() {
     ifx_sqlvar_t v{};
@@ -47,15 +47,15 @@ class FetchPathTest : public ServerTest {
     ServerTest::SetUp();
     connect_and_create("fetchdb", "log");
   }
-  ifx_cursor_t* prep(const std::string& name, const std::string& sql) {
-    ifx_cursor_t* s = sqli_prep(1, name.c_str(), sql.c_str(), nullptr, nullptr, -1, 1, 0);
+  ifx_cursor_t *prep(const std::string &name, const std::string &sql) {
+    ifx_cursor_t *s = sqli_prep(1, name.c_str(), sql.c_str(), nullptr, nullptr, -1, 1, 0);
     EXPECT_NE(s, nullptr) << sql << ": " << sqlcode() << " " << fnsqlca()->sqlerrm;
     return s;
   }
   // Inserts text (or NULL) through a character parameter: the runtime
   // converts it to the column's type as a server does.
-  void insert_text(const std::string& table, const char* text) {
-    ifx_cursor_t* ins = prep("ins_" + table, "insert into " + table + " values (?)");
+  void insert_text(const std::string &table, const char *text) {
+    ifx_cursor_t *ins = prep("ins_" + table, "insert into " + table + " values (?)");
     std::vector<char> buf(128, 0);
     ifx_sqlvar_t v{};
     v.sqltype = SQLCHAR;
@@ -75,10 +75,12 @@ class FetchPathTest : public ServerTest {
     ASSERT_EQ(sqli_exec(1, ins, &in, nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0)
         << table << " <- " << (text ? text : "NULL") << ": " << sqlcode();
   }
-  static Outcome outcome(int rc, const Host& h) { return {rc, fnsqlca()->sqlwarn.sqlwarn1, h.ind, h.buf}; }
+  static Outcome outcome(int rc, const Host &h) {
+    return {rc, fnsqlca()->sqlwarn.sqlwarn1, h.ind, h.buf};
+  }
   // The value through the general conversion (singleton SELECT).
-  Outcome select_into(const std::string& table, Host h) {
-    ifx_cursor_t* sel = prep("one_" + table, "select v from " + table);
+  Outcome select_into(const std::string &table, Host h) {
+    ifx_cursor_t *sel = prep("one_" + table, "select v from " + table);
     ifx_sqlvar_t v = h.var();
     ifx_sqlda_t out{};
     out.sqld = 1;
@@ -88,9 +90,10 @@ class FetchPathTest : public ServerTest {
   }
   // The same value fetched through a cursor, twice over (the second fetch
   // runs with the conversion already chosen).
-  Outcome fetch_into(const std::string& table, Host h, Outcome* second) {
-    ifx_cursor_t* sel = prep("cur_" + table, "select v from " + table + " union all select v from " + table);
-    ifx_cursor_t* cur = sqli_curs_locate(1, ("c_" + table).c_str(), 0);
+  Outcome fetch_into(const std::string &table, Host h, Outcome *second) {
+    ifx_cursor_t *sel =
+        prep("cur_" + table, "select v from " + table + " union all select v from " + table);
+    ifx_cursor_t *cur = sqli_curs_locate(1, ("c_" + table).c_str(), 0);
     EXPECT_EQ(sqli_curs_decl_dynm(1, cur, nullptr, sel, 0, 0), 0) << sqlcode();
     EXPECT_EQ(sqli_curs_open(1, cur, nullptr, nullptr, nullptr, 0, 0), 0) << sqlcode();
     ifx_sqlvar_t v = h.var();
@@ -109,8 +112,8 @@ class FetchPathTest : public ServerTest {
 };
 
 struct Case {
-  const char* column;
-  const char* text;  // nullptr: NULL
+  const char *column;
+  const char *text;  // nullptr: NULL
   int16_t host_type;
   int32_t host_len;
   int16_t host_qual;
@@ -171,7 +174,7 @@ const Case kCases[] = {
 
 TEST_F(FetchPathTest, CursorFetchGivesWhatTheGeneralConversionGives) {
   int k = 0;
-  for (const Case& c : kCases) {
+  for (const Case &c : kCases) {
     std::string table = "t" + std::to_string(k++);
     std::string what = std::string(c.column) + " <- " + (c.text ? c.text : "NULL") + " as type " +
                        std::to_string(c.host_type) + " len " + std::to_string(c.host_len);
@@ -184,7 +187,7 @@ TEST_F(FetchPathTest, CursorFetchGivesWhatTheGeneralConversionGives) {
     Outcome general = select_into(table, h);
     Outcome second;
     Outcome fetched = fetch_into(table, h, &second);
-    for (const Outcome* o : {&fetched, &second}) {
+    for (const Outcome *o : {&fetched, &second}) {
       EXPECT_EQ(o->rc, general.rc) << what;
       EXPECT_EQ(o->warn1, general.warn1) << what;
       EXPECT_EQ(o->ind, general.ind) << what;
@@ -205,17 +208,18 @@ TEST_F(FetchPathTest, CursorFetchGivesWhatTheGeneralConversionGives) {
 // Texts another program stored in a DATETIME column, not in the runtime's
 // fixed-width form, are read (or refused) as the full parser reads them.
 TEST_F(FetchPathTest, StoredDatetimeTextsOfAnotherShapeGoTheGeneralWay) {
-  const char* stored[] = {"2024-3-5 10:20:30", "2024-03-05 1x:20:30", "2024-03-05T10:20:30", "2024-03-05 10:20:30 ",
-                          "2024-03-05 10:20", "2024/03/05 10:20:30"};
+  const char *stored[] = {"2024-3-5 10:20:30",    "2024-03-05 1x:20:30", "2024-03-05T10:20:30",
+                          "2024-03-05 10:20:30 ", "2024-03-05 10:20",    "2024/03/05 10:20:30"};
   int k = 0;
-  for (const char* text : stored) {
+  for (const char *text : stored) {
     std::string table = "s" + std::to_string(k++);
     exec("create table " + table + " (v datetime year to second)");
     insert_text(table, "2024-03-05 10:20:30");
-    sqlite3* db = nullptr;
+    sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open((dir_ + "/srv/fetchdb.db").c_str(), &db), SQLITE_OK);
     std::string sql = "UPDATE \"" + table + "\" SET v = '" + text + "'";
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
     sqlite3_close(db);
     Host h;
     h.type = SQLDTIME;
@@ -236,8 +240,8 @@ TEST_F(FetchPathTest, DescriptorChangedBetweenFetchesIsHonoured) {
   exec("insert into m values (2, 'two', 2.5)");
   exec("insert into m values (3, 'three', 3.5)");
   exec("insert into m values (4, 'four', 4.5)");
-  ifx_cursor_t* sel = prep("sel", "select i, c, d from m order by i");
-  ifx_cursor_t* cur = sqli_curs_locate(1, "mc", 0);
+  ifx_cursor_t *sel = prep("sel", "select i, c, d from m order by i");
+  ifx_cursor_t *cur = sqli_curs_locate(1, "mc", 0);
   ASSERT_EQ(sqli_curs_decl_dynm(1, cur, nullptr, sel, 0, 0), 0);
   ASSERT_EQ(sqli_curs_open(1, cur, nullptr, nullptr, nullptr, 0, 0), 0);
   char a[3][64] = {};
@@ -253,7 +257,7 @@ TEST_F(FetchPathTest, DescriptorChangedBetweenFetchesIsHonoured) {
   ifx_fetch_spec_t spec{0, fdNext, 0};
 
   ASSERT_EQ(sqli_curs_fetch(1, cur, nullptr, &out, nullptr, &spec), 0);
-  EXPECT_EQ(*reinterpret_cast<int32_t*>(a[0]), 1);
+  EXPECT_EQ(*reinterpret_cast<int32_t *>(a[0]), 1);
   EXPECT_STREQ(a[1], "one       ");
 
   // Other types and lengths for the same columns.
@@ -295,8 +299,8 @@ TEST_F(FetchPathTest, DescriptorChangedBetweenFetchesIsHonoured) {
 TEST_F(FetchPathTest, FetchClearsWhatTheCallBeforeLeft) {
   exec("create table m (i integer)");
   exec("insert into m values (5)");
-  ifx_cursor_t* sel = prep("sel", "select i from m");
-  ifx_cursor_t* cur = sqli_curs_locate(1, "mc", 0);
+  ifx_cursor_t *sel = prep("sel", "select i from m");
+  ifx_cursor_t *cur = sqli_curs_locate(1, "mc", 0);
   ASSERT_EQ(sqli_curs_decl_dynm(1, cur, nullptr, sel, 0, 0), 0);
   ASSERT_EQ(sqli_curs_open(1, cur, nullptr, nullptr, nullptr, 0, 0), 0);
   ASSERT_EQ(sqli_exec_immed("select nothing from nowhere"), -206);
@@ -304,13 +308,13 @@ TEST_F(FetchPathTest, FetchClearsWhatTheCallBeforeLeft) {
   fnsqlca()->sqlerrd[3] = 99;
   fnsqlca()->sqlwarn.sqlwarn0 = 'W';
   int32_t v = 0;
-  ifx_sqlvar_t var{SQLINT, 0, 4, reinterpret_cast<char*>(&v), nullptr, nullptr};
+  ifx_sqlvar_t var{SQLINT, 0, 4, reinterpret_cast<char *>(&v), nullptr, nullptr};
   ifx_sqlda_t out{};
   out.sqld = 1;
   out.sqlvar = &var;
   ASSERT_EQ(sqli_curs_fetch(1, cur, nullptr, &out, nullptr, nullptr), 0);
   EXPECT_EQ(v, 5);
-  const ifx_sqlca_t& ca = *fnsqlca();
+  const ifx_sqlca_t &ca = *fnsqlca();
   EXPECT_EQ(ca.sqlcode, 0);
   EXPECT_EQ(ca.sqlerrm[0], '\0');
   EXPECT_EQ(ca.sqlerrd[1], 0);
@@ -322,12 +326,12 @@ TEST_F(FetchPathTest, FetchClearsWhatTheCallBeforeLeft) {
 TEST_F(FetchPathTest, HandlesNotLiveAreRefused) {
   exec("create table m (i integer)");
   exec("insert into m values (1)");
-  ifx_cursor_t* sel = prep("sel", "select i from m");
-  ifx_cursor_t* cur = sqli_curs_locate(1, "gone", 0);
+  ifx_cursor_t *sel = prep("sel", "select i from m");
+  ifx_cursor_t *cur = sqli_curs_locate(1, "gone", 0);
   ASSERT_EQ(sqli_curs_decl_dynm(1, cur, nullptr, sel, 0, 0), 0);
   ASSERT_EQ(sqli_curs_open(1, cur, nullptr, nullptr, nullptr, 0, 0), 0);
   int32_t v = 0;
-  ifx_sqlvar_t var{SQLINT, 0, 4, reinterpret_cast<char*>(&v), nullptr, nullptr};
+  ifx_sqlvar_t var{SQLINT, 0, 4, reinterpret_cast<char *>(&v), nullptr, nullptr};
   ifx_sqlda_t out{};
   out.sqld = 1;
   out.sqlvar = &var;
@@ -335,7 +339,7 @@ TEST_F(FetchPathTest, HandlesNotLiveAreRefused) {
   // A statement handle is no cursor; a pointer into a record, or to memory
   // the runtime never handed out, is no handle at all.
   EXPECT_EQ(sqli_curs_fetch(1, sel, nullptr, &out, nullptr, nullptr), -404);
-  auto* inside = reinterpret_cast<ifx_cursor_t*>(reinterpret_cast<char*>(cur) + 8);
+  auto *inside = reinterpret_cast<ifx_cursor_t *>(reinterpret_cast<char *>(cur) + 8);
   EXPECT_EQ(sqli_curs_fetch(1, inside, nullptr, &out, nullptr, nullptr), -404);
   ifx_cursor_t forged = *cur;
   EXPECT_EQ(sqli_curs_fetch(1, &forged, nullptr, &out, nullptr, nullptr), -404);
@@ -346,7 +350,7 @@ TEST_F(FetchPathTest, HandlesNotLiveAreRefused) {
   ASSERT_EQ(sqli_curs_free(1, cur), 0);
   EXPECT_EQ(sqli_curs_fetch(1, cur, nullptr, &out, nullptr, nullptr), -404);
   for (int i = 0; i < 1500; ++i) {
-    ifx_cursor_t* other = sqli_curs_locate(1, ("c" + std::to_string(i)).c_str(), 0);
+    ifx_cursor_t *other = sqli_curs_locate(1, ("c" + std::to_string(i)).c_str(), 0);
     ASSERT_NE(other, nullptr);
     ASSERT_NE(other, cur);
     ASSERT_EQ(sqli_curs_free(1, other), 0);

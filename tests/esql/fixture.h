@@ -62,11 +62,11 @@ class ServerTest : public ::testing::Test {
     sqlexit();
     std::filesystem::remove_all(dir_);
   }
-  void put(const std::string& setting) { ASSERT_EQ(ifx_putenv(setting.c_str()), 0); }
+  void put(const std::string &setting) { ASSERT_EQ(ifx_putenv(setting.c_str()), 0); }
 
   // Connects to testsrv under `name` and makes database `db` of the given
   // kind: "" unlogged, "log", "buffered", "ansi".
-  void connect_and_create(const char* db, const std::string& mode = "", const char* name = "con1") {
+  void connect_and_create(const char *db, const std::string &mode = "", const char *name = "con1") {
     ASSERT_EQ(sqli_connect_open(1, 0, "@testsrv", name, nullptr, 0), 0) << sqlcode();
     std::string sql = std::string("create database ") + db;
     if (mode == "log") sql += " with log";
@@ -74,8 +74,9 @@ class ServerTest : public ::testing::Test {
     if (mode == "ansi") sql += " with log mode ansi";
     ASSERT_EQ(sqli_exec_immed(sql.c_str()), 0) << sqlcode() << " " << fnsqlca()->sqlerrm;
   }
-  void exec(const std::string& sql) {
-    ASSERT_EQ(sqli_exec_immed(sql.c_str()), 0) << sql << ": " << sqlcode() << " " << fnsqlca()->sqlerrm;
+  void exec(const std::string &sql) {
+    ASSERT_EQ(sqli_exec_immed(sql.c_str()), 0)
+        << sql << ": " << sqlcode() << " " << fnsqlca()->sqlerrm;
   }
   std::string dir_;
 };

@@ -15,36 +15,37 @@ class LocksTest : public ServerTest {
  protected:
   // Connection "a" makes database `locks` of the given kind with tables t
   // and u; connection "b" opens it too.  "a" is current afterwards.
-  void make(const std::string& mode) {
+  void make(const std::string &mode) {
     connect_and_create("locks", mode, "a");
     exec("create table t (id integer, name char(10))");
     exec("create table u (id integer)");
     exec("create view v (id) as select id from t");
-    for (int i = 1; i <= 3; ++i) exec("insert into t values (" + std::to_string(i) + ", 'n" + std::to_string(i) + "')");
+    for (int i = 1; i <= 3; ++i)
+      exec("insert into t values (" + std::to_string(i) + ", 'n" + std::to_string(i) + "')");
     exec("insert into u values (1)");
     ASSERT_EQ(sqli_connect_open(1, 0, "locks@testsrv", "b", nullptr, 0), 0) << sqlcode();
     on("a");
   }
-  void on(const char* name) { ASSERT_EQ(sqli_connect_set(0, name, 0), 0) << sqlcode(); }
+  void on(const char *name) { ASSERT_EQ(sqli_connect_set(0, name, 0), 0) << sqlcode(); }
   std::string path() const { return dir_ + "/srv/locks.db"; }
   // The code and ISAM code a statement ends with.
-  static std::pair<int, int> outcome(const std::string& sql) {
+  static std::pair<int, int> outcome(const std::string &sql) {
     int rc = sqli_exec_immed(sql.c_str());
     return {rc, rc < 0 ? isam() : 0};
   }
 };
 
 struct TableLockCase {
-  const char* name;
-  const char* lock;   // what "a" runs
-  const char* other;  // what "b" then runs
+  const char *name;
+  const char *lock;   // what "a" runs
+  const char *other;  // what "b" then runs
   int code;           // 0, or the error "b" meets (ISAM -107)
 };
 
 class TableLockTest : public LocksTest, public ::testing::WithParamInterface<TableLockCase> {};
 
 TEST_P(TableLockTest, OtherConnectionMeetsTheLock) {
-  const TableLockCase& c = GetParam();
+  const TableLockCase &c = GetParam();
   make("");
   exec(c.lock);
   on("b");
@@ -61,22 +62,33 @@ TEST_P(TableLockTest, OtherConnectionMeetsTheLock) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TableLockTest,
     ::testing::Values(
-        TableLockCase{"exclusive_read", "lock table t in exclusive mode", "select count(*) from t", -244},
-        TableLockCase{"exclusive_read_view", "lock table t in exclusive mode", "select count(*) from v", -244},
-        TableLockCase{"exclusive_insert", "lock table t in exclusive mode", "insert into t values (9, 'x')", -271},
-        TableLockCase{"exclusive_update", "lock table t in exclusive mode", "update t set name = 'x'", -346},
-        TableLockCase{"exclusive_delete", "lock table t in exclusive mode", "delete from t where id = 1", -240},
-        TableLockCase{"exclusive_lock_share", "lock table t in exclusive mode", "lock table t in share mode", -289},
-        TableLockCase{"exclusive_other_table", "lock table t in exclusive mode", "update u set id = 2", 0},
+        TableLockCase{"exclusive_read", "lock table t in exclusive mode", "select count(*) from t",
+                      -244},
+        TableLockCase{"exclusive_read_view", "lock table t in exclusive mode",
+                      "select count(*) from v", -244},
+        TableLockCase{"exclusive_insert", "lock table t in exclusive mode",
+                      "insert into t values (9, 'x')", -271},
+        TableLockCase{"exclusive_update", "lock table t in exclusive mode",
+                      "update t set name = 'x'", -346},
+        TableLockCase{"exclusive_delete", "lock table t in exclusive mode",
+                      "delete from t where id = 1", -240},
+        TableLockCase{"exclusive_lock_share", "lock table t in exclusive mode",
+                      "lock table t in share mode", -289},
+        TableLockCase{"exclusive_other_table", "lock table t in exclusive mode",
+                      "update u set id = 2", 0},
         TableLockCase{"share_read", "lock table t in share mode", "select count(*) from t", 0},
-        TableLockCase{"share_insert", "lock table t in share mode", "insert into t values (9, 'x')", -271},
-        TableLockCase{"share_update", "lock table t in share mode", "update t set name = 'x' where id = 2", -346},
+        TableLockCase{"share_insert", "lock table t in share mode", "insert into t values (9, 'x')",
+                      -271},
+        TableLockCase{"share_update", "lock table t in share mode",
+                      "update t set name = 'x' where id = 2", -346},
         TableLockCase{"share_delete", "lock table t in share mode", "delete from t", -240},
-        TableLockCase{"share_lock_share", "lock table t in share mode", "lock table t in share mode", 0},
-        TableLockCase{"share_lock_exclusive", "lock table t in share mode", "lock table t in exclusive mode", -289},
+        TableLockCase{"share_lock_share", "lock table t in share mode",
+                      "lock table t in share mode", 0},
+        TableLockCase{"share_lock_exclusive", "lock table t in share mode",
+                      "lock table t in exclusive mode", -289},
         TableLockCase{"subquery_read", "lock table u in exclusive mode",
                       "update t set name = 'x' where id in (select id from u)", -244}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    [](const auto &param_info) { return std::string(param_info.param.name); });
 
 TEST_F(LocksTest, UnloggedTableLockLastsUntilUnlockOrClose) {
   make("");
@@ -85,7 +97,8 @@ TEST_F(LocksTest, UnloggedTableLockLastsUntilUnlockOrClose) {
   on("b");
   EXPECT_EQ(sqli_exec_immed("update t set name = 'b' where id = 2"), -346);
   on("a");
-  EXPECT_EQ(sqli_exec_immed("lock table t in share mode"), -289);  // a mode change needs UNLOCK first
+  EXPECT_EQ(sqli_exec_immed("lock table t in share mode"),
+            -289);  // a mode change needs UNLOCK first
   exec("unlock table t");
   on("b");
   exec("update t set name = 'b' where id = 2");
@@ -102,7 +115,7 @@ TEST_F(LocksTest, UnloggedTableLockLastsUntilUnlockOrClose) {
 TEST_F(LocksTest, LoggedTableLockEndsWithTheTransaction) {
   make("log");
   EXPECT_EQ(sqli_exec_immed("lock table t in share mode"), -255);  // only inside a transaction
-  for (const char* end : {"commit work", "rollback work"}) {
+  for (const char *end : {"commit work", "rollback work"}) {
     exec("begin work");
     exec("lock table t in exclusive mode");
     EXPECT_EQ(sqli_exec_immed("unlock table t"), -1800);
@@ -131,7 +144,7 @@ TEST_F(LocksTest, ForUpdateRowLockedUntilTheCursorMovesOnOutsideATransaction) {
   EXPECT_EQ(outcome("update t set name = 'b' where id = 1"), std::make_pair(-346, -107));
   EXPECT_EQ(outcome("delete from t where id = 1"), std::make_pair(-240, -107));
   EXPECT_EQ(outcome("delete from t"), std::make_pair(-240, -107));  // every row, the locked one too
-  exec("update t set name = 'b' where id = 2");                      // another row is free
+  exec("update t set name = 'b' where id = 2");                     // another row is free
   {
     OpenCursor other("fu_b", "select id from t where id = 1 for update");
     EXPECT_EQ(other.fetch(), -244);
@@ -160,7 +173,8 @@ TEST_F(LocksTest, ForUpdateRowsStayLockedToTheEndOfTheTransaction) {
   ASSERT_EQ(cur.fetch(), 0);  // and 3, where it stands
   on("b");
   for (int id = 1; id <= 3; ++id)
-    EXPECT_EQ(outcome("update t set name = 'b' where id = " + std::to_string(id)), std::make_pair(-346, -107));
+    EXPECT_EQ(outcome("update t set name = 'b' where id = " + std::to_string(id)),
+              std::make_pair(-346, -107));
   {
     OpenCursor other("fu_b", "select id from t where id = 1 for update");
     EXPECT_EQ(other.fetch(), -244);
@@ -215,7 +229,7 @@ class LockWaitTest : public LocksTest {
     LocksTest::TearDown();
   }
   // Runs `sql` on connection "b" in a thread after SET LOCK MODE `mode`.
-  void start_waiter(const std::string& mode, const std::string& sql) {
+  void start_waiter(const std::string &mode, const std::string &sql) {
     waiter_ = std::thread([this, mode, sql] {
       if (sqli_mt_connect(1, 0, "locks@testsrv", "b", nullptr, 0) != 0) {
         rc_ = -9999;
@@ -289,8 +303,8 @@ TEST_F(LockWaitTest, FileLockOfAnotherTransactionIsWaitedFor) {
   exec("create table w (id integer)");
   exec("begin work");
   exec("insert into w values (1)");  // holds SQLite's write lock
-  esql::Database* holder = &esql::current_connection()->database();
-  std::atomic<esql::Database*> waiter_db{nullptr};
+  esql::Database *holder = &esql::current_connection()->database();
+  std::atomic<esql::Database *> waiter_db{nullptr};
   std::atomic<int> done{0};
   std::thread th([&] {
     sqli_mt_connect(1, 0, "logged@testsrv", "c", nullptr, 0);
@@ -300,7 +314,8 @@ TEST_F(LockWaitTest, FileLockOfAnotherTransactionIsWaitedFor) {
     done = 1;
     sqli_mt_disconnect(0, "c");
   });
-  while (done.load() == 0 && (waiter_db.load() == nullptr || waiter_db.load()->file_lock_waits() == 0))
+  while (done.load() == 0 &&
+         (waiter_db.load() == nullptr || waiter_db.load()->file_lock_waits() == 0))
     std::this_thread::yield();
   EXPECT_EQ(done.load(), 0) << "the insert did not wait";
   EXPECT_NE(holder, waiter_db.load());

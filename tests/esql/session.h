@@ -29,7 +29,7 @@ class TextRow {
     da_.sqld = static_cast<int16_t>(vars_.size());
     da_.sqlvar = vars_.data();
   }
-  ifx_sqlda_t* da() { return &da_; }
+  ifx_sqlda_t *da() { return &da_; }
   // The row as "a|b|c", trailing blanks cut, NULL as "<null>".
   std::string text() const {
     std::string out;
@@ -57,15 +57,15 @@ class TextRow {
 
 // Runs a SELECT through prepare, describe, a cursor and fetches; returns the
 // rows as text lines joined by ";".  On an error returns "error <code>/<isam>".
-inline std::string query(const std::string& sql, const char* cursor = "q_cur") {
-  ifx_cursor_t* st = sqli_prep(1, "q_stmt", sql.c_str(), nullptr, nullptr, -1, 1, 0);
+inline std::string query(const std::string &sql, const char *cursor = "q_cur") {
+  ifx_cursor_t *st = sqli_prep(1, "q_stmt", sql.c_str(), nullptr, nullptr, -1, 1, 0);
   auto failed = [] { return "error " + std::to_string(sqlcode()) + "/" + std::to_string(isam()); };
   if (st == nullptr) return failed();
-  ifx_sqlda_t* desc = nullptr;
+  ifx_sqlda_t *desc = nullptr;
   if (sqli_describe_stmt(1, st, &desc, 0) < 0) return failed();
   int ncols = desc ? desc->sqld : 0;
   ifx_free_sqlda(desc);
-  ifx_cursor_t* cur = sqli_curs_locate(1, cursor, 0);
+  ifx_cursor_t *cur = sqli_curs_locate(1, cursor, 0);
   if (sqli_curs_decl_dynm(1, cur, cursor, st, 0, 0) != 0) return failed();
   if (sqli_curs_open(1, cur, nullptr, nullptr, nullptr, 0, 0) != 0) return failed();
   TextRow row(ncols);
@@ -90,10 +90,10 @@ inline std::string query(const std::string& sql, const char* cursor = "q_cur") {
 // A cursor the test keeps open and fetches from row by row.
 class OpenCursor {
  public:
-  OpenCursor(const std::string& name, const std::string& sql, int flags = 0) : name_(name) {
+  OpenCursor(const std::string &name, const std::string &sql, int flags = 0) : name_(name) {
     stmt_ = sqli_prep(1, (name + "_s").c_str(), sql.c_str(), nullptr, nullptr, -1, 1, 0);
     EXPECT_NE(stmt_, nullptr) << sql << ": " << sqlcode();
-    ifx_sqlda_t* desc = nullptr;
+    ifx_sqlda_t *desc = nullptr;
     sqli_describe_stmt(1, stmt_, &desc, 0);
     row_ = std::make_unique<TextRow>(desc ? desc->sqld : 0);
     ifx_free_sqlda(desc);
@@ -104,8 +104,8 @@ class OpenCursor {
   ~OpenCursor() {
     if (cur_) sqli_curs_close(1, cur_);  // an open cursor keeps a read snapshot
   }
-  OpenCursor(const OpenCursor&) = delete;
-  OpenCursor& operator=(const OpenCursor&) = delete;
+  OpenCursor(const OpenCursor &) = delete;
+  OpenCursor &operator=(const OpenCursor &) = delete;
   int open_rc() const { return open_rc_; }
   // 0 and the row in text(), 100 at the end, or the error code.
   int fetch() { return sqli_curs_fetch(1, cur_, nullptr, row_->da(), nullptr, nullptr); }
@@ -114,8 +114,8 @@ class OpenCursor {
 
  private:
   std::string name_;
-  ifx_cursor_t* stmt_ = nullptr;
-  ifx_cursor_t* cur_ = nullptr;
+  ifx_cursor_t *stmt_ = nullptr;
+  ifx_cursor_t *cur_ = nullptr;
   std::unique_ptr<TextRow> row_;
   int open_rc_ = 0;
 };

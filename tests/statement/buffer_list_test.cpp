@@ -69,8 +69,7 @@ class BufferListTest : public ::testing::Test {
     Row r(id, name);
     return list_->Add(r.get());
   }
-  void update(int index, int32_t id, const std::string &name, bool save_old,
-              TUpdateStatus status) {
+  void update(int index, int32_t id, const std::string &name, bool save_old, TUpdateStatus status) {
     Row r(id, name);
     list_->Update(index, r.get(), save_old, status);
   }

@@ -45,8 +45,8 @@ TEST(ParseIsoDateTime, ReadsOnlyTheExactForm) {
   ASSERT_TRUE(ParseIsoDateTime("2000-12-17 14:05:09", y, mo, d, h, mi, s));
   EXPECT_EQ(y * 10000 + mo * 100 + d, 20001217);
   EXPECT_EQ(h * 10000 + mi * 100 + s, 140509);
-  for (const char *bad : {"2000-12-17", "2000-12-17 14:05", "2000-12-17T14:05:09",
-                          "2000-12-17 14:05:09.750"})
+  for (const char *bad :
+       {"2000-12-17", "2000-12-17 14:05", "2000-12-17T14:05:09", "2000-12-17 14:05:09.750"})
     EXPECT_FALSE(ParseIsoDateTime(bad, y, mo, d, h, mi, s)) << bad;
 }
 

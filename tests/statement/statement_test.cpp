@@ -76,7 +76,8 @@ TEST_F(StatementTest, MarkersBecomeParametersInOrder) {
   create_items();
   auto st = statement("select * from items where name = :b and qty = :a and ':c' <> name");
   st->Prepare();
-  EXPECT_EQ(st->GetStatementText(), "select * from items where name = ? and qty = ? and ':c' <> name");
+  EXPECT_EQ(st->GetStatementText(),
+            "select * from items where name = ? and qty = ? and ':c' <> name");
   ASSERT_EQ(st->GetParams()->GetCount(), 2);
   EXPECT_EQ(st->GetParams()->GetItem(0)->GetName(), "b");
   EXPECT_EQ(st->GetParams()->GetItem(1)->GetName(), "a");
@@ -254,7 +255,8 @@ TEST_F(StatementTest, FailedPrepareRaisesWithTheStatementText) {
     FAIL() << "no error";
   } catch (const EIfxException &e) {
     EXPECT_LT(e.SQLCODE, 0);
-    EXPECT_NE(e.Message.find("Prepare: select * from no_such_table"), std::string::npos) << e.Message;
+    EXPECT_NE(e.Message.find("Prepare: select * from no_such_table"), std::string::npos)
+        << e.Message;
   }
   EXPECT_FALSE(st->GetPrepared());
 }

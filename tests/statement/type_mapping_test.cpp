@@ -20,12 +20,10 @@ TEST(SQLTypeToFieldType, MapsEveryHandledCode) {
     TFieldType type;
   };
   const Case cases[] = {
-      {SQLCHAR, ftString},     {SQLSMINT, ftSmallint}, {SQLINT, ftInteger},
-      {SQLFLOAT, ftFloat},     {SQLSMFLOAT, ftFloat},  {SQLDECIMAL, ftFloat},
-      {SQLSERIAL, ftAutoInc},  {SQLDATE, ftDate},      {SQLMONEY, ftFloat},
-      {SQLDTIME, ftDateTime},  {SQLBYTES, ftBlob},     {SQLTEXT, ftMemo},
-      {SQLVCHAR, ftString},    {SQLINTERVAL, ftString}, {SQLNCHAR, ftString},
-      {SQLNVCHAR, ftString},
+      {SQLCHAR, ftString},   {SQLSMINT, ftSmallint},  {SQLINT, ftInteger},    {SQLFLOAT, ftFloat},
+      {SQLSMFLOAT, ftFloat}, {SQLDECIMAL, ftFloat},   {SQLSERIAL, ftAutoInc}, {SQLDATE, ftDate},
+      {SQLMONEY, ftFloat},   {SQLDTIME, ftDateTime},  {SQLBYTES, ftBlob},     {SQLTEXT, ftMemo},
+      {SQLVCHAR, ftString},  {SQLINTERVAL, ftString}, {SQLNCHAR, ftString},   {SQLNVCHAR, ftString},
   };
   for (const Case &c : cases) EXPECT_EQ(SQLTypeToFieldType(c.code), c.type) << c.code;
 }
@@ -49,10 +47,9 @@ TEST(FieldTypeToSQLType, MapsTheSupportedFieldTypes) {
     int code;
   };
   const Case cases[] = {
-      {ftUnknown, SQLCHAR}, {ftString, SQLCHAR},   {ftSmallint, SQLSMINT},
-      {ftInteger, SQLINT},  {ftFloat, SQLFLOAT},   {ftDate, SQLDATE},
-      {ftDateTime, SQLDTIME}, {ftAutoInc, SQLSERIAL}, {ftBlob, SQLBYTES},
-      {ftMemo, SQLTEXT},
+      {ftUnknown, SQLCHAR}, {ftString, SQLCHAR}, {ftSmallint, SQLSMINT}, {ftInteger, SQLINT},
+      {ftFloat, SQLFLOAT},  {ftDate, SQLDATE},   {ftDateTime, SQLDTIME}, {ftAutoInc, SQLSERIAL},
+      {ftBlob, SQLBYTES},   {ftMemo, SQLTEXT},
   };
   for (const Case &c : cases) EXPECT_EQ(FieldTypeToSQLType(c.type), c.code) << int(c.type);
 }
@@ -89,9 +86,9 @@ TEST(FieldTypeToSQLType, ColumnTypesRoundTripToTheirWriteType) {
 }
 
 TEST(GetColumnTypeName, NamesPlainAndNotNullCodes) {
-  const char *const names[] = {"char", "smallint", "integer", "float", "smallfloat", "decimal",
-                               "serial", "date", "money", nullptr, "datetime", "byte", "text",
-                               "varchar", "interval", "nchar", "nvarchar"};
+  const char *const names[] = {"char",   "smallint", "integer",  "float", "smallfloat", "decimal",
+                               "serial", "date",     "money",    nullptr, "datetime",   "byte",
+                               "text",   "varchar",  "interval", "nchar", "nvarchar"};
   for (int code = 0; code < SQLMAXTYPES; ++code) {
     if (names[code] == nullptr) continue;
     EXPECT_EQ(GetColumnTypeName(code), names[code]);
@@ -111,17 +108,17 @@ TEST(GetPascalTypeName, NamesHostTypes) {
     const char *name;
   };
   const Case cases[] = {
-      {SQLCHAR, 20, "string[20]"}, {SQLNCHAR + SQLNONULL, 8, "string[8]"},
-      {SQLVCHAR, 8, "string"},     {SQLNVCHAR, 8, "string"},
-      {SQLDATE, 4, "string"},      {SQLDTIME + SQLNONULL, 0, "string"},
-      {SQLINTERVAL, 0, "string"},  {SQLSMINT, 2, "smallint"},
-      {SQLINT, 4, "integer"},      {SQLSERIAL + SQLNONULL, 4, "integer"},
-      {SQLFLOAT, 8, "double"},     {SQLDECIMAL, 0, "double"},
-      {SQLMONEY, 0, "double"},     {SQLSMFLOAT, 4, "single"},
+      {SQLCHAR, 20, "string[20]"},  {SQLNCHAR + SQLNONULL, 8, "string[8]"},
+      {SQLVCHAR, 8, "string"},      {SQLNVCHAR, 8, "string"},
+      {SQLDATE, 4, "string"},       {SQLDTIME + SQLNONULL, 0, "string"},
+      {SQLINTERVAL, 0, "string"},   {SQLSMINT, 2, "smallint"},
+      {SQLINT, 4, "integer"},       {SQLSERIAL + SQLNONULL, 4, "integer"},
+      {SQLFLOAT, 8, "double"},      {SQLDECIMAL, 0, "double"},
+      {SQLMONEY, 0, "double"},      {SQLSMFLOAT, 4, "single"},
       {SQLBYTES, 0, "TByteStream"}, {SQLTEXT + SQLNONULL, 0, "TStringStream"},
-      {SQLNULL, 0, "Unknown"},     {SQLNULL + SQLNONULL, 0, "Unknown"},
-      {-1, 0, "Unknown"},          {17, 0, "Unknown"},
-      {255, 0, "Unknown"},         {273, 0, "Unknown"},
+      {SQLNULL, 0, "Unknown"},      {SQLNULL + SQLNONULL, 0, "Unknown"},
+      {-1, 0, "Unknown"},           {17, 0, "Unknown"},
+      {255, 0, "Unknown"},          {273, 0, "Unknown"},
   };
   for (const Case &c : cases) EXPECT_EQ(GetPascalTypeName(c.code, c.len), c.name) << c.code;
 }

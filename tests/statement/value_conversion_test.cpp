@@ -106,9 +106,12 @@ TEST_F(ValueConversionTest, CharacterTypesLoseTrailingBlanksAndControls) {
     const char *read;
   };
   const Case cases[] = {
-      {SQLCHAR, "abc       ", 10, "abc"},  {SQLVCHAR, "abc  ", 10, "abc"},
-      {SQLNCHAR, "x\t\n \r", 10, "x"},      {SQLNVCHAR, "  lead", 10, "  lead"},
-      {SQLCHAR, "", 4, ""},                 {SQLCHAR, "     ", 5, ""},
+      {SQLCHAR, "abc       ", 10, "abc"},
+      {SQLVCHAR, "abc  ", 10, "abc"},
+      {SQLNCHAR, "x\t\n \r", 10, "x"},
+      {SQLNVCHAR, "  lead", 10, "  lead"},
+      {SQLCHAR, "", 4, ""},
+      {SQLCHAR, "     ", 5, ""},
       {SQLVCHAR, "a b", 3, "a b"},
   };
   TField *f = field(ftString, 10);
@@ -204,8 +207,8 @@ TEST_F(ValueConversionTest, DatesReadAsTheSameDayInEveryLocale) {
   struct Day {
     int y, m, d;
   };
-  const Day days[] = {{2000, 12, 17}, {1899, 12, 31}, {1, 1, 1}, {2024, 2, 29}, {9999, 12, 31},
-                      {2011, 1, 8}};
+  const Day days[] = {{2000, 12, 17}, {1899, 12, 31}, {1, 1, 1},
+                      {2024, 2, 29},  {9999, 12, 31}, {2011, 1, 8}};
   TField *f = field(ftDate);
   for (const Locale &l : kLocales) {
     ScopedFormatSettings locale(settings_of(l));
@@ -253,8 +256,10 @@ TEST_F(ValueConversionTest, DateTimesReadToTheSecondInEveryLocale) {
       int y, mo, d, h, mi, s, ms;
       DecodeDate(out, y, mo, d);
       DecodeTime(out, h, mi, s, ms);
-      EXPECT_EQ(y * 10000 + mo * 100 + d, c.y * 10000 + c.mo * 100 + c.d) << l.name << " " << c.text;
-      EXPECT_EQ(h * 10000 + mi * 100 + s, c.h * 10000 + c.mi * 100 + c.s) << l.name << " " << c.text;
+      EXPECT_EQ(y * 10000 + mo * 100 + d, c.y * 10000 + c.mo * 100 + c.d)
+          << l.name << " " << c.text;
+      EXPECT_EQ(h * 10000 + mi * 100 + s, c.h * 10000 + c.mi * 100 + c.s)
+          << l.name << " " << c.text;
       EXPECT_EQ(ms, 0);
     }
   }
@@ -334,9 +339,9 @@ TEST_F(ValueConversionTest, WritesTakeTheFieldTypesSqlType) {
     int32_t sqllen;
   };
   const Case cases[] = {
-      {ftString, Variant(""), SQLCHAR, 1},        {ftString, Variant("hello"), SQLCHAR, 6},
-      {ftString, Variant(12), SQLCHAR, 3},        {ftSmallint, Variant(70000), SQLSMINT, 2},
-      {ftInteger, Variant("-17"), SQLINT, 4},     {ftAutoInc, Variant(5), SQLSERIAL, 4},
+      {ftString, Variant(""), SQLCHAR, 1},    {ftString, Variant("hello"), SQLCHAR, 6},
+      {ftString, Variant(12), SQLCHAR, 3},    {ftSmallint, Variant(70000), SQLSMINT, 2},
+      {ftInteger, Variant("-17"), SQLINT, 4}, {ftAutoInc, Variant(5), SQLSERIAL, 4},
       {ftFloat, Variant(2.5), SQLFLOAT, 8},
   };
   for (const Case &c : cases) {
@@ -371,8 +376,8 @@ TEST_F(ValueConversionTest, NullIsWrittenInTheRuntimesNullForm) {
     TFieldType type;
     int16_t sqltype;
   };
-  const Case cases[] = {{ftUnknown, SQLCHAR},  {ftString, SQLCHAR}, {ftSmallint, SQLSMINT},
-                        {ftInteger, SQLINT},   {ftFloat, SQLFLOAT}, {ftDate, SQLDATE},
+  const Case cases[] = {{ftUnknown, SQLCHAR},   {ftString, SQLCHAR},    {ftSmallint, SQLSMINT},
+                        {ftInteger, SQLINT},    {ftFloat, SQLFLOAT},    {ftDate, SQLDATE},
                         {ftDateTime, SQLDTIME}, {ftAutoInc, SQLSERIAL}, {ftBlob, SQLBYTES},
                         {ftMemo, SQLTEXT}};
   TField *f = field(ftInteger);

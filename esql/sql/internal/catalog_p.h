@@ -11,8 +11,8 @@ namespace esql::sql {
 
 // INSERT INTO syscolumns of `cols`, numbered from first_colno, for the table
 // whose tabid `tabid_sql` yields.
-std::string catalog_insert_columns(const std::string &tabid_sql, const std::vector<CatalogColumn> &cols,
-                                   int first_colno);
+std::string catalog_insert_columns(const std::string &tabid_sql,
+                                   const std::vector<CatalogColumn> &cols, int first_colno);
 
 }  // namespace esql::sql
 

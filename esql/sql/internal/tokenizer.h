@@ -20,7 +20,7 @@ struct Token {
   Tok kind = Tok::End;
   std::string text;  // identifiers lower-cased, strings unquoted, punctuation as written
   int offset = 0;
-  int param = 0;     // 1-based ordinal of a '?' marker
+  int param = 0;         // 1-based ordinal of a '?' marker
   bool dquoted = false;  // a String written in double quotes
 };
 

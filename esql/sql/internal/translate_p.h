@@ -21,8 +21,8 @@
 namespace esql::sql {
 
 struct Type {
-  int16_t code = -1;     // 0..16, -1 unknown
-  int32_t len = 0;       // collength form
+  int16_t code = -1;  // 0..16, -1 unknown
+  int32_t len = 0;    // collength form
   bool operator==(const Type &) const = default;
 };
 
@@ -46,8 +46,8 @@ struct Ex {
   Type type;
   std::string label = "(expression)";
   K kind = K::Expr;
-  std::string str;      // unquoted text of a string literal
-  int param = 0;        // ordinal of a '?'
+  std::string str;  // unquoted text of a string literal
+  int param = 0;    // ordinal of a '?'
   bool nullable = true;
   bool aggregate = false;
   std::set<std::string> sources;  // aliases of the tables referenced
@@ -95,9 +95,9 @@ class Translator {
   void expect_punct(std::string_view p);
   [[noreturn]] void syntax_error() const;
   [[noreturn]] void syntax_error_at(const Token &t) const;
-  std::string ident();                  // a name (identifier or delimited identifier)
-  std::string table_name();             // [owner.]table, owner dropped
-  std::string last_owner_;              // the owner the last table_name() named
+  std::string ident();       // a name (identifier or delimited identifier)
+  std::string table_name();  // [owner.]table, owner dropped
+  std::string last_owner_;   // the owner the last table_name() named
   const CatalogTable &existing_table(std::string &name);  // -206 when absent
   // The table an INSERT, UPDATE or DELETE writes to: -206 when absent, -201
   // for a view; becomes the statement's table.
@@ -125,8 +125,8 @@ class Translator {
 
   // queries
   struct SelectOut {
-    std::string head;   // SELECT [DISTINCT] list
-    std::string tail;   // FROM ... ORDER BY ... LIMIT
+    std::string head;  // SELECT [DISTINCT] list
+    std::string tail;  // FROM ... ORDER BY ... LIMIT
     std::vector<Ex> columns;
     std::string first_alias;  // the first table of the FROM clause
     std::string first_table;
@@ -164,7 +164,7 @@ class Translator {
   Ex function_call(Scope &s, const std::string &name, const Token &at);
   Ex column_ref(Scope &s, const std::vector<std::string> &parts, const Token &at);
   Ex datetime_literal(bool interval, const Token &at);
-  int unit();                     // a qualifier unit keyword, TU_* code
+  int unit();  // a qualifier unit keyword, TU_* code
   int32_t qualifier(bool interval, int *digits = nullptr);
   Ex compare(Ex a, const std::string &op, Ex b);
   void coerce(Ex &e, Type target);
@@ -179,11 +179,12 @@ class Translator {
   // Reads one NOT NULL, NULL or DEFAULT clause of a column definition into
   // not_null / dflt; false (nothing read) when the next words are none of them.
   bool null_or_default(Type t, bool &not_null, std::string &dflt);
-  void record_table(const std::string &name, bool temp, bool view, const std::vector<CatalogColumn> &cols,
-                    const std::string &serial_col, long serial_start);
+  void record_table(const std::string &name, bool temp, bool view,
+                    const std::vector<CatalogColumn> &cols, const std::string &serial_col,
+                    long serial_start);
 
   std::string raw_between_parens();  // raw text of a ( ... ) group, consumed
-  std::size_t skip_balanced();        // skips a ( ... ) group, returns the index of its '('
+  std::size_t skip_balanced();       // skips a ( ... ) group, returns the index of its '('
   ClientSettings client_settings() const;
 
   std::string text_;

@@ -11,8 +11,10 @@ class Alter : public SqlFixture {
  protected:
   // The catalog's type of a column: coltype, collength.
   Row column_type(const std::string &table, const std::string &col) {
-    const Rows r = run("select c.coltype, c.collength from syscolumns c, systables t where c.tabid = t.tabid and "
-                       "t.tabname = '" + table + "' and c.colname = '" + col + "'");
+    const Rows r = run(
+        "select c.coltype, c.collength from syscolumns c, systables t where c.tabid = t.tabid and "
+        "t.tabname = '" +
+        table + "' and c.colname = '" + col + "'");
     return r.empty() ? Row{} : r[0];
   }
   // The code a failing run reports: the translation's, else the SQL
@@ -23,7 +25,8 @@ class Alter : public SqlFixture {
     } catch (const Error &e) {
       return std::to_string(e.sqlcode);
     } catch (const SqliteFailure &f) {
-      return f.message.rfind("-1", 0) == 0 ? f.message : "sqlite " + std::to_string(f.extended_code);
+      return f.message.rfind("-1", 0) == 0 ? f.message
+                                           : "sqlite " + std::to_string(f.extended_code);
     }
     return "no failure";
   }
@@ -45,12 +48,26 @@ TEST_F(Alter, ModifyConvertsTheData) {
       {"decimal(8,2)", {"1.75", "-2.5"}, "int", SQLINT, 4, {{"1"}, {"-2"}}},
       {"float", {"2.5"}, "decimal(20,2)", SQLDECIMAL, 20 * 256 + 2, {{"2.5"}}},
       {"decimal(8,2)", {"123456.78"}, "decimal(20,4)", SQLDECIMAL, 20 * 256 + 4, {{"123456.78"}}},
-      {"char(30)", {"'12345678901234567.5'"}, "decimal(20,2)", SQLDECIMAL, 20 * 256 + 2, {{"12345678901234567.5"}}},
+      {"char(30)",
+       {"'12345678901234567.5'"},
+       "decimal(20,2)",
+       SQLDECIMAL,
+       20 * 256 + 2,
+       {{"12345678901234567.5"}}},
       {"date", {"'12/24/2020'"}, "char(10)", SQLCHAR, 10, {{"12/24/2020"}}},
       {"char(10)", {"'12/24/2020'"}, "date", SQLDATE, 4, {{"44188"}}},
-      {"datetime year to minute", {"'2024-03-05 10:20'"}, "datetime year to day", SQLDTIME,
-       TU_DTENCODE(TU_YEAR, TU_DAY), {{"2024-03-05"}}},
-      {"date", {"'12/24/2020'"}, "datetime year to day", SQLDTIME, TU_DTENCODE(TU_YEAR, TU_DAY), {{"2020-12-24"}}},
+      {"datetime year to minute",
+       {"'2024-03-05 10:20'"},
+       "datetime year to day",
+       SQLDTIME,
+       TU_DTENCODE(TU_YEAR, TU_DAY),
+       {{"2024-03-05"}}},
+      {"date",
+       {"'12/24/2020'"},
+       "datetime year to day",
+       SQLDTIME,
+       TU_DTENCODE(TU_YEAR, TU_DAY),
+       {{"2020-12-24"}}},
       {"interval hour to minute", {"'10:30'"}, "char(8)", SQLCHAR, 8, {{"10:30"}}},
       {"varchar(10)", {"'ab  '"}, "char(5)", SQLCHAR, 5, {{"ab"}}},
       {"char(5)", {"'ab'"}, "varchar(5)", SQLVCHAR, 5, {{"ab"}}},
@@ -65,7 +82,8 @@ TEST_F(Alter, ModifyConvertsTheData) {
       run(std::string("alter table m modify (c ") + c.to + ")", {}, &t);
       EXPECT_EQ(t.statement_type, SQ_ALTER);
       EXPECT_EQ(run("select c from m order by id"), c.want);
-      EXPECT_EQ(column_type("m", "c"), (Row{std::to_string(c.coltype), std::to_string(c.collength)}));
+      EXPECT_EQ(column_type("m", "c"),
+                (Row{std::to_string(c.coltype), std::to_string(c.collength)}));
       const Translation d = tr("select c from m");
       EXPECT_EQ(d.columns.at(0).sqltype, c.coltype & SQLTYPE);
     } catch (const Error &e) {
@@ -90,8 +108,10 @@ TEST_F(Alter, ModifyTakesTheNewTypesRules) {
   run("insert into m (id, c) values (4, 5)");
   EXPECT_EQ(run("select n from m where id = 4"), (Rows{{"zz"}})) << "the new default";
   run("insert into m (id, c, n) values (5, 5, 'q  ')");
-  EXPECT_EQ(run("select n || '|' from m where id = 5"), (Rows{{"q  |"}})) << "VARCHAR keeps its blanks";
-  EXPECT_EQ(failure_of("insert into m (id, c, n) values (6, 1, NULL)"), "sqlite " + std::to_string(SQLITE_CONSTRAINT_NOTNULL));
+  EXPECT_EQ(run("select n || '|' from m where id = 5"), (Rows{{"q  |"}}))
+      << "VARCHAR keeps its blanks";
+  EXPECT_EQ(failure_of("insert into m (id, c, n) values (6, 1, NULL)"),
+            "sqlite " + std::to_string(SQLITE_CONSTRAINT_NOTNULL));
   EXPECT_EQ(run("select count(*) from sysindexes where idxname = 'mc'"), (Rows{{"1"}}));
   sqlite3_stmt *st = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
@@ -155,17 +175,22 @@ TEST_F(Alter, ModifyKeepsRowsKeysViewsAndReferences) {
   EXPECT_EQ(run("select rowid, name from p order by id"), rowids);
   EXPECT_EQ(run("select count(*) from ch"), (Rows{{"2"}}));
   EXPECT_EQ(run("select n from pv order by n"), (Rows{{"one"}, {"two"}}));
-  EXPECT_EQ(column_type("p", "id"), (Row{std::to_string(SQLDECIMAL | SQLNONULL), std::to_string(10 * 256 + 255)}))
+  EXPECT_EQ(column_type("p", "id"),
+            (Row{std::to_string(SQLDECIMAL | SQLNONULL), std::to_string(10 * 256 + 255)}))
       << "a key column stays NOT NULL";
-  EXPECT_EQ(failure_of("insert into p values (3, 'one')"), "sqlite " + std::to_string(SQLITE_CONSTRAINT_UNIQUE));
-  EXPECT_EQ(failure_of("insert into ch values (9, 'c')"), "sqlite " + std::to_string(SQLITE_CONSTRAINT_FOREIGNKEY));
+  EXPECT_EQ(failure_of("insert into p values (3, 'one')"),
+            "sqlite " + std::to_string(SQLITE_CONSTRAINT_UNIQUE));
+  EXPECT_EQ(failure_of("insert into ch values (9, 'c')"),
+            "sqlite " + std::to_string(SQLITE_CONSTRAINT_FOREIGNKEY));
   run("delete from p where id = 1");
   EXPECT_EQ(run("select pid from ch"), (Rows{{"2"}})) << "the reference still cascades";
   // MODIFY before ADD and DROP in one statement.
   run("alter table ch modify (note varchar(8)), add (extra int), drop pid");
-  EXPECT_EQ(run("select colname, coltype, colno from syscolumns where tabid = (select tabid from systables where "
-                "tabname = 'ch') order by colno"),
-            (Rows{{"note", std::to_string(SQLVCHAR), "1"}, {"extra", std::to_string(SQLINT), "2"}}));
+  EXPECT_EQ(
+      run("select colname, coltype, colno from syscolumns where tabid = (select tabid from "
+          "systables where "
+          "tabname = 'ch') order by colno"),
+      (Rows{{"note", std::to_string(SQLVCHAR), "1"}, {"extra", std::to_string(SQLINT), "2"}}));
 }
 
 TEST_F(Alter, ModifyMovesSerialCounters) {
@@ -174,7 +199,8 @@ TEST_F(Alter, ModifyMovesSerialCounters) {
   run("insert into s values (9, 2)");
   run("alter table s modify (n serial)");
   run("insert into s values (0, 3)");
-  EXPECT_EQ(run("select n from s where v = 3"), (Rows{{"10"}})) << "the counter starts past the largest value";
+  EXPECT_EQ(run("select n from s where v = 3"), (Rows{{"10"}}))
+      << "the counter starts past the largest value";
   run("alter table s modify (n serial(100))");
   run("insert into s values (0, 4)");
   EXPECT_EQ(run("select n from s where v = 4"), (Rows{{"100"}}));
@@ -182,7 +208,9 @@ TEST_F(Alter, ModifyMovesSerialCounters) {
   run("insert into s values (0, 5)");
   EXPECT_EQ(run("select n from s where v = 5"), (Rows{{"0"}})) << "no SERIAL, no counter";
   sqlite3_stmt *st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db_, "SELECT count(*) FROM zk_serial WHERE tabname = 's'", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_prepare_v2(db_, "SELECT count(*) FROM zk_serial WHERE tabname = 's'", -1, &st,
+                               nullptr),
+            SQLITE_OK);
   ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
   EXPECT_EQ(sqlite3_column_int(st, 0), 0) << "the counter row is gone";
   sqlite3_finalize(st);
@@ -213,9 +241,11 @@ TEST_F(Alter, RenameTable) {
   EXPECT_EQ(run("select tabid from systables where tabname = 'fresh'"), tabid);
   EXPECT_EQ(run("select count(*) from systables where tabname = 'old'"), (Rows{{"0"}}));
   EXPECT_EQ(run("select count(*) from syscolumns where tabid = " + tabid[0][0]), (Rows{{"2"}}));
-  EXPECT_EQ(run("select idxname from sysindexes where tabid = " + tabid[0][0]), (Rows{{"oldname"}}));
+  EXPECT_EQ(run("select idxname from sysindexes where tabid = " + tabid[0][0]),
+            (Rows{{"oldname"}}));
   run("insert into fresh values (0, 'b')");
-  EXPECT_EQ(run("select id, name from fresh order by id"), (Rows{{"1", "a"}, {"2", "b"}})) << "the serial goes on";
+  EXPECT_EQ(run("select id, name from fresh order by id"), (Rows{{"1", "a"}, {"2", "b"}}))
+      << "the serial goes on";
   EXPECT_EQ(run("select i from ov order by i"), (Rows{{"1"}, {"2"}}));
   EXPECT_EQ(error_of("select * from old").sqlcode, -206);
 
@@ -253,14 +283,17 @@ TEST_F(Alter, RenameColumn) {
   run("rename column r.name to label", {}, &t);
   EXPECT_EQ(t.statement_type, SQ_RENCOL);
   run("rename column me.r.id to num");
-  EXPECT_EQ(run("select colname, colno from syscolumns where tabid = (select tabid from systables where tabname = "
+  EXPECT_EQ(run("select colname, colno from syscolumns where tabid = (select tabid from systables "
+                "where tabname = "
                 "'r') order by colno"),
             (Rows{{"num", "1"}, {"label", "2"}}));
   run("insert into r (label) values ('b')");
-  EXPECT_EQ(run("select num, label from r order by num"), (Rows{{"1", "a"}, {"2", "b"}})) << "the serial follows";
+  EXPECT_EQ(run("select num, label from r order by num"), (Rows{{"1", "a"}, {"2", "b"}}))
+      << "the serial follows";
   EXPECT_EQ(run("select n from rv order by n"), (Rows{{"a"}, {"b"}}));
   EXPECT_EQ(run("select part1 from sysindexes where idxname = 'rname'"), (Rows{{"2"}}));
-  EXPECT_EQ(failure_of("insert into r values (1, 'c')"), "sqlite " + std::to_string(SQLITE_CONSTRAINT_PRIMARYKEY));
+  EXPECT_EQ(failure_of("insert into r values (1, 'c')"),
+            "sqlite " + std::to_string(SQLITE_CONSTRAINT_PRIMARYKEY));
 
   run("create temp table rt (a int)");
   run("rename column rt.a to b");
@@ -290,7 +323,8 @@ TEST_F(Alter, TemporaryIndexesWorkOutsideTheCatalog) {
   run("create temp table tx (a int, b char(4))");
   run("create unique index tix on tx (a)");
   run("insert into tx values (1, 'x')");
-  EXPECT_EQ(failure_of("insert into tx values (1, 'y')"), "sqlite " + std::to_string(SQLITE_CONSTRAINT_UNIQUE));
+  EXPECT_EQ(failure_of("insert into tx values (1, 'y')"),
+            "sqlite " + std::to_string(SQLITE_CONSTRAINT_UNIQUE));
   EXPECT_EQ(run("select count(*) from sysindexes where idxname = 'tix'"), (Rows{{"0"}}));
   EXPECT_EQ(run("select count(*) from systables where tabname = 'tx'"), (Rows{{"0"}}));
   EXPECT_EQ(error_of("create index tix on tx (b)").sqlcode, -316);

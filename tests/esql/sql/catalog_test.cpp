@@ -9,10 +9,13 @@ namespace {
 using Catalog = SqlFixture;
 
 TEST_F(Catalog, SixteenTypesAsSyscolumnsRecordsThem) {
-  run("create table \"me\".all_types (c1 char(10), c2 nchar(5) not null, c3 varchar(20, 4), c4 nvarchar(30), "
-      "c5 smallint, c6 integer, c7 int, c8 serial(5), c9 float, c10 double precision, c11 smallfloat, c12 real, "
+  run("create table \"me\".all_types (c1 char(10), c2 nchar(5) not null, c3 varchar(20, 4), c4 "
+      "nvarchar(30), "
+      "c5 smallint, c6 integer, c7 int, c8 serial(5), c9 float, c10 double precision, c11 "
+      "smallfloat, c12 real, "
       "c13 decimal(16,2), c14 dec(8), c15 numeric(6,3), c16 money, c17 money(9), c18 date, "
-      "c19 datetime year to second, c20 datetime hour to fraction(3), c21 interval day(3) to second, "
+      "c19 datetime year to second, c20 datetime hour to fraction(3), c21 interval day(3) to "
+      "second, "
       "c22 interval year to month, c23 byte, c24 text, c25 char, c26 decimal)");
   struct Want {
     const char *col;
@@ -46,9 +49,9 @@ TEST_F(Catalog, SixteenTypesAsSyscolumnsRecordsThem) {
       {"c25", SQLCHAR, 1},
       {"c26", SQLDECIMAL, 16 * 256 + 255},
   };
-  const Rows rows = run(
-      "select c.colname, c.coltype, c.collength, c.colno from syscolumns c, systables t "
-      "where c.tabid = t.tabid and t.tabname = 'all_types' order by c.colno");
+  const Rows rows =
+      run("select c.colname, c.coltype, c.collength, c.colno from syscolumns c, systables t "
+          "where c.tabid = t.tabid and t.tabname = 'all_types' order by c.colno");
   ASSERT_EQ(rows.size(), std::size(want));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i][0], want[i].col);
@@ -56,7 +59,8 @@ TEST_F(Catalog, SixteenTypesAsSyscolumnsRecordsThem) {
     EXPECT_EQ(rows[i][2], std::to_string(want[i].collength)) << want[i].col;
     EXPECT_EQ(rows[i][3], std::to_string(i + 1));
   }
-  const Rows t = run("select owner, tabtype, ncols, tabid >= 100 from systables where tabname = 'all_types'");
+  const Rows t =
+      run("select owner, tabtype, ncols, tabid >= 100 from systables where tabname = 'all_types'");
   EXPECT_EQ(t, (Rows{{"me", "T", std::to_string(std::size(want)), "1"}}));
   // DESCRIBE reads the same catalog, without the not-null flag.
   const Translation d = tr("select c2, c8, c21, c3 from all_types");
@@ -68,12 +72,16 @@ TEST_F(Catalog, SixteenTypesAsSyscolumnsRecordsThem) {
 }
 
 TEST_F(Catalog, StoredFormsOfLiterals) {
-  run("create table v (d date, t datetime year to minute, i interval hour to minute, c char(8), m decimal(6,2))");
+  run("create table v (d date, t datetime year to minute, i interval hour to minute, c char(8), m "
+      "decimal(6,2))");
   run("insert into v values ('02/29/2024', '2024-02-29 13:05', '10:30', 'ab   ', '12.345')");
-  EXPECT_EQ(run("select d, t, i, c, m from v"),
-            (Rows{{"45350", "2024-02-29 13:05", std::to_string(630LL * 60 * 100000), "ab", "12.35"}}));
+  EXPECT_EQ(
+      run("select d, t, i, c, m from v"),
+      (Rows{{"45350", "2024-02-29 13:05", std::to_string(630LL * 60 * 100000), "ab", "12.35"}}));
   sqlite3_stmt *st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db_, "SELECT typeof(d), typeof(m), typeof(i) FROM v", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_prepare_v2(db_, "SELECT typeof(d), typeof(m), typeof(i) FROM v", -1, &st, nullptr),
+      SQLITE_OK);
   ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
   EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "integer");
   EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)), "real");
@@ -100,7 +108,8 @@ TEST_F(Catalog, TemporaryTablesKeepTheirTypesApart) {
   EXPECT_EQ(t.columns[1].sqltype, SQLCHAR);
   EXPECT_EQ(t.columns[2].name, "twice");
   EXPECT_EQ(run("select * from picked"), (Rows{{"2", "y", "4"}}));
-  EXPECT_EQ(run("select count(*) from systables where tabname in ('tmp', 'picked')"), (Rows{{"0"}}));
+  EXPECT_EQ(run("select count(*) from systables where tabname in ('tmp', 'picked')"),
+            (Rows{{"0"}}));
   run("drop table picked");
   EXPECT_EQ(error_of("select * from picked").sqlcode, -206);
 }
@@ -113,9 +122,10 @@ TEST_F(Catalog, AlterViewsIndexesAndDrops) {
   const Translation t = tr("select * from a");
   ASSERT_EQ(t.columns.size(), 3u);
   EXPECT_EQ(t.columns[2].name, "w");
-  EXPECT_EQ(run("select colname, colno from syscolumns where tabid = (select tabid from systables where "
-                "tabname = 'a') order by colno"),
-            (Rows{{"x", "1"}, {"z", "2"}, {"w", "3"}}));
+  EXPECT_EQ(
+      run("select colname, colno from syscolumns where tabid = (select tabid from systables where "
+          "tabname = 'a') order by colno"),
+      (Rows{{"x", "1"}, {"z", "2"}, {"w", "3"}}));
   run("create view va (n, plus) as select x, x + w from a");
   const Translation v = tr("select * from va");
   ASSERT_EQ(v.columns.size(), 2u);
@@ -145,7 +155,8 @@ TEST_F(Catalog, ReaderSeesChangesFromAnyStatement) {
 
 TEST_F(Catalog, TranslationIsDeterministic) {
   run("create table d (a int, b varchar(10))");
-  const char *text = "select first 3 a, b || 'x' from d where a in (?, 2) and b matches ? order by 1";
+  const char *text =
+      "select first 3 a, b || 'x' from d where a in (?, 2) and b matches ? order by 1";
   const Translation one = tr(text), two = tr(text);
   EXPECT_EQ(one.sqlite, two.sqlite);
   ASSERT_EQ(one.params.size(), 2u);

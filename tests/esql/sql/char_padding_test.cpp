@@ -56,7 +56,9 @@ TEST_F(CharPadding, PatternsMatchThePaddedValue) {
       {"c matches 'abc  '", {{"1"}}},
       {"c matches 'abc'", {{"1"}}},
       {"c matches 'abc?'", {}},
-      {"c matches 'abc?" "?'", {{"1"}, {"2"}}},
+      {"c matches 'abc?"
+       "?'",
+       {{"1"}, {"2"}}},
       {"c matches '*[ ]'", {{"1"}, {"3"}}},
       {"c matches '     '", {{"3"}}},
       {"c like 'abc %'", {{"1"}}},
@@ -86,16 +88,11 @@ TEST_F(CharPadding, ComparisonsIgnoreTrailingBlanks) {
     const char *where;
     Rows want;
   } cases[] = {
-      {"c = 'abc'", {{"1"}}},
-      {"c = 'abc    '", {{"1"}}},
-      {"c || '' = 'abc'", {{"1"}}},
-      {"c[1,4] = 'abc'", {{"1"}}},
-      {"c[4,5] = ''", {{"1"}, {"3"}}},
-      {"upper(c) = 'ABC  '", {{"1"}}},
-      {"v = 'abc'", {{"1"}, {"2"}}},
-      {"c = v", {{"1"}, {"3"}}},
-      {"c || 'x' = 'abc  x'", {{"1"}}},
-      {"c || 'x' = 'abcx'", {}},
+      {"c = 'abc'", {{"1"}}},           {"c = 'abc    '", {{"1"}}},
+      {"c || '' = 'abc'", {{"1"}}},     {"c[1,4] = 'abc'", {{"1"}}},
+      {"c[4,5] = ''", {{"1"}, {"3"}}},  {"upper(c) = 'ABC  '", {{"1"}}},
+      {"v = 'abc'", {{"1"}, {"2"}}},    {"c = v", {{"1"}, {"3"}}},
+      {"c || 'x' = 'abc  x'", {{"1"}}}, {"c || 'x' = 'abcx'", {}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.where);
@@ -108,7 +105,8 @@ TEST_F(CharPadding, StoredValuesStayUnpaddedAndNullStaysNull) {
   run("update p set v = c[1,4] || '', w = c || '' where id = 1");
   EXPECT_EQ(run("select v, w from p where id = 1"), (Rows{{"abc ", "abc"}}));
   run("insert into p (id) values (4)");
-  EXPECT_EQ(run("select c || 'x', c matches '*', c[1,2] from p where id = 4"), (Rows{{"NULL", "NULL", "NULL"}}));
+  EXPECT_EQ(run("select c || 'x', c matches '*', c[1,2] from p where id = 4"),
+            (Rows{{"NULL", "NULL", "NULL"}}));
 }
 
 }  // namespace

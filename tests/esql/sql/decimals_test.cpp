@@ -16,12 +16,8 @@ class WideDecimals : public SqlFixture {
     SqlFixture::SetUp();
     run("create table d (id int, w decimal(20,2), n decimal(8,2))");
     const char *rows[] = {
-        "1, 5.25, 5.25",
-        "2, 123456789012345678.99, 1",
-        "3, -123456789012345678.99, -1",
-        "4, -7.5, -7.5",
-        "5, 123456789012345678.98, 2",
-        "6, 0, 0",
+        "1, 5.25, 5.25", "2, 123456789012345678.99, 1", "3, -123456789012345678.99, -1",
+        "4, -7.5, -7.5", "5, 123456789012345678.98, 2", "6, 0, 0",
         "7, NULL, NULL",
     };
     for (const char *r : rows) run(std::string("insert into d values (") + r + ")");
@@ -31,10 +27,12 @@ class WideDecimals : public SqlFixture {
 TEST_F(WideDecimals, BothStorageFormsAreInUse) {
   // The premise of the other cases: REAL and TEXT side by side in one column.
   sqlite3_stmt *st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db_, "SELECT typeof(w) FROM d WHERE id IN (1, 2) ORDER BY id", -1, &st, nullptr),
+  ASSERT_EQ(sqlite3_prepare_v2(db_, "SELECT typeof(w) FROM d WHERE id IN (1, 2) ORDER BY id", -1,
+                               &st, nullptr),
             SQLITE_OK);
   std::vector<std::string> types;
-  while (sqlite3_step(st) == SQLITE_ROW) types.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+  while (sqlite3_step(st) == SQLITE_ROW)
+    types.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
   sqlite3_finalize(st);
   EXPECT_EQ(types, (std::vector<std::string>{"real", "text"}));
 }
@@ -46,13 +44,16 @@ TEST_F(WideDecimals, ComparisonsAndOrdering) {
   } cases[] = {
       {"select id from d order by w", {{"7"}, {"3"}, {"4"}, {"6"}, {"1"}, {"5"}, {"2"}}},
       {"select id from d order by w desc", {{"2"}, {"5"}, {"1"}, {"6"}, {"4"}, {"3"}, {"7"}}},
-      {"select id, w from d where w > 1 order by 2", {{"1", "5.25"}, {"5", "123456789012345678.98"}, {"2", "123456789012345678.99"}}},
-      {"select id, w x from d where w < 100 order by x desc", {{"1", "5.25"}, {"6", "0"}, {"4", "-7.5"}, {"3", "-123456789012345678.99"}}},
+      {"select id, w from d where w > 1 order by 2",
+       {{"1", "5.25"}, {"5", "123456789012345678.98"}, {"2", "123456789012345678.99"}}},
+      {"select id, w x from d where w < 100 order by x desc",
+       {{"1", "5.25"}, {"6", "0"}, {"4", "-7.5"}, {"3", "-123456789012345678.99"}}},
       {"select id from d where w < 0 order by id", {{"3"}, {"4"}}},
       {"select id from d where w >= 123456789012345678.98 order by id", {{"2"}, {"5"}}},
       {"select id from d where w > 123456789012345678.98", {{"2"}}},
       {"select id from d where w = 123456789012345678.98", {{"5"}}},
-      {"select id from d where w <> 123456789012345678.98 order by id", {{"1"}, {"2"}, {"3"}, {"4"}, {"6"}}},
+      {"select id from d where w <> 123456789012345678.98 order by id",
+       {{"1"}, {"2"}, {"3"}, {"4"}, {"6"}}},
       {"select id from d where w = 5.25", {{"1"}}},
       {"select id from d where w between -10 and 10 order by id", {{"1"}, {"4"}, {"6"}}},
       {"select id from d where w not between -10 and 10 order by id", {{"2"}, {"3"}, {"5"}}},
@@ -70,7 +71,8 @@ TEST_F(WideDecimals, ComparisonsAndOrdering) {
     EXPECT_EQ(run(c.text), c.want);
   }
   EXPECT_EQ(run("select id from d where w = ?", {"123456789012345678.99"}), (Rows{{"2"}}));
-  EXPECT_EQ(run("select id from d where w > ? order by id", {"123456789012345678.98"}), (Rows{{"2"}}));
+  EXPECT_EQ(run("select id from d where w > ? order by id", {"123456789012345678.98"}),
+            (Rows{{"2"}}));
 }
 
 TEST_F(WideDecimals, SumAndAverageAreExact) {
@@ -117,12 +119,31 @@ TEST_F(WideDecimals, SumOfManySmallValuesHasNoRoundingNoise) {
 // sign, size and digit count, whichever form they are stored in.
 TEST_F(WideDecimals, KeyOrderIsNumericOrder) {
   run("create table k (v decimal(32,10))");
-  const std::vector<std::string> values = {
-      "0",        "-0.0000000001", "0.0000000001", "1",  "-1", "10", "-10", "9.99", "-9.99",
-      "0.12",     "0.123",         "-0.12",        "-0.123",    "1234567890123456789012.5",
-      "-1234567890123456789012.5", "1234567890123456789012.4", "999999999999999",
-      "1000000000000000",          "-1000000000000000",        "99999999999999.99999",
-      "100",      "1e2",           "0.5",          "0.05",      "-0.05"};
+  const std::vector<std::string> values = {"0",
+                                           "-0.0000000001",
+                                           "0.0000000001",
+                                           "1",
+                                           "-1",
+                                           "10",
+                                           "-10",
+                                           "9.99",
+                                           "-9.99",
+                                           "0.12",
+                                           "0.123",
+                                           "-0.12",
+                                           "-0.123",
+                                           "1234567890123456789012.5",
+                                           "-1234567890123456789012.5",
+                                           "1234567890123456789012.4",
+                                           "999999999999999",
+                                           "1000000000000000",
+                                           "-1000000000000000",
+                                           "99999999999999.99999",
+                                           "100",
+                                           "1e2",
+                                           "0.5",
+                                           "0.05",
+                                           "-0.05"};
   for (const auto &v : values) run("insert into k values ('" + v + "')");
   std::vector<dec_t> want;
   for (const auto &v : values) {
@@ -130,13 +151,15 @@ TEST_F(WideDecimals, KeyOrderIsNumericOrder) {
     ASSERT_EQ(dec_from_text(v, d), 0);
     want.push_back(d);
   }
-  std::stable_sort(want.begin(), want.end(), [](const dec_t &a, const dec_t &b) { return dec_compare(a, b) < 0; });
+  std::stable_sort(want.begin(), want.end(),
+                   [](const dec_t &a, const dec_t &b) { return dec_compare(a, b) < 0; });
   const Rows got = run("select v from k order by v");
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < got.size(); ++i) {
     dec_t g{};
     ASSERT_EQ(dec_from_text(got[i][0], g), 0) << got[i][0];
-    EXPECT_EQ(dec_compare(g, want[i]), 0) << i << ": " << got[i][0] << " where " << dec_to_text(want[i]) << " belongs";
+    EXPECT_EQ(dec_compare(g, want[i]), 0)
+        << i << ": " << got[i][0] << " where " << dec_to_text(want[i]) << " belongs";
   }
   // Every pair compares as decimals do.
   for (std::size_t i = 0; i < values.size(); i += 3)
@@ -145,8 +168,8 @@ TEST_F(WideDecimals, KeyOrderIsNumericOrder) {
       dec_from_text(values[i], a);
       dec_from_text(values[j], b);
       const std::string want_lt = dec_compare(a, b) < 0 ? "1" : "0";
-      const Rows r = run("select count(*) from k x, k y where x.v = '" + values[i] + "' and y.v = '" + values[j] +
-                         "' and x.v < y.v");
+      const Rows r = run("select count(*) from k x, k y where x.v = '" + values[i] +
+                         "' and y.v = '" + values[j] + "' and x.v < y.v");
       EXPECT_EQ(r[0][0] != "0" ? "1" : "0", want_lt) << values[i] << " < " << values[j];
     }
 }
@@ -158,7 +181,8 @@ TEST_F(WideDecimals, NarrowDecimalsKeepPlainComparisons) {
   ASSERT_EQ(t.sqlite.size(), 1u);
   EXPECT_EQ(t.sqlite[0].find("ifx_deckey"), std::string::npos) << t.sqlite[0];
   const Translation e = tr("select id from d where w = ?");
-  EXPECT_EQ(e.sqlite[0].find("ifx_deckey"), std::string::npos) << "equality with a parameter keeps the index";
+  EXPECT_EQ(e.sqlite[0].find("ifx_deckey"), std::string::npos)
+      << "equality with a parameter keeps the index";
 }
 
 }  // namespace

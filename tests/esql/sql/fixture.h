@@ -44,7 +44,8 @@ class SqlFixture : public ::testing::Test {
   // Translates and runs; the rows of the main statement, every value as
   // text ("NULL" for NULL).  Bound values are texts, integers when they
   // look like one.  Throws SqliteFailure for an SQLite error.
-  Rows run(const std::string &text, const std::vector<std::string> &params = {}, Translation *out = nullptr) {
+  Rows run(const std::string &text, const std::vector<std::string> &params = {},
+           Translation *out = nullptr) {
     Translation t = tr(text);
     Rows rows;
     exec("SAVEPOINT zk");
@@ -53,13 +54,17 @@ class SqlFixture : public ::testing::Test {
         if (t.sqlite[i].empty()) continue;
         sqlite3_stmt *st = nullptr;
         if (sqlite3_prepare_v2(db_, t.sqlite[i].c_str(), -1, &st, nullptr) != SQLITE_OK)
-          throw SqliteFailure{sqlite3_extended_errcode(db_), std::string(sqlite3_errmsg(db_)) + " in " + t.sqlite[i]};
+          throw SqliteFailure{sqlite3_extended_errcode(db_),
+                              std::string(sqlite3_errmsg(db_)) + " in " + t.sqlite[i]};
         for (int p = 1; p <= sqlite3_bind_parameter_count(st); ++p) {
           if (static_cast<std::size_t>(p) > params.size()) break;
           const std::string &v = params[static_cast<std::size_t>(p - 1)];
-          if (v == "NULL") sqlite3_bind_null(st, p);
-          else if (!v.empty() && v.find_first_not_of("-0123456789") == std::string::npos) sqlite3_bind_int64(st, p, std::stoll(v));
-          else sqlite3_bind_text(st, p, v.c_str(), -1, SQLITE_TRANSIENT);
+          if (v == "NULL")
+            sqlite3_bind_null(st, p);
+          else if (!v.empty() && v.find_first_not_of("-0123456789") == std::string::npos)
+            sqlite3_bind_int64(st, p, std::stoll(v));
+          else
+            sqlite3_bind_text(st, p, v.c_str(), -1, SQLITE_TRANSIENT);
         }
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -72,7 +77,8 @@ class SqlFixture : public ::testing::Test {
           rows.push_back(r);
         }
         sqlite3_finalize(st);
-        if (rc != SQLITE_DONE) throw SqliteFailure{sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)};
+        if (rc != SQLITE_DONE)
+          throw SqliteFailure{sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)};
       }
     } catch (...) {
       exec("ROLLBACK TO zk");

@@ -11,10 +11,13 @@ class Queries : public SqlFixture {
     SqlFixture::SetUp();
     run("create table customer (id serial, name char(20) not null, city varchar(30), since date, "
         "credit decimal(8,2), primary key (id))");
-    run("create table orders (ono serial(100), cust int references customer (id), total money(10,2), "
+    run("create table orders (ono serial(100), cust int references customer (id), total "
+        "money(10,2), "
         "placed datetime year to minute)");
-    run("insert into customer (id, name, city, since, credit) values (0, 'Ann', 'Oslo', '12/24/2020', 10.5)");
-    run("insert into customer (id, name, city, since, credit) values (0, 'Bob  ', 'Rome', '01/02/2021', 200)");
+    run("insert into customer (id, name, city, since, credit) values (0, 'Ann', 'Oslo', "
+        "'12/24/2020', 10.5)");
+    run("insert into customer (id, name, city, since, credit) values (0, 'Bob  ', 'Rome', "
+        "'01/02/2021', 200)");
     run("insert into customer (id, name, city, since, credit) values (0, 'Cid', NULL, NULL, NULL)");
     run("insert into orders values (0, 1, 12.5, '2024-03-05 10:20')");
     run("insert into orders values (0, 1, 7.25, '2024-03-06 08:00')");
@@ -31,46 +34,62 @@ TEST_F(Queries, RowsOfInformixSelects) {
       {"select name from customer where name = 'Bob'", {{"Bob"}}},
       {"select name from customer where name = 'Bob      '", {{"Bob"}}},
       {"select id from customer where since = '12/24/2020'", {{"1"}}},
-      {"select id from customer where since > '01/01/2021' or since is null order by 1", {{"2"}, {"3"}}},
+      {"select id from customer where since > '01/01/2021' or since is null order by 1",
+       {{"2"}, {"3"}}},
       {"select first 2 id from customer order by id desc", {{"3"}, {"2"}}},
       {"select skip 1 first 1 id from customer order by id", {{"2"}}},
       {"select unique cust from orders order by cust", {{"1"}, {"2"}}},
-      {"select c.name, o.total from customer c, outer orders o where c.id = o.cust and c.id > 1 order by c.id",
+      {"select c.name, o.total from customer c, outer orders o where c.id = o.cust and c.id > 1 "
+       "order by c.id",
        {{"Bob", "100"}, {"Cid", "NULL"}}},
-      {"select c.name, count(*) from customer c left outer join orders o on c.id = o.cust group by c.name "
+      {"select c.name, count(*) from customer c left outer join orders o on c.id = o.cust group by "
+       "c.name "
        "having count(*) > 1",
        {{"Ann", "2"}}},
-      {"select name from customer where id in (select cust from orders where total > 50)", {{"Bob"}}},
-      {"select name from customer c where exists (select 1 from orders o where o.cust = c.id) order by name",
+      {"select name from customer where id in (select cust from orders where total > 50)",
+       {{"Bob"}}},
+      {"select name from customer c where exists (select 1 from orders o where o.cust = c.id) "
+       "order by name",
        {{"Ann"}, {"Bob"}}},
-      {"select id from customer where id = 1 union select cust from orders where cust = 2 order by 1", {{"1"}, {"2"}}},
+      {"select id from customer where id = 1 union select cust from orders where cust = 2 order by "
+       "1",
+       {{"1"}, {"2"}}},
       {"select name from customer where name matches 'B*' ", {{"Bob"}}},
       {"select name from customer where name matches '[A-B]?[a-z]' order by 1", {{"Ann"}, {"Bob"}}},
       {"select name from customer where name like 'a%'", {}},
       {"select name from customer where name like 'A_n'", {{"Ann"}}},
       {"select name[1,2] from customer where id = 3", {{"Ci"}}},
-      {"select length(name), upper(name), lower(name) from customer where id = 2", {{"3", "BOB", "bob"}}},
+      {"select length(name), upper(name), lower(name) from customer where id = 2",
+       {{"3", "BOB", "bob"}}},
       {"select nvl(city, 'none') from customer order by id", {{"Oslo"}, {"Rome"}, {"none"}}},
-      {"select decode(id, 1, 'one', 2, 'two', 'many') from customer order by id", {{"one"}, {"two"}, {"many"}}},
+      {"select decode(id, 1, 'one', 2, 'two', 'many') from customer order by id",
+       {{"one"}, {"two"}, {"many"}}},
       {"select day(since), month(since), year(since), weekday(since) from customer where id = 1",
        {{"24", "12", "2020", "4"}}},
       {"select mdy(12, 24, 2020) - since from customer where id = 2", {{"-9"}}},
       {"select since + 7 from customer where id = 1", {{"44195"}}},
-      {"select trim(both 'x' from 'xxabxx'), trim('  ab  ') from customer where id = 1", {{"ab", "ab"}}},
+      {"select trim(both 'x' from 'xxabxx'), trim('  ab  ') from customer where id = 1",
+       {{"ab", "ab"}}},
       {"select mod(7, 3), abs(-4), round(2.456, 2), trunc(2.456, 1) from customer where id = 1",
        {{"1", "4", "2.46", "2.4"}}},
       {"select 7 / 2 from customer where id = 1", {{"3.5"}}},
-      {"select ono from orders where placed = datetime(2024-03-06 08:00) year to minute", {{"101"}}},
-      {"select ono from orders where placed between '2024-03-01 00:00' and '2024-03-31 23:59' order by 1",
+      {"select ono from orders where placed = datetime(2024-03-06 08:00) year to minute",
+       {{"101"}}},
+      {"select ono from orders where placed between '2024-03-01 00:00' and '2024-03-31 23:59' "
+       "order by 1",
        {{"100"}, {"101"}}},
       {"select extend(placed, year to day) from orders where ono = 100", {{"2024-03-05"}}},
-      {"select placed + interval(1 02:00) day to minute from orders where ono = 100", {{"2024-03-06 12:20"}}},
+      {"select placed + interval(1 02:00) day to minute from orders where ono = 100",
+       {{"2024-03-06 12:20"}}},
       {"select placed - datetime(2024-03-01 00:00) year to minute from orders where ono = 100",
        {{std::to_string((4LL * 86400 + 10 * 3600 + 20 * 60) * 100000)}}},
-      {"select count(*), sum(total), min(total), max(total) from orders", {{"3", "119.75", "7.25", "100"}}},
+      {"select count(*), sum(total), min(total), max(total) from orders",
+       {{"3", "119.75", "7.25", "100"}}},
       {"select name from customer where id between 2 and 3 and city is not null", {{"Bob"}}},
-      {"select id from customer where credit > all (select total from orders where cust = 1)", {{"2"}}},
-      {"select id from customer where credit < any (select total from orders) order by id", {{"1"}}},
+      {"select id from customer where credit > all (select total from orders where cust = 1)",
+       {{"2"}}},
+      {"select id from customer where credit < any (select total from orders) order by id",
+       {{"1"}}},
       {"select a.n from (select name n from customer where id = 1) a", {{"Ann"}}},
   };
   for (const auto &c : cases) {
@@ -86,9 +105,10 @@ TEST_F(Queries, RowsOfInformixSelects) {
 }
 
 TEST_F(Queries, DescribeTypesAndLabels) {
-  const Translation t = tr(
-      "select id, name, city, since, credit, count(*), sum(credit), avg(id), max(since), 1, 'x', id + 1, "
-      "name as who, today, o.placed from customer, orders o where o.cust = customer.id");
+  const Translation t =
+      tr("select id, name, city, since, credit, count(*), sum(credit), avg(id), max(since), 1, "
+         "'x', id + 1, "
+         "name as who, today, o.placed from customer, orders o where o.cust = customer.id");
   struct Want {
     int16_t type;
     int32_t len;
@@ -122,7 +142,8 @@ TEST_F(Queries, DescribeTypesAndLabels) {
 }
 
 TEST_F(Queries, ParameterTypesFollowTheirColumns) {
-  const Translation t = tr("select name from customer where since = ? and credit > ? and name matches ? and ? = id");
+  const Translation t =
+      tr("select name from customer where since = ? and credit > ? and name matches ? and ? = id");
   ASSERT_EQ(t.params.size(), 4u);
   EXPECT_EQ(t.params[0].sqltype, SQLDATE);
   EXPECT_EQ(t.params[1].sqltype, SQLDECIMAL);
@@ -138,7 +159,8 @@ TEST_F(Queries, ParameterTypesFollowTheirColumns) {
 
 TEST_F(Queries, GeneratedStatementsOfTheTableComponent) {
   Translation t;
-  Rows rows = run("select rowid, * from customer where city = 'Rome'  order by name for read only", {}, &t);
+  Rows rows =
+      run("select rowid, * from customer where city = 'Rome'  order by name for read only", {}, &t);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(t.columns.size(), 6u);
   EXPECT_EQ(t.columns[0].name, "rowid");
@@ -146,12 +168,14 @@ TEST_F(Queries, GeneratedStatementsOfTheTableComponent) {
   const std::string rowid = rows[0][0];
   EXPECT_EQ(rows[0][2], "Bob");
 
-  run("update customer set (name, city) = (?, ?) where rowid = " + rowid + ";", {"Robert   ", "Turin"}, &t);
+  run("update customer set (name, city) = (?, ?) where rowid = " + rowid + ";",
+      {"Robert   ", "Turin"}, &t);
   EXPECT_EQ(t.statement_type, SQ_UPDATE);
-  EXPECT_EQ(run("select rowid, name, city from customer where id = 2"), (Rows{{rowid, "Robert", "Turin"}}));
+  EXPECT_EQ(run("select rowid, name, city from customer where id = 2"),
+            (Rows{{rowid, "Robert", "Turin"}}));
 
-  run("insert into customer (id, name, city, since, credit) values (?, ?, ?, ?, ?);", {"0", "Dan", "Bonn", "NULL", "NULL"},
-      &t);
+  run("insert into customer (id, name, city, since, credit) values (?, ?, ?, ?, ?);",
+      {"0", "Dan", "Bonn", "NULL", "NULL"}, &t);
   EXPECT_EQ(t.serial_column, "id");
   ASSERT_FALSE(t.serial_query.empty());
   const Rows last = run("select max(rowid) from customer");
@@ -240,7 +264,8 @@ TEST_F(Queries, CommentsAndQuotedTextsDoNotChangeAStatement) {
   };
   for (const char *v : variants) EXPECT_EQ(run(v), plain) << v;
   run("insert into customer (name, city) values ('O''Neil -- {x}', 'it''s; /* no */')");
-  EXPECT_EQ(run("select city from customer where name = 'O''Neil -- {x}'"), (Rows{{"it's; /* no */"}}));
+  EXPECT_EQ(run("select city from customer where name = 'O''Neil -- {x}'"),
+            (Rows{{"it's; /* no */"}}));
 }
 
 }  // namespace

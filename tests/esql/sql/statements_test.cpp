@@ -16,7 +16,10 @@ TEST_F(Statements, ActionsAndTheirArguments) {
     std::function<void(const Translation &)> check;
   } cases[] = {
       {"CREATE DATABASE shop", SQ_CREADB, Action::CreateDatabase,
-       [](const Translation &t) { EXPECT_EQ(t.database, "shop"); EXPECT_EQ(t.log_mode, LogMode::None); }},
+       [](const Translation &t) {
+         EXPECT_EQ(t.database, "shop");
+         EXPECT_EQ(t.log_mode, LogMode::None);
+       }},
       {"create database shop with buffered log", SQ_CREADB, Action::CreateDatabase,
        [](const Translation &t) { EXPECT_EQ(t.log_mode, LogMode::Buffered); }},
       {"create database shop with log", SQ_CREADB, Action::CreateDatabase,
@@ -24,8 +27,12 @@ TEST_F(Statements, ActionsAndTheirArguments) {
       {"create database shop with log mode ansi;", SQ_CREADB, Action::CreateDatabase,
        [](const Translation &t) { EXPECT_EQ(t.log_mode, LogMode::Ansi); }},
       {"database shop exclusive", SQ_DATABASE, Action::Database,
-       [](const Translation &t) { EXPECT_EQ(t.database, "shop"); EXPECT_TRUE(t.exclusive); }},
-      {"database shop", SQ_DATABASE, Action::Database, [](const Translation &t) { EXPECT_FALSE(t.exclusive); }},
+       [](const Translation &t) {
+         EXPECT_EQ(t.database, "shop");
+         EXPECT_TRUE(t.exclusive);
+       }},
+      {"database shop", SQ_DATABASE, Action::Database,
+       [](const Translation &t) { EXPECT_FALSE(t.exclusive); }},
       {"close database", SQ_CLSDB, Action::CloseDatabase, nullptr},
       {"drop database shop", SQ_DROPDB, Action::DropDatabase,
        [](const Translation &t) { EXPECT_EQ(t.database, "shop"); }},
@@ -47,19 +54,31 @@ TEST_F(Statements, ActionsAndTheirArguments) {
        [](const Translation &t) { EXPECT_EQ(t.lock_wait, 30); }},
       {"set lock mode to wait", SQ_WAITFOR, Action::SetLockMode,
        [](const Translation &t) { EXPECT_EQ(t.lock_wait, -1); }},
-      {"set explain on;", SQ_EXPLAIN, Action::SetExplain, [](const Translation &t) { EXPECT_TRUE(t.explain); }},
-      {"set explain off;", SQ_EXPLAIN, Action::SetExplain, [](const Translation &t) { EXPECT_FALSE(t.explain); }},
+      {"set explain on;", SQ_EXPLAIN, Action::SetExplain,
+       [](const Translation &t) { EXPECT_TRUE(t.explain); }},
+      {"set explain off;", SQ_EXPLAIN, Action::SetExplain,
+       [](const Translation &t) { EXPECT_FALSE(t.explain); }},
       {"set optimization high;", SQ_OPTIM, Action::SetOptimization,
        [](const Translation &t) { EXPECT_TRUE(t.optimize_high); }},
       {"set optimization low;", SQ_OPTIM, Action::SetOptimization,
        [](const Translation &t) { EXPECT_FALSE(t.optimize_high); }},
       {"lock table me.o in exclusive mode;", SQ_LOCK, Action::LockTable,
-       [](const Translation &t) { EXPECT_EQ(t.table, "o"); EXPECT_TRUE(t.lock_exclusive); }},
+       [](const Translation &t) {
+         EXPECT_EQ(t.table, "o");
+         EXPECT_TRUE(t.lock_exclusive);
+       }},
       {"lock table \"me\".o in share mode", SQ_LOCK, Action::LockTable,
-       [](const Translation &t) { EXPECT_EQ(t.table, "o"); EXPECT_FALSE(t.lock_exclusive); }},
-      {"unlock table o;", SQ_UNLOCK, Action::UnlockTable, [](const Translation &t) { EXPECT_EQ(t.table, "o"); }},
+       [](const Translation &t) {
+         EXPECT_EQ(t.table, "o");
+         EXPECT_FALSE(t.lock_exclusive);
+       }},
+      {"unlock table o;", SQ_UNLOCK, Action::UnlockTable,
+       [](const Translation &t) { EXPECT_EQ(t.table, "o"); }},
       {"execute procedure add_one(1, 'x')", SQ_EXECPROC, Action::ExecuteProcedure,
-       [](const Translation &t) { EXPECT_EQ(t.procedure, "add_one"); ASSERT_EQ(t.sqlite.size(), 1u); }},
+       [](const Translation &t) {
+         EXPECT_EQ(t.procedure, "add_one");
+         ASSERT_EQ(t.sqlite.size(), 1u);
+       }},
       {"update statistics for table o", SQ_STATS, Action::Run,
        [](const Translation &t) { EXPECT_TRUE(t.sqlite.empty()); }},
   };

@@ -10,13 +10,27 @@ std::string kinds(const std::vector<Token> &t) {
   std::string r;
   for (const auto &k : t) {
     switch (k.kind) {
-      case Tok::Ident: r += "I(" + k.text + ")"; break;
-      case Tok::QuotedIdent: r += "Q(" + k.text + ")"; break;
-      case Tok::String: r += "S(" + k.text + ")"; break;
-      case Tok::Number: r += "N(" + k.text + ")"; break;
-      case Tok::Param: r += "P" + std::to_string(k.param); break;
-      case Tok::Punct: r += k.text; break;
-      case Tok::End: r += "$"; break;
+      case Tok::Ident:
+        r += "I(" + k.text + ")";
+        break;
+      case Tok::QuotedIdent:
+        r += "Q(" + k.text + ")";
+        break;
+      case Tok::String:
+        r += "S(" + k.text + ")";
+        break;
+      case Tok::Number:
+        r += "N(" + k.text + ")";
+        break;
+      case Tok::Param:
+        r += "P" + std::to_string(k.param);
+        break;
+      case Tok::Punct:
+        r += k.text;
+        break;
+      case Tok::End:
+        r += "$";
+        break;
     }
     r += ' ';
   }
@@ -60,12 +74,8 @@ TEST(Tokenizer, FaultsAreTheServersCodes) {
     int code;
     int offset;
   } cases[] = {
-      {"select 'abc", -282, 7},
-      {"select \"abc", -282, 7},
-      {"select 'a''", -282, 7},
-      {"select # from t", -202, 7},
-      {"select a { open", -201, 9},
-      {"select a /* open", -201, 9},
+      {"select 'abc", -282, 7},     {"select \"abc", -282, 7},    {"select 'a''", -282, 7},
+      {"select # from t", -202, 7}, {"select a { open", -201, 9}, {"select a /* open", -201, 9},
   };
   for (const auto &c : cases) {
     try {

@@ -26,24 +26,44 @@ TEST_F(UnionOrder, TermsNameTheResultColumns) {
     std::string text;
     Rows want;
   } cases[] = {
-      {u + "order by 1", {{"1", "ant", "123456789012345678.5"}, {"2", "bee", "-123456789012345678.5"},
-                          {"3", "cat", "12.5"}, {"4", "ape", "7"}}},
-      {u + "order by 2 desc", {{"3", "cat", "12.5"}, {"2", "bee", "-123456789012345678.5"}, {"4", "ape", "7"},
-                               {"1", "ant", "123456789012345678.5"}}},
-      {u + "order by name", {{"1", "ant", "123456789012345678.5"}, {"4", "ape", "7"},
-                             {"2", "bee", "-123456789012345678.5"}, {"3", "cat", "12.5"}}},
-      {u + "order by a.k desc", {{"4", "ape", "7"}, {"3", "cat", "12.5"}, {"2", "bee", "-123456789012345678.5"},
-                                 {"1", "ant", "123456789012345678.5"}}},
+      {u + "order by 1",
+       {{"1", "ant", "123456789012345678.5"},
+        {"2", "bee", "-123456789012345678.5"},
+        {"3", "cat", "12.5"},
+        {"4", "ape", "7"}}},
+      {u + "order by 2 desc",
+       {{"3", "cat", "12.5"},
+        {"2", "bee", "-123456789012345678.5"},
+        {"4", "ape", "7"},
+        {"1", "ant", "123456789012345678.5"}}},
+      {u + "order by name",
+       {{"1", "ant", "123456789012345678.5"},
+        {"4", "ape", "7"},
+        {"2", "bee", "-123456789012345678.5"},
+        {"3", "cat", "12.5"}}},
+      {u + "order by a.k desc",
+       {{"4", "ape", "7"},
+        {"3", "cat", "12.5"},
+        {"2", "bee", "-123456789012345678.5"},
+        {"1", "ant", "123456789012345678.5"}}},
       {ua + "order by who", {{"1", "ant"}, {"4", "ape"}, {"2", "bee"}, {"3", "cat"}}},
       {ua + "order by num desc", {{"4", "ape"}, {"3", "cat"}, {"2", "bee"}, {"1", "ant"}}},
       // A wide decimal orders by value whatever its stored form.
-      {u + "order by amount", {{"2", "bee", "-123456789012345678.5"}, {"4", "ape", "7"}, {"3", "cat", "12.5"},
-                               {"1", "ant", "123456789012345678.5"}}},
-      {u + "order by 3 desc, 1", {{"1", "ant", "123456789012345678.5"}, {"3", "cat", "12.5"}, {"4", "ape", "7"},
-                                  {"2", "bee", "-123456789012345678.5"}}},
-      {"select k from a where k > 2 union select code from b union select 0 from a where k = 1 order by k desc",
+      {u + "order by amount",
+       {{"2", "bee", "-123456789012345678.5"},
+        {"4", "ape", "7"},
+        {"3", "cat", "12.5"},
+        {"1", "ant", "123456789012345678.5"}}},
+      {u + "order by 3 desc, 1",
+       {{"1", "ant", "123456789012345678.5"},
+        {"3", "cat", "12.5"},
+        {"4", "ape", "7"},
+        {"2", "bee", "-123456789012345678.5"}}},
+      {"select k from a where k > 2 union select code from b union select 0 from a where k = 1 "
+       "order by k desc",
        {{"4"}, {"3"}, {"2"}, {"0"}}},
-      {"select name from a where k in (select k from a union select code from b order by 1)", {{"cat"}, {"ant"}}},
+      {"select name from a where k in (select k from a union select code from b order by 1)",
+       {{"cat"}, {"ant"}}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
@@ -78,7 +98,8 @@ TEST_F(UnionOrder, TermsOutsideTheResultAreRefused) {
 }
 
 TEST_F(UnionOrder, DescribesTheFirstSelect) {
-  const Translation t = tr("select k num, name from a union select code, label from b order by num");
+  const Translation t =
+      tr("select k num, name from a union select code, label from b order by num");
   ASSERT_EQ(t.columns.size(), 2u);
   EXPECT_EQ(t.columns[0].name, "num");
   EXPECT_EQ(t.columns[1].sqltype, SQLCHAR);

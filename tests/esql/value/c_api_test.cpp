@@ -16,7 +16,8 @@ namespace {
 class ClientSettingsTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    for (const char *n : {"DBDATE=", "DBCENTURY=", "DBTIME=", "GL_DATE=", "GL_DATETIME=", "ZERK2_VALUE_TEST="})
+    for (const char *n :
+         {"DBDATE=", "DBCENTURY=", "DBTIME=", "GL_DATE=", "GL_DATETIME=", "ZERK2_VALUE_TEST="})
       ifx_putenv(n);
   }
 };
@@ -150,7 +151,11 @@ TEST_F(ClientSettingsTest, DatetimeFormatSettingsInOrder) {
 // Two-digit DATETIME years take DBCENTURY too (the answers hold for any
 // today in this century).
 TEST_F(ClientSettingsTest, DatetimeYearsThroughDbcentury) {
-  struct Case { const char *dbcentury, *text, *fmt; int16_t qual; const char *ansi; };
+  struct Case {
+    const char *dbcentury, *text, *fmt;
+    int16_t qual;
+    const char *ansi;
+  };
   const Case cases[] = {
       {"DBCENTURY=F", "1-1", nullptr, TU_DTENCODE(TU_YEAR, TU_MONTH), "2101-01"},
       {"DBCENTURY=P", "99-01", nullptr, TU_DTENCODE(TU_YEAR, TU_MONTH), "1999-01"},
@@ -213,7 +218,11 @@ TEST_F(ClientSettingsTest, MaskFunctions) {
 // caller asked for as many as the value has and a significant digit
 // stays), else the exponent form, else stars and -1.
 TEST(DectoascTest, FitsOrFallsBack) {
-  struct Case { const char *value; int len, right, rc; const char *text; };
+  struct Case {
+    const char *value;
+    int len, right, rc;
+    const char *text;
+  };
   const Case cases[] = {
       {"-12345.6789", 15, -1, 0, "-12345.6789    "},
       {"-12345.6789", 15, 2, 0, "-12345.68      "},
@@ -262,7 +271,7 @@ TEST_F(ClientSettingsTest, DecimalEntryPoints) {
   EXPECT_EQ(std::string(buf, 15), "-12345.68      ");
   ASSERT_EQ(dectoasc(&a, buf, 8, -1), 0);
   EXPECT_EQ(std::string(buf, 8), "-12345.7");  // places cut to fit
-  ASSERT_EQ(dectoasc(&a, buf, 6, 4), 0);  // fixed form does not fit: exponent
+  ASSERT_EQ(dectoasc(&a, buf, 6, 4), 0);       // fixed form does not fit: exponent
   EXPECT_EQ(std::string(buf, 6), "-1e+04");
   ASSERT_EQ(dectoasc(&a, buf, 9, 4), 0);
   EXPECT_EQ(std::string(buf, 9), "-1.23e+04");

@@ -15,12 +15,20 @@ int32_t day_of(int y, int m, int d) {
 }
 
 TEST(DateNumbers, KnownDays) {
-  struct Case { int y, m, d; int32_t day; int weekday; };
+  struct Case {
+    int y, m, d;
+    int32_t day;
+    int weekday;
+  };
   const Case cases[] = {
-      {1899, 12, 31, 0, 0},        {1900, 1, 1, 1, 1},          {1899, 12, 30, -1, 6},
-      {1, 1, 1, esql::kDateMin, 1}, {9999, 12, 31, esql::kDateMax, 5},
+      {1899, 12, 31, 0, 0},
+      {1900, 1, 1, 1, 1},
+      {1899, 12, 30, -1, 6},
+      {1, 1, 1, esql::kDateMin, 1},
+      {9999, 12, 31, esql::kDateMax, 5},
       // One less than the serials of spreadsheets and of TDateTime, which count from 30 Dec 1899.
-      {2007, 12, 25, 39440, 2},    {2000, 2, 29, 36584, 2},
+      {2007, 12, 25, 39440, 2},
+      {2000, 2, 29, 36584, 2},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(day_of(c.y, c.m, c.d), c.day) << c.y << "-" << c.m << "-" << c.d;
@@ -46,10 +54,13 @@ TEST(DateNumbers, EveryDayRoundTripsAcrossFourCenturies) {
 }
 
 TEST(DateNumbers, Errors) {
-  struct Case { int y, m, d; int rc; };
+  struct Case {
+    int y, m, d;
+    int rc;
+  };
   const Case cases[] = {
-      {0, 1, 1, esql::kBadYear},  {10000, 1, 1, esql::kBadYear}, {2000, 13, 1, esql::kBadMonth},
-      {2000, 0, 1, esql::kBadMonth}, {1900, 2, 29, esql::kBadDay}, {2023, 4, 31, esql::kBadDay},
+      {0, 1, 1, esql::kBadYear},     {10000, 1, 1, esql::kBadYear}, {2000, 13, 1, esql::kBadMonth},
+      {2000, 0, 1, esql::kBadMonth}, {1900, 2, 29, esql::kBadDay},  {2023, 4, 31, esql::kBadDay},
       {2023, 1, 0, esql::kBadDay},
   };
   for (const Case &c : cases) {
@@ -62,11 +73,14 @@ TEST(DateNumbers, Errors) {
 }
 
 TEST(DateDbdate, RenderingsOfEighthJanuary2011) {
-  struct Case { const char *dbdate; const char *text; };
+  struct Case {
+    const char *dbdate;
+    const char *text;
+  };
   const Case cases[] = {
-      {"MDY4/", "01/08/2011"}, {"DMY2-", "08-01-11"}, {"MDY4", "01/08/2011"}, {"Y2DM.", "11.08.01"},
-      {"MDY20", "010811"},     {"Y4MD*", "2011/01/08"}, {"", "01/08/2011"}, {"XYZ", "01/08/2011"},
-      {"DMY4.", "08.01.2011"},
+      {"MDY4/", "01/08/2011"}, {"DMY2-", "08-01-11"}, {"MDY4", "01/08/2011"},
+      {"Y2DM.", "11.08.01"},   {"MDY20", "010811"},   {"Y4MD*", "2011/01/08"},
+      {"", "01/08/2011"},      {"XYZ", "01/08/2011"}, {"DMY4.", "08.01.2011"},
   };
   const int32_t day = day_of(2011, 1, 8);
   for (const Case &c : cases) {
@@ -85,15 +99,27 @@ TEST(DateDbdate, RenderingsOfEighthJanuary2011) {
 TEST(DateDbdate, ParsesFlexibleSeparatorsAndReportsErrors) {
   esql::ClientSettings mdy;  // default MDY4/
   const int32_t today = day_of(2024, 3, 5);
-  struct Case { const char *text; int rc; int y, m, d; };
+  struct Case {
+    const char *text;
+    int rc;
+    int y, m, d;
+  };
   const Case cases[] = {
-      {"12/25/2007", 0, 2007, 12, 25},  {" 12-25-2007 ", 0, 2007, 12, 25}, {"1.2.2003", 0, 2003, 1, 2},
-      {"12252007", 0, 2007, 12, 25},    {"122507", 0, 2007, 12, 25},       {"12/25/07", 0, 2007, 12, 25},
+      {"12/25/2007", 0, 2007, 12, 25},
+      {" 12-25-2007 ", 0, 2007, 12, 25},
+      {"1.2.2003", 0, 2003, 1, 2},
+      {"12252007", 0, 2007, 12, 25},
+      {"122507", 0, 2007, 12, 25},
+      {"12/25/07", 0, 2007, 12, 25},
       {"12/25/2007 10:20:30", 0, 2007, 12, 25},
-      {"13/25/2007", esql::kBadMonth, 0, 0, 0}, {"02/30/2024", esql::kBadDay, 0, 0, 0},
-      {"02/03/12345", esql::kBadYear, 0, 0, 0}, {"", esql::kBadDateText, 0, 0, 0},
-      {"abc", esql::kBadDateText, 0, 0, 0},     {"12/25", esql::kBadDateText, 0, 0, 0},
-      {"1225200", esql::kBadDateText, 0, 0, 0}, {"12/25/2007x", esql::kBadDateText, 0, 0, 0},
+      {"13/25/2007", esql::kBadMonth, 0, 0, 0},
+      {"02/30/2024", esql::kBadDay, 0, 0, 0},
+      {"02/03/12345", esql::kBadYear, 0, 0, 0},
+      {"", esql::kBadDateText, 0, 0, 0},
+      {"abc", esql::kBadDateText, 0, 0, 0},
+      {"12/25", esql::kBadDateText, 0, 0, 0},
+      {"1225200", esql::kBadDateText, 0, 0, 0},
+      {"12/25/2007x", esql::kBadDateText, 0, 0, 0},
   };
   for (const Case &c : cases) {
     int32_t out = 0;
@@ -108,7 +134,11 @@ TEST(DateDbdate, ParsesFlexibleSeparatorsAndReportsErrors) {
 // and width come from DBDATE, a two-digit year is completed by DBCENTURY
 // around today (fixed here at 5 March 2024).
 TEST(DateDbdate, TwoDigitYearsThroughDbcentury) {
-  struct Case { const char *dbdate, *dbcentury, *text; int rc; int y, m, d; };
+  struct Case {
+    const char *dbdate, *dbcentury, *text;
+    int rc;
+    int y, m, d;
+  };
   const Case cases[] = {
       {"DMY2-", "R", "08-01-11", 0, 2011, 1, 8},
       {"DMY2-", "R", "08-01-99", 0, 2099, 1, 8},
@@ -127,9 +157,9 @@ TEST(DateDbdate, TwoDigitYearsThroughDbcentury) {
       {"MDY20", "R", "01082011", 0, 2011, 1, 8},   // eight digits: a four-digit year
       {"DMY40", "R", "08012011", 0, 2011, 1, 8},
       {"Y4MD0", "R", "20110108", 0, 2011, 1, 8},
-      {"Y4DM0", "R", "110801", 0, 2011, 1, 8},     // six digits: the year takes two
-      {"MDY4*", "R", "01/08/2011", 0, 2011, 1, 8}, // invalid separator: written as '/'
-      {"MDY4*", "R", "01*08*2011", 0, 2011, 1, 8}, // any non-digit separates on input
+      {"Y4DM0", "R", "110801", 0, 2011, 1, 8},               // six digits: the year takes two
+      {"MDY4*", "R", "01/08/2011", 0, 2011, 1, 8},           // invalid separator: written as '/'
+      {"MDY4*", "R", "01*08*2011", 0, 2011, 1, 8},           // any non-digit separates on input
       {"DMY4-", "R", "2011-01-08", esql::kBadDay, 0, 0, 0},  // 2011 is no day
       {"DMY4-", "R", "32-01-2011", esql::kBadDay, 0, 0, 0},
       {"DMY4-", "R", "08-13-2011", esql::kBadMonth, 0, 0, 0},
@@ -143,7 +173,8 @@ TEST(DateDbdate, TwoDigitYearsThroughDbcentury) {
     s.dbdate = esql::parse_dbdate(c.dbdate);
     s.dbcentury = esql::parse_dbcentury(c.dbcentury);
     int32_t out = 0;
-    EXPECT_EQ(esql::date_parse(c.text, s, today, out), c.rc) << c.dbdate << " " << c.dbcentury << " " << c.text;
+    EXPECT_EQ(esql::date_parse(c.text, s, today, out), c.rc)
+        << c.dbdate << " " << c.dbcentury << " " << c.text;
     if (c.rc == 0) {
       EXPECT_EQ(out, day_of(c.y, c.m, c.d)) << c.dbdate << " " << c.dbcentury << " " << c.text;
     }
@@ -153,10 +184,13 @@ TEST(DateDbdate, TwoDigitYearsThroughDbcentury) {
 // GL_DATE is read only while DBDATE is absent; its texts use the
 // %-directives of DATETIME formats.
 TEST(DateGlDate, FormatsAndParsesByDirectives) {
-  struct Case { const char *gl_date, *text; };
+  struct Case {
+    const char *gl_date, *text;
+  };
   const Case cases[] = {
-      {"%d.%m.%Y", "08.01.2011"},   {"%Y/%m/%d", "2011/01/08"}, {"%b %d, %Y", "Jan 08, 2011"},
-      {"%A %e %B %Y", "Saturday  8 January 2011"}, {"%y%m%d", "110108"}, {"%m/%d/%y", "01/08/11"},
+      {"%d.%m.%Y", "08.01.2011"},    {"%Y/%m/%d", "2011/01/08"},
+      {"%b %d, %Y", "Jan 08, 2011"}, {"%A %e %B %Y", "Saturday  8 January 2011"},
+      {"%y%m%d", "110108"},          {"%m/%d/%y", "01/08/11"},
   };
   const int32_t day = day_of(2011, 1, 8);
   for (const Case &c : cases) {
@@ -183,12 +217,19 @@ TEST(DateGlDate, FormatsAndParsesByDirectives) {
 }
 
 TEST(DateCentury, ExpandsTwoDigitYears) {
-  struct Case { char mode; int ty, tm, td; int yy, m, d; int want; };
+  struct Case {
+    char mode;
+    int ty, tm, td;
+    int yy, m, d;
+    int want;
+  };
   const Case cases[] = {
-      {'P', 2003, 4, 6, 1, 1, 1, 2001},  {'F', 2005, 5, 7, 1, 1, 1, 2101},  {'C', 2000, 4, 6, 1, 1, 1, 2001},
-      {'R', 2024, 3, 5, 99, 1, 1, 2099}, {'P', 2024, 3, 5, 99, 1, 1, 1999}, {'F', 2024, 3, 5, 24, 3, 6, 2024},
+      {'P', 2003, 4, 6, 1, 1, 1, 2001},  {'F', 2005, 5, 7, 1, 1, 1, 2101},
+      {'C', 2000, 4, 6, 1, 1, 1, 2001},  {'R', 2024, 3, 5, 99, 1, 1, 2099},
+      {'P', 2024, 3, 5, 99, 1, 1, 1999}, {'F', 2024, 3, 5, 24, 3, 6, 2024},
       {'F', 2024, 3, 5, 24, 3, 5, 2124},  // never today itself
-      {'P', 2024, 3, 5, 24, 3, 5, 1924},  {'C', 2024, 3, 5, 70, 1, 1, 2070}, {'C', 2024, 3, 5, 80, 1, 1, 1980},
+      {'P', 2024, 3, 5, 24, 3, 5, 1924}, {'C', 2024, 3, 5, 70, 1, 1, 2070},
+      {'C', 2024, 3, 5, 80, 1, 1, 1980},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(esql::expand_year(c.yy, c.m, c.d, c.mode, day_of(c.ty, c.tm, c.td)), c.want)
@@ -205,14 +246,27 @@ TEST(DateCentury, ExpandsTwoDigitYears) {
 }
 
 TEST(DateMask, FormatsChristmas2007) {
-  struct Case { const char *mask; const char *text; };
+  struct Case {
+    const char *mask;
+    const char *text;
+  };
   const Case cases[] = {
-      {"mmdd", "1225"},          {"mmddyy", "122507"},      {"ddmmyy", "251207"},
-      {"yydd", "0725"},          {"yymmdd", "071225"},      {"dd", "25"},
-      {"yy/mm/dd", "07/12/25"},  {"yy mm dd", "07 12 25"},  {"mmm. dd, yyyy", "Dec. 25, 2007"},
-      {"yyyy dd mm", "2007 25 12"}, {"ddd, mmm. dd, yyyy", "Tue, Dec. 25, 2007"},
-      {"(ddd) mmm. dd, yyyy", "(Tue) Dec. 25, 2007"}, {"mmyyddmm", "12072512"},
-      {"ww", "02"}, {"DD.MM.YYYY", "25.12.2007"}, {"", ""},
+      {"mmdd", "1225"},
+      {"mmddyy", "122507"},
+      {"ddmmyy", "251207"},
+      {"yydd", "0725"},
+      {"yymmdd", "071225"},
+      {"dd", "25"},
+      {"yy/mm/dd", "07/12/25"},
+      {"yy mm dd", "07 12 25"},
+      {"mmm. dd, yyyy", "Dec. 25, 2007"},
+      {"yyyy dd mm", "2007 25 12"},
+      {"ddd, mmm. dd, yyyy", "Tue, Dec. 25, 2007"},
+      {"(ddd) mmm. dd, yyyy", "(Tue) Dec. 25, 2007"},
+      {"mmyyddmm", "12072512"},
+      {"ww", "02"},
+      {"DD.MM.YYYY", "25.12.2007"},
+      {"", ""},
   };
   const int32_t day = day_of(2007, 12, 25);
   for (const Case &c : cases) {
@@ -225,7 +279,11 @@ TEST(DateMask, FormatsChristmas2007) {
 }
 
 TEST(DateMask, ParsesLooseInput) {
-  struct Case { const char *mask; const char *text; int rc; };
+  struct Case {
+    const char *mask;
+    const char *text;
+    int rc;
+  };
   const Case cases[] = {
       {"mmddyy", "Dec. 25th, 2007", 0},
       {"mmm. dd. yyyy", "dec 25 2007", 0},
@@ -255,12 +313,14 @@ TEST(DateMask, ParsesLooseInput) {
 
 TEST(DateMask, FormatThenParseRoundTrips) {
   const char *masks[] = {"dd.mm.yyyy", "yyyy-mm-dd", "mmm dd yyyy", "ddd dd/mm/yyyy"};
-  for (int32_t day : {day_of(1, 1, 1), day_of(1969, 7, 20), day_of(2024, 2, 29), day_of(9999, 12, 31)}) {
+  for (int32_t day :
+       {day_of(1, 1, 1), day_of(1969, 7, 20), day_of(2024, 2, 29), day_of(9999, 12, 31)}) {
     for (const char *mask : masks) {
       std::string text;
       ASSERT_EQ(esql::date_format_mask(day, mask, text), 0);
       int32_t back = 0;
-      ASSERT_EQ(esql::date_parse_mask(mask, text, 'R', day_of(2020, 1, 1), back), 0) << mask << " " << text;
+      ASSERT_EQ(esql::date_parse_mask(mask, text, 'R', day_of(2020, 1, 1), back), 0)
+          << mask << " " << text;
       EXPECT_EQ(back, day) << mask << " " << text;
     }
   }

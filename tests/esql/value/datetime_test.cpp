@@ -34,7 +34,11 @@ std::string ansi(const dtime_t &d) {
 }
 
 TEST(DatetimeLayout, FieldDigitsJoinedWithFractionAfterThePoint) {
-  struct Case { const char *text; int16_t qual; const char *decimal; };
+  struct Case {
+    const char *text;
+    int16_t qual;
+    const char *decimal;
+  };
   const Case cases[] = {
       {"2024-03-05 10:20:30", kYearToSecond, "20240305102030"},
       {"10:20:30.125", kHourToF3, "102030.125"},
@@ -54,7 +58,12 @@ TEST(DatetimeLayout, FieldDigitsJoinedWithFractionAfterThePoint) {
 }
 
 TEST(DatetimeAnsi, ParsingRules) {
-  struct Case { const char *text; int16_t qual; int rc; const char *back; };
+  struct Case {
+    const char *text;
+    int16_t qual;
+    int rc;
+    const char *back;
+  };
   const Case cases[] = {
       {"  2024-03-05 10:20:30  ", kYearToSecond, 0, "2024-03-05 10:20:30"},
       {"2024-3-5 1:2:3", kYearToSecond, 0, "2024-03-05 01:02:03"},
@@ -102,7 +111,10 @@ TEST(DatetimeAnsi, StorageTextSortsLikeTime) {
 TEST(DatetimeFormat, Directives) {
   const dtime_t d = dt("2007-12-25 14:05:09.750", kYearToF3);
   esql::ClientSettings s;
-  struct Case { const char *fmt; const char *text; };
+  struct Case {
+    const char *fmt;
+    const char *text;
+  };
   const Case cases[] = {
       {"%Y-%m-%d %H:%M:%S", "2007-12-25 14:05:09"},
       {"%d.%m.%Y %H:%M:%S", "25.12.2007 14:05:09"},
@@ -124,15 +136,25 @@ TEST(DatetimeFormat, Directives) {
   std::string out;
   ASSERT_EQ(esql::dt_format(d, "", s, kNow, out), 0);
   EXPECT_EQ(out, "14.05");
-  ASSERT_EQ(esql::dt_format(dt("10:20:30.125", kHourToF3), "%Y-%m-%d %H", esql::ClientSettings{}, kNow, out), 0);
+  ASSERT_EQ(esql::dt_format(dt("10:20:30.125", kHourToF3), "%Y-%m-%d %H", esql::ClientSettings{},
+                            kNow, out),
+            0);
   EXPECT_EQ(out, "2024-03-05 10");
-  ASSERT_EQ(esql::dt_format(dt("2007-12-25 14:05:09", kYearToSecond), "", esql::ClientSettings{}, kNow, out), 0);
+  ASSERT_EQ(esql::dt_format(dt("2007-12-25 14:05:09", kYearToSecond), "", esql::ClientSettings{},
+                            kNow, out),
+            0);
   EXPECT_EQ(out, "2007-12-25 14:05:09");
 }
 
 TEST(DatetimeFormat, ParsesAndExtendsToTheTarget) {
   esql::ClientSettings s;
-  struct Case { const char *text; const char *fmt; int16_t target; int rc; const char *ansi; };
+  struct Case {
+    const char *text;
+    const char *fmt;
+    int16_t target;
+    int rc;
+    const char *ansi;
+  };
   const Case cases[] = {
       {"25.12.2007 14:05:09", "%d.%m.%Y %H:%M:%S", kYearToSecond, 0, "2007-12-25 14:05:09"},
       {" 2007-12-25 14:05:09 ", "", kYearToSecond, 0, "2007-12-25 14:05:09"},
@@ -181,14 +203,21 @@ TEST(DatetimeFormat, FormatThenParseRoundTrips) {
 }
 
 TEST(DatetimeExtend, HighFieldsFromNowLowFieldsZero) {
-  struct Case { const char *text; int16_t from, to; int rc; const char *ansi; };
+  struct Case {
+    const char *text;
+    int16_t from, to;
+    int rc;
+    const char *ansi;
+  };
   const Case cases[] = {
       {"10:20:30.125", kHourToF3, kYearToF3, 0, "2024-03-05 10:20:30.125"},
       {"2007-12-25", kYearToDay, kYearToSecond, 0, "2007-12-25 00:00:00"},
       {"2007-12-25 14:05:09", kYearToSecond, TU_DTENCODE(TU_YEAR, TU_MONTH), 0, "2007-12"},
       {"2007-12", TU_DTENCODE(TU_YEAR, TU_MONTH), kYearToDay, 0, "2007-12-01"},
-      {"2007-12-25 14:05:09.750", kYearToF3, TU_DTENCODE(TU_YEAR, TU_F1), 0, "2007-12-25 14:05:09.7"},
-      {"25 10", TU_DTENCODE(TU_DAY, TU_HOUR), TU_DTENCODE(TU_YEAR, TU_MINUTE), 0, "2024-03-25 10:00"},
+      {"2007-12-25 14:05:09.750", kYearToF3, TU_DTENCODE(TU_YEAR, TU_F1), 0,
+       "2007-12-25 14:05:09.7"},
+      {"25 10", TU_DTENCODE(TU_DAY, TU_HOUR), TU_DTENCODE(TU_YEAR, TU_MINUTE), 0,
+       "2024-03-25 10:00"},
       {"31", TU_DTENCODE(TU_DAY, TU_DAY), kYearToDay, 0, "2024-03-31"},
       {"12", TU_DTENCODE(TU_MONTH, TU_MONTH), kYearToDay, 0, "2024-12-01"},
       {"10:20", TU_DTENCODE(TU_HOUR, TU_MINUTE), TU_DTENCODE(TU_MONTH, TU_HOUR), 0, "03-05 10"},
@@ -224,13 +253,20 @@ TEST(DatetimeDates, ConvertBothWays) {
 }
 
 TEST(DatetimeArithmetic, DifferenceIsAnInterval) {
-  struct Case { const char *a, *b; int16_t qa; int16_t iv_qual; const char *text; };
+  struct Case {
+    const char *a, *b;
+    int16_t qa;
+    int16_t iv_qual;
+    const char *text;
+  };
   const Case cases[] = {
       {"2024-03-05 10:20:30", "2024-03-01 08:10:28", kYearToSecond, 0, "        4 02:10:02"},
-      {"2024-03-01 00:00:00", "2024-03-05 00:00:01", kYearToSecond, TU_IENCODE(3, TU_DAY, TU_SECOND), " -4 00:00:01"},
+      {"2024-03-01 00:00:00", "2024-03-05 00:00:01", kYearToSecond,
+       TU_IENCODE(3, TU_DAY, TU_SECOND), " -4 00:00:01"},
       {"2024-03-01", "2023-02-28", kYearToDay, TU_IENCODE(4, TU_DAY, TU_DAY), " 367"},
       {"2024-03", "2020-05", TU_DTENCODE(TU_YEAR, TU_MONTH), 0, "   3-10"},
-      {"2024-01-01 00:00:00.5", "2023-12-31 23:59:59.25", kYearToF3, TU_IENCODE(2, TU_SECOND, TU_F3), " 1.250"},
+      {"2024-01-01 00:00:00.5", "2023-12-31 23:59:59.25", kYearToF3,
+       TU_IENCODE(2, TU_SECOND, TU_F3), " 1.250"},
   };
   for (const Case &c : cases) {
     intrvl_t iv{};
@@ -242,7 +278,8 @@ TEST(DatetimeArithmetic, DifferenceIsAnInterval) {
   }
   intrvl_t small{};
   small.in_qual = TU_IENCODE(1, TU_DAY, TU_DAY);
-  EXPECT_EQ(esql::dt_subtract(dt("2024-03-01", kYearToDay), dt("2023-01-01", kYearToDay), small), esql::kDtFirstFieldDigits);
+  EXPECT_EQ(esql::dt_subtract(dt("2024-03-01", kYearToDay), dt("2023-01-01", kYearToDay), small),
+            esql::kDtFirstFieldDigits);
 }
 
 TEST(DatetimeArithmetic, AddingIntervals) {
@@ -254,7 +291,15 @@ TEST(DatetimeArithmetic, AddingIntervals) {
   };
   const int16_t months = TU_IENCODE(4, TU_YEAR, TU_MONTH);
   const int16_t days = TU_IENCODE(5, TU_DAY, TU_SECOND);
-  struct Case { const char *dt; int16_t q; const char *iv; int16_t iq; int sign; int rc; const char *ansi; };
+  struct Case {
+    const char *dt;
+    int16_t q;
+    const char *iv;
+    int16_t iq;
+    int sign;
+    int rc;
+    const char *ansi;
+  };
   const Case cases[] = {
       {"2024-01-15", kYearToDay, "0-1", months, 1, 0, "2024-02-15"},
       {"2024-01-31", kYearToDay, "0-1", months, 1, esql::kDtResultRange, ""},
@@ -269,7 +314,8 @@ TEST(DatetimeArithmetic, AddingIntervals) {
   };
   for (const Case &c : cases) {
     dtime_t out{};
-    EXPECT_EQ(esql::dt_add_interval(dt(c.dt, c.q), iv(c.iv, c.iq), c.sign, out), c.rc) << c.dt << " " << c.iv;
+    EXPECT_EQ(esql::dt_add_interval(dt(c.dt, c.q), iv(c.iv, c.iq), c.sign, out), c.rc)
+        << c.dt << " " << c.iv;
     if (c.rc == 0) {
       EXPECT_EQ(ansi(out), c.ansi) << c.dt << " " << c.iv;
     }

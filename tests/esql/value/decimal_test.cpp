@@ -30,7 +30,11 @@ std::string digits_of(const dec_t &d) {
 }
 
 TEST(DecimalLayout, DigitPairsCountFromThePoint) {
-  struct Case { const char *text; int exp, pos, ndgts; const char *digits; };
+  struct Case {
+    const char *text;
+    int exp, pos, ndgts;
+    const char *digits;
+  };
   const Case cases[] = {
       {"-12345.6789", 3, 0, 5, "01 23 45 67 89"},
       {"1234.567", 2, 1, 4, "12 34 56 70"},
@@ -51,10 +55,19 @@ TEST(DecimalLayout, DigitPairsCountFromThePoint) {
 }
 
 TEST(DecimalText, ParsesAndPrintsCanonically) {
-  struct Case { const char *in; const char *out; };
+  struct Case {
+    const char *in;
+    const char *out;
+  };
   const Case cases[] = {
-      {"  42", "42"},        {"+3.50", "3.5"},     {"-0.000", "0"},     {"1e3", "1000"},
-      {"1.5E-2", "0.015"},   {"007.250 ", "7.25"}, {"-.5", "-0.5"},     {"5.", "5"},
+      {"  42", "42"},
+      {"+3.50", "3.5"},
+      {"-0.000", "0"},
+      {"1e3", "1000"},
+      {"1.5E-2", "0.015"},
+      {"007.250 ", "7.25"},
+      {"-.5", "-0.5"},
+      {"5.", "5"},
       {"123456789012345678901234567890.12", "123456789012345678901234567890.12"},
       {"1234567890123456789012345678901.5", "1234567890123456789012345678902"},  // 31 + 1 digits
   };
@@ -76,7 +89,11 @@ TEST(DecimalText, MoreThanThirtyTwoDigitsAreRounded) {
 // moves the base-100 alignment and so the digits kept) or out of range.
 TEST(DecimalText, CarriesAndRangeEdges) {
   const std::string nines32(32, '9'), nines34(34, '9');
-  struct Case { std::string in; int rc; std::string out; };
+  struct Case {
+    std::string in;
+    int rc;
+    std::string out;
+  };
   const Case cases[] = {
       {nines34, 0, "1" + std::string(34, '0')},
       {nines32 + ".5", 0, "1" + std::string(32, '0')},
@@ -89,7 +106,7 @@ TEST(DecimalText, CarriesAndRangeEdges) {
       {"-1e126", esql::kDecOverflow, ""},
       {"1e-130", 0, "0." + std::string(129, '0') + "1"},
       {"1e-131", esql::kDecUnderflow, ""},
-      {"0e-500", 0, "0"},   // zero is never out of range
+      {"0e-500", 0, "0"},  // zero is never out of range
       {"0e500", 0, "0"},
   };
   for (const Case &c : cases) {
@@ -115,11 +132,14 @@ TEST(DecimalText, CarriesAndRangeEdges) {
 }
 
 TEST(DecimalText, Errors) {
-  struct Case { const char *in; int rc; };
+  struct Case {
+    const char *in;
+    int rc;
+  };
   const Case cases[] = {
-      {"", esql::kNonNumeric},       {"abc", esql::kNonNumeric},  {"12x", esql::kNonNumeric},
-      {"1.2.3", esql::kNonNumeric},  {"-", esql::kNonNumeric},    {"1e", esql::kBadExponent},
-      {"1e+", esql::kBadExponent},   {"1e200", esql::kDecOverflow}, {"1e-200", esql::kDecUnderflow},
+      {"", esql::kNonNumeric},      {"abc", esql::kNonNumeric},    {"12x", esql::kNonNumeric},
+      {"1.2.3", esql::kNonNumeric}, {"-", esql::kNonNumeric},      {"1e", esql::kBadExponent},
+      {"1e+", esql::kBadExponent},  {"1e200", esql::kDecOverflow}, {"1e-200", esql::kDecUnderflow},
       {"1 2", esql::kNonNumeric},
   };
   for (const Case &c : cases) {
@@ -130,10 +150,14 @@ TEST(DecimalText, Errors) {
 }
 
 TEST(DecimalText, ScaleRoundsHalfAwayFromZero) {
-  struct Case { const char *in; int scale; const char *out; };
+  struct Case {
+    const char *in;
+    int scale;
+    const char *out;
+  };
   const Case cases[] = {
       {"2.345", 2, "2.35"}, {"-2.345", 2, "-2.35"}, {"2.344", 2, "2.34"}, {"7", 2, "7.00"},
-      {"0.004", 2, "0.00"}, {"9.995", 2, "10.00"}, {"12.5", 0, "13"},     {"-0.5", 0, "-1"},
+      {"0.004", 2, "0.00"}, {"9.995", 2, "10.00"},  {"12.5", 0, "13"},    {"-0.5", 0, "-1"},
   };
   for (const Case &c : cases) EXPECT_EQ(esql::dec_to_text(dec(c.in), c.scale), c.out) << c.in;
 }
@@ -160,11 +184,19 @@ TEST(DecimalNumbers, DoubleRoundTripsShortest) {
 }
 
 TEST(DecimalNumbers, IntegersTruncateTowardZero) {
-  struct Case { const char *in; int64_t out; int rc; };
+  struct Case {
+    const char *in;
+    int64_t out;
+    int rc;
+  };
   const Case cases[] = {
-      {"12.9", 12, 0}, {"-12.9", -12, 0}, {"0.3", 0, 0},
-      {"9223372036854775807", INT64_MAX, 0}, {"-9223372036854775808", INT64_MIN, 0},
-      {"9223372036854775808", 0, esql::kDecOverflow}, {"1e30", 0, esql::kDecOverflow},
+      {"12.9", 12, 0},
+      {"-12.9", -12, 0},
+      {"0.3", 0, 0},
+      {"9223372036854775807", INT64_MAX, 0},
+      {"-9223372036854775808", INT64_MIN, 0},
+      {"9223372036854775808", 0, esql::kDecOverflow},
+      {"1e30", 0, esql::kDecOverflow},
   };
   for (const Case &c : cases) {
     int64_t v = 0;
@@ -179,25 +211,42 @@ TEST(DecimalNumbers, IntegersTruncateTowardZero) {
 }
 
 TEST(DecimalArithmetic, ExactResults) {
-  struct Case { const char *a; char op; const char *b; const char *out; };
+  struct Case {
+    const char *a;
+    char op;
+    const char *b;
+    const char *out;
+  };
   const Case cases[] = {
-      {"1.1", '+', "2.25", "3.35"},   {"1", '-', "0.001", "0.999"},  {"-5", '+', "5", "0"},
+      {"1.1", '+', "2.25", "3.35"},
+      {"1", '-', "0.001", "0.999"},
+      {"-5", '+', "5", "0"},
       {"1e60", '+', "1e-60", "1000000000000000000000000000000000000000000000000000000000000"},
-      {"12.5", '*', "-4", "-50"},     {"0.001", '*', "0.001", "0.000001"},
-      {"1", '/', "4", "0.25"},        {"-10", '/', "4", "-2.5"},
+      {"12.5", '*', "-4", "-50"},
+      {"0.001", '*', "0.001", "0.000001"},
+      {"1", '/', "4", "0.25"},
+      {"-10", '/', "4", "-2.5"},
       {"2", '/', "3", "0.66666666666666666666666666666667"},  // 32 digits after the point
       {"1", '/', "3", "0.33333333333333333333333333333333"},
-      {"10", '/', "3", "3.333333333333333333333333333333"},   // 1 + 30 digits
+      {"10", '/', "3", "3.333333333333333333333333333333"},  // 1 + 30 digits
   };
   for (const Case &c : cases) {
     const dec_t a = dec(c.a), b = dec(c.b);
     dec_t r;
     int rc = 0;
     switch (c.op) {
-      case '+': rc = esql::dec_add(a, b, r); break;
-      case '-': rc = esql::dec_sub(a, b, r); break;
-      case '*': rc = esql::dec_mul(a, b, r); break;
-      default: rc = esql::dec_div(a, b, r); break;
+      case '+':
+        rc = esql::dec_add(a, b, r);
+        break;
+      case '-':
+        rc = esql::dec_sub(a, b, r);
+        break;
+      case '*':
+        rc = esql::dec_mul(a, b, r);
+        break;
+      default:
+        rc = esql::dec_div(a, b, r);
+        break;
     }
     ASSERT_EQ(rc, 0) << c.a << c.op << c.b;
     // 1e60 + 1e-60 cannot keep both ends: the small term is rounded away.
@@ -216,22 +265,30 @@ TEST(DecimalArithmetic, ErrorsAndNull) {
 }
 
 TEST(DecimalCompare, OrdersValues) {
-  struct Case { const char *a, *b; int want; };
-  const Case cases[] = {
-      {"1", "2", -1}, {"2", "1", 1}, {"-1", "-2", 1}, {"0", "-0", 0}, {"1.50", "1.5", 0},
-      {"-0.001", "0", -1}, {"100", "99.999", 1}, {"1e-10", "1e-11", 1},
+  struct Case {
+    const char *a, *b;
+    int want;
   };
-  for (const Case &c : cases) EXPECT_EQ(esql::dec_compare(dec(c.a), dec(c.b)), c.want) << c.a << " " << c.b;
+  const Case cases[] = {
+      {"1", "2", -1},     {"2", "1", 1},       {"-1", "-2", 1},      {"0", "-0", 0},
+      {"1.50", "1.5", 0}, {"-0.001", "0", -1}, {"100", "99.999", 1}, {"1e-10", "1e-11", 1},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(esql::dec_compare(dec(c.a), dec(c.b)), c.want) << c.a << " " << c.b;
   dec_t null;
   esql::dec_set_null(null);
   EXPECT_EQ(esql::dec_compare(null, dec("1")), esql::kDecNullCompare);
 }
 
 TEST(DecimalRounding, RoundTruncSignificant) {
-  struct Case { const char *in; int places; const char *rounded, *truncated; };
+  struct Case {
+    const char *in;
+    int places;
+    const char *rounded, *truncated;
+  };
   const Case cases[] = {
       {"3.14159", 2, "3.14", "3.14"}, {"2.675", 2, "2.68", "2.67"}, {"-2.675", 2, "-2.68", "-2.67"},
-      {"999.96", 1, "1000", "999.9"}, {"0.0049", 2, "0", "0"},       {"5.5", 0, "6", "5"},
+      {"999.96", 1, "1000", "999.9"}, {"0.0049", 2, "0", "0"},      {"5.5", 0, "6", "5"},
   };
   for (const Case &c : cases) {
     dec_t r = dec(c.in), t = dec(c.in);
@@ -246,9 +303,13 @@ TEST(DecimalRounding, RoundTruncSignificant) {
 }
 
 TEST(DecimalPrecision, DigitCountsAndFit) {
-  struct Digits { const char *in; int significant, integer, scale; };
+  struct Digits {
+    const char *in;
+    int significant, integer, scale;
+  };
   const Digits digits[] = {
-      {"120", 3, 3, 0}, {"1.05", 3, 1, 2}, {"0.05", 1, 0, 2}, {"0", 0, 0, 0}, {"-98765.4321", 9, 5, 4},
+      {"120", 3, 3, 0}, {"1.05", 3, 1, 2},        {"0.05", 1, 0, 2},
+      {"0", 0, 0, 0},   {"-98765.4321", 9, 5, 4},
   };
   for (const Digits &c : digits) {
     const dec_t d = dec(c.in);
@@ -256,12 +317,17 @@ TEST(DecimalPrecision, DigitCountsAndFit) {
     EXPECT_EQ(esql::dec_integer_digits(d), c.integer) << c.in;
     EXPECT_EQ(esql::dec_scale(d), c.scale) << c.in;
   }
-  struct Fit { const char *in; int p, s; int rc; const char *out; };
+  struct Fit {
+    const char *in;
+    int p, s;
+    int rc;
+    const char *out;
+  };
   const Fit fits[] = {
-      {"123.456", 8, 2, 0, "123.46"},   {"999999.995", 8, 2, esql::kDecPrecision, ""},
+      {"123.456", 8, 2, 0, "123.46"},       {"999999.995", 8, 2, esql::kDecPrecision, ""},
       {"999999.994", 8, 2, 0, "999999.99"}, {"0.5", 2, 2, 0, "0.5"},
       {"1", 2, 2, esql::kDecPrecision, ""}, {"123456.789", 4, esql::kDecFloating, 0, "123500"},
-      {"-12345", 5, 0, 0, "-12345"},    {"1", 40, 0, esql::kDecPrecision, ""},
+      {"-12345", 5, 0, 0, "-12345"},        {"1", 40, 0, esql::kDecPrecision, ""},
   };
   for (const Fit &c : fits) {
     dec_t out;

@@ -28,12 +28,21 @@ std::string text_of(const intrvl_t &v) {
 }
 
 TEST(IntervalText, FixedWidthWithBlanksAndSign) {
-  struct Case { const char *in; int16_t qual; const char *out; const char *decimal; int64_t count; };
+  struct Case {
+    const char *in;
+    int16_t qual;
+    const char *out;
+    const char *decimal;
+    int64_t count;
+  };
   const Case cases[] = {
       {"5 02:10:02", kDay3ToSecond, "  5 02:10:02", "5021002", 5 * 8640000000LL + 7802 * 100000LL},
-      {"-5 02:10:02", kDay3ToSecond, " -5 02:10:02", "-5021002", -(5 * 8640000000LL + 7802 * 100000LL)},
-      {"  123 23:59:59 ", kDay3ToSecond, "123 23:59:59", "123235959", 123 * 8640000000LL + 86399 * 100000LL},
-      {"-123 00:00:01", kDay3ToSecond, "-123 00:00:01", "-123000001", -(123 * 8640000000LL + 100000)},
+      {"-5 02:10:02", kDay3ToSecond, " -5 02:10:02", "-5021002",
+       -(5 * 8640000000LL + 7802 * 100000LL)},
+      {"  123 23:59:59 ", kDay3ToSecond, "123 23:59:59", "123235959",
+       123 * 8640000000LL + 86399 * 100000LL},
+      {"-123 00:00:01", kDay3ToSecond, "-123 00:00:01", "-123000001",
+       -(123 * 8640000000LL + 100000)},
       {"7623-11", kYearToMonth, "7623-11", "762311", 7623 * 12 + 11},
       {"1-0", kYearToMonth, "   1-00", "100", 12},
       {"99999 23:59:59.99999", kDay5ToF5, "99999 23:59:59.99999", "99999235959.99999",
@@ -42,9 +51,11 @@ TEST(IntervalText, FixedWidthWithBlanksAndSign) {
       {"100:05", kHour3ToMinute, "100:05", "10005", 100 * 360000000LL + 5 * 6000000LL},
       {"+5 02:10:02", kDay3ToSecond, "  5 02:10:02", "5021002", 5 * 8640000000LL + 7802 * 100000LL},
       {"-0 00:00:00", kDay3ToSecond, "  0 00:00:00", "0", 0},  // a zero has no sign
-      {"05", TU_IENCODE(2, TU_FRAC, TU_F3), "050", "0.05", 5000},  // fraction digits keep their places
+      {"05", TU_IENCODE(2, TU_FRAC, TU_F3), "050", "0.05",
+       5000},  // fraction digits keep their places
       {"-005", TU_IENCODE(2, TU_FRAC, TU_F3), "-005", "-0.005", -500},
-      {"-999 23:59:59", kDay3ToSecond, "-999 23:59:59", "-999235959", -(999 * 8640000000LL + 86399 * 100000LL)},
+      {"-999 23:59:59", kDay3ToSecond, "-999 23:59:59", "-999235959",
+       -(999 * 8640000000LL + 86399 * 100000LL)},
   };
   for (const Case &c : cases) {
     const intrvl_t v = iv(c.in, c.qual);
@@ -60,7 +71,11 @@ TEST(IntervalText, FixedWidthWithBlanksAndSign) {
 }
 
 TEST(IntervalText, ErrorsLeaveNull) {
-  struct Case { const char *in; int16_t qual; int rc; };
+  struct Case {
+    const char *in;
+    int16_t qual;
+    int rc;
+  };
   const Case cases[] = {
       {"1234 00:00:00", kDay3ToSecond, esql::kDtFirstFieldDigits},
       {"5 24:00:00", kDay3ToSecond, esql::kDtFieldRange},
@@ -89,7 +104,12 @@ TEST(IntervalText, ErrorsLeaveNull) {
 }
 
 TEST(IntervalCount, LeadingFieldTakesWhatIsAbove) {
-  struct Case { int64_t count; int16_t qual; int rc; const char *text; };
+  struct Case {
+    int64_t count;
+    int16_t qual;
+    int rc;
+    const char *text;
+  };
   const Case cases[] = {
       {30 * 360000000LL, kHour3ToMinute, 0, " 30:00"},
       {1000 * 360000000LL, kHour3ToMinute, esql::kDtFirstFieldDigits, ""},
@@ -100,7 +120,8 @@ TEST(IntervalCount, LeadingFieldTakesWhatIsAbove) {
       {-99999, TU_IENCODE(2, TU_MINUTE, TU_SECOND), 0, " 0:00"},  // nothing left, no sign
       {100 * 8640000000LL, TU_IENCODE(2, TU_DAY, TU_DAY), esql::kDtFirstFieldDigits, ""},
       {999999999LL * 12 + 11, TU_IENCODE(9, TU_YEAR, TU_MONTH), 0, "999999999-11"},
-      {-(999999999LL * 12 + 11), TU_IENCODE(9, TU_YEAR, TU_MONTH), 0, "-999999999-11"},  // a sign is no digit
+      {-(999999999LL * 12 + 11), TU_IENCODE(9, TU_YEAR, TU_MONTH), 0,
+       "-999999999-11"},  // a sign is no digit
       {1000000000LL * 12, TU_IENCODE(9, TU_YEAR, TU_MONTH), esql::kDtFirstFieldDigits, ""},
       {59 * 100000LL + 99999, TU_IENCODE(2, TU_MINUTE, TU_SECOND), 0, " 0:59"},  // fraction dropped
       {-(26 * 12 + 3), kYearToMonth, 0, " -26-03"},

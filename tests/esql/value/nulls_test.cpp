@@ -9,12 +9,12 @@
 namespace {
 
 TEST(NullForms, EverySqlAndCTypeRoundTrips) {
-  const int types[] = {SQLCHAR,     SQLSMINT,     SQLINT,      SQLFLOAT,    SQLSMFLOAT,   SQLDECIMAL,
-                       SQLSERIAL,   SQLDATE,      SQLMONEY,    SQLDTIME,    SQLBYTES,
-                       SQLTEXT,     SQLVCHAR,     SQLINTERVAL, SQLNCHAR,    SQLNVCHAR,    CCHARTYPE,
-                       CSHORTTYPE,  CINTTYPE,     CLONGTYPE,   CFLOATTYPE,  CDOUBLETYPE,  CDECIMALTYPE,
-                       CFIXCHARTYPE, CSTRINGTYPE, CDATETYPE,   CMONEYTYPE,  CDTIMETYPE,   CLOCATORTYPE,
-                       CVCHARTYPE,  CINVTYPE};
+  const int types[] = {
+      SQLCHAR,      SQLSMINT,     SQLINT,       SQLFLOAT,    SQLSMFLOAT, SQLDECIMAL, SQLSERIAL,
+      SQLDATE,      SQLMONEY,     SQLDTIME,     SQLBYTES,    SQLTEXT,    SQLVCHAR,   SQLINTERVAL,
+      SQLNCHAR,     SQLNVCHAR,    CCHARTYPE,    CSHORTTYPE,  CINTTYPE,   CLONGTYPE,  CFLOATTYPE,
+      CDOUBLETYPE,  CDECIMALTYPE, CFIXCHARTYPE, CSTRINGTYPE, CDATETYPE,  CMONEYTYPE, CDTIMETYPE,
+      CLOCATORTYPE, CVCHARTYPE,   CINVTYPE};
   for (int type : types) {
     const int size = rtypmsize(type, 10);
     ASSERT_GE(size, 0) << type;
@@ -41,7 +41,7 @@ TEST(NullForms, NullTypeHasNoNullForm) {
 
 TEST(NullForms, CharacterNullIsNotAnyText) {
   char buf[4] = {0, 0, 0, 0};
-  const char empty[2] = {0, 0};  // character buffers are at least two bytes
+  const char empty[2] = {0, 0};           // character buffers are at least two bytes
   EXPECT_EQ(risnull(SQLCHAR, empty), 0);  // the empty string is a value
   EXPECT_EQ(risnull(CSTRINGTYPE, "a"), 0);
   ASSERT_EQ(rsetnull(SQLVCHAR, buf), 0);
@@ -81,16 +81,30 @@ TEST(NullForms, KnownPatterns) {
 }
 
 TEST(TypeSizes, BySqlType) {
-  struct Case { int type, len, size; };
+  struct Case {
+    int type, len, size;
+  };
   const Case cases[] = {
-      {SQLCHAR, 10, 11},  {SQLCHAR, 1, 2},   {SQLCHAR, 0, 2},   {SQLVCHAR, 255, 256}, {SQLNCHAR, 5, 6},
-      {SQLSMINT, 0, 2},   {SQLINT, 0, 4},    {SQLSERIAL, 0, 4}, {SQLDATE, 0, 4},      {SQLSMFLOAT, 0, 4},
-      {SQLFLOAT, 0, 8},   {SQLDECIMAL, 0, static_cast<int>(sizeof(dec_t))},
+      {SQLCHAR, 10, 11},
+      {SQLCHAR, 1, 2},
+      {SQLCHAR, 0, 2},
+      {SQLVCHAR, 255, 256},
+      {SQLNCHAR, 5, 6},
+      {SQLSMINT, 0, 2},
+      {SQLINT, 0, 4},
+      {SQLSERIAL, 0, 4},
+      {SQLDATE, 0, 4},
+      {SQLSMFLOAT, 0, 4},
+      {SQLFLOAT, 0, 8},
+      {SQLDECIMAL, 0, static_cast<int>(sizeof(dec_t))},
       {SQLMONEY, 4098, static_cast<int>(sizeof(dec_t))},
       {SQLDTIME, 3594, static_cast<int>(sizeof(dtime_t))},
       {SQLINTERVAL, 2378, static_cast<int>(sizeof(intrvl_t))},
-      {SQLBYTES, 1, static_cast<int>(sizeof(ifx_loc_t))}, {SQLTEXT, 0, static_cast<int>(sizeof(ifx_loc_t))},
-      {CSTRINGTYPE, 20, 21}, {CDOUBLETYPE, 0, 8}, {99, 0, -1},
+      {SQLBYTES, 1, static_cast<int>(sizeof(ifx_loc_t))},
+      {SQLTEXT, 0, static_cast<int>(sizeof(ifx_loc_t))},
+      {CSTRINGTYPE, 20, 21},
+      {CDOUBLETYPE, 0, 8},
+      {99, 0, -1},
   };
   for (const Case &c : cases) EXPECT_EQ(rtypmsize(c.type, c.len), c.size) << c.type << "," << c.len;
 }

@@ -7,7 +7,12 @@
 namespace {
 
 TEST(Qualifier, WordsRoundTrip) {
-  struct Case { const char *text; bool interval; int16_t qual; const char *canonical; };
+  struct Case {
+    const char *text;
+    bool interval;
+    int16_t qual;
+    const char *canonical;
+  };
   const Case cases[] = {
       {"YEAR TO SECOND", false, 3594, "YEAR TO SECOND"},
       {"year to fraction(3)", false, 4365, "YEAR TO FRACTION(3)"},
@@ -17,7 +22,8 @@ TEST(Qualifier, WordsRoundTrip) {
       {"YEAR TO MONTH", true, TU_IENCODE(4, TU_YEAR, TU_MONTH), "YEAR TO MONTH"},
       {"YEAR(9) TO MONTH", true, TU_IENCODE(9, TU_YEAR, TU_MONTH), "YEAR(9) TO MONTH"},
       {"DAY", false, TU_DTENCODE(TU_DAY, TU_DAY), "DAY TO DAY"},
-      {"MINUTE(5) TO FRACTION(5)", true, TU_IENCODE(5, TU_MINUTE, TU_F5), "MINUTE(5) TO FRACTION(5)"},
+      {"MINUTE(5) TO FRACTION(5)", true, TU_IENCODE(5, TU_MINUTE, TU_F5),
+       "MINUTE(5) TO FRACTION(5)"},
       {"FRACTION TO FRACTION(2)", false, TU_DTENCODE(TU_FRAC, TU_F2), "FRACTION TO FRACTION(2)"},
   };
   for (const Case &c : cases) {
@@ -29,11 +35,21 @@ TEST(Qualifier, WordsRoundTrip) {
 }
 
 TEST(Qualifier, InvalidOnesAreRefused) {
-  struct Case { const char *text; bool interval; };
+  struct Case {
+    const char *text;
+    bool interval;
+  };
   const Case cases[] = {
-      {"SECOND TO YEAR", false}, {"YEAR TO DAY", true},        {"DAY(3) TO SECOND", false},
-      {"YEAR TO FRACTION(6)", false}, {"WEEK TO DAY", false}, {"DAY(10) TO HOUR", true},
-      {"DAY TO", false},         {"YEAR TO SECOND junk", false}, {"HOUR(2", true}, {"", false},
+      {"SECOND TO YEAR", false},
+      {"YEAR TO DAY", true},
+      {"DAY(3) TO SECOND", false},
+      {"YEAR TO FRACTION(6)", false},
+      {"WEEK TO DAY", false},
+      {"DAY(10) TO HOUR", true},
+      {"DAY TO", false},
+      {"YEAR TO SECOND junk", false},
+      {"HOUR(2", true},
+      {"", false},
   };
   for (const Case &c : cases) {
     int16_t q = 77;
@@ -50,12 +66,19 @@ TEST(Qualifier, InvalidOnesAreRefused) {
 TEST(Qualifier, FieldWidthsAndClass) {
   const int16_t dt = TU_DTENCODE(TU_YEAR, TU_F3);
   const int16_t iv = TU_IENCODE(3, TU_DAY, TU_F2);
-  struct Case { int16_t q; bool interval; int field; int digits; };
+  struct Case {
+    int16_t q;
+    bool interval;
+    int field;
+    int digits;
+  };
   const Case cases[] = {
       {dt, false, TU_YEAR, 4}, {dt, false, TU_MONTH, 2}, {dt, false, TU_FRAC, 3},
-      {iv, true, TU_DAY, 3},   {iv, true, TU_HOUR, 2},   {iv, true, TU_FRAC, 2}, {iv, true, TU_YEAR, 0},
+      {iv, true, TU_DAY, 3},   {iv, true, TU_HOUR, 2},   {iv, true, TU_FRAC, 2},
+      {iv, true, TU_YEAR, 0},
   };
-  for (const Case &c : cases) EXPECT_EQ(esql::qual_field_digits(c.q, c.field, c.interval), c.digits);
+  for (const Case &c : cases)
+    EXPECT_EQ(esql::qual_field_digits(c.q, c.field, c.interval), c.digits);
   EXPECT_EQ(esql::qual_class(iv), esql::IntervalClass::DayFraction);
   EXPECT_EQ(esql::qual_class(TU_IENCODE(2, TU_MONTH, TU_MONTH)), esql::IntervalClass::YearMonth);
   EXPECT_EQ(esql::qual_fraction_digits(dt), 3);

@@ -14,17 +14,18 @@ using host::TComponent;
 // Records what happens to it in a log shared by a test.
 class Probe : public TComponent {
  public:
-  Probe(TComponent* owner, std::string tag, std::vector<std::string>* log)
+  Probe(TComponent *owner, std::string tag, std::vector<std::string> *log)
       : TComponent(owner), tag_(std::move(tag)), log_(log) {}
   ~Probe() override {
     Destroying();
-    log_->push_back("destroy " + tag_ + (ComponentState->contains(host::csDestroying) ? " [destroying]" : ""));
+    log_->push_back("destroy " + tag_ +
+                    (ComponentState->contains(host::csDestroying) ? " [destroying]" : ""));
   }
-  TComponent* watched = nullptr;
+  TComponent *watched = nullptr;
   std::string watchedTag;
 
  protected:
-  void Notification(TComponent* c, host::TOperation op) override {
+  void Notification(TComponent *c, host::TOperation op) override {
     TComponent::Notification(c, op);
     if (op == host::opRemove && c == watched) {
       // c is already past its own destructor body: use what we knew of it.
@@ -35,14 +36,14 @@ class Probe : public TComponent {
 
  private:
   std::string tag_;
-  std::vector<std::string>* log_;
+  std::vector<std::string> *log_;
 };
 
 TEST(Component, OwnerFreesOwnedComponentsLastFirst) {
   std::vector<std::string> log;
-  auto* form = new Probe(nullptr, "form", &log);
-  auto* a = new Probe(form, "a", &log);
-  auto* b = new Probe(form, "b", &log);
+  auto *form = new Probe(nullptr, "form", &log);
+  auto *a = new Probe(form, "a", &log);
+  auto *b = new Probe(form, "b", &log);
   EXPECT_EQ(form->ComponentCount, 2);
   EXPECT_EQ(form->Components[0].get(), a);
   EXPECT_EQ(b->Owner.get(), form);
@@ -55,7 +56,7 @@ TEST(Component, OwnerFreesOwnedComponentsLastFirst) {
 TEST(Component, DeletingAnOwnedComponentRemovesItFromItsOwner) {
   std::vector<std::string> log;
   Probe form(nullptr, "form", &log);
-  auto* a = new Probe(&form, "a", &log);
+  auto *a = new Probe(&form, "a", &log);
   new Probe(&form, "b", &log);
   delete a;
   ASSERT_EQ(form.ComponentCount, 1);
@@ -67,8 +68,8 @@ TEST(Component, FreeNotificationReachesComponentsOfOtherOwners) {
   std::vector<std::string> log;
   Probe form1(nullptr, "form1", &log);
   Probe form2(nullptr, "form2", &log);
-  auto* db = new Probe(&form1, "db", &log);
-  auto* query = new Probe(&form2, "query", &log);
+  auto *db = new Probe(&form1, "db", &log);
+  auto *query = new Probe(&form2, "query", &log);
   query->watched = db;
   query->watchedTag = "db";
   query->FreeNotification(db);
@@ -81,8 +82,8 @@ TEST(Component, FreeNotificationReachesComponentsOfOtherOwners) {
 TEST(Component, SiblingsHearOfRemovalThroughTheOwner) {
   std::vector<std::string> log;
   Probe form(nullptr, "form", &log);
-  auto* db = new Probe(&form, "db", &log);
-  auto* query = new Probe(&form, "query", &log);
+  auto *db = new Probe(&form, "db", &log);
+  auto *query = new Probe(&form, "query", &log);
   query->watched = db;
   delete db;
   EXPECT_EQ(query->watched, nullptr);
@@ -90,7 +91,7 @@ TEST(Component, SiblingsHearOfRemovalThroughTheOwner) {
 
 TEST(Component, RemovedFreeNotificationIsNotSent) {
   std::vector<std::string> log;
-  auto* db = new Probe(nullptr, "db", &log);
+  auto *db = new Probe(nullptr, "db", &log);
   Probe query(nullptr, "query", &log);
   query.watched = db;
   query.FreeNotification(db);
@@ -101,8 +102,8 @@ TEST(Component, RemovedFreeNotificationIsNotSent) {
 
 TEST(Component, NamesAreIdentifiersUniqueWithinTheOwner) {
   TComponent form(nullptr);
-  auto* a = new TComponent(&form);
-  auto* b = new TComponent(&form);
+  auto *a = new TComponent(&form);
+  auto *b = new TComponent(&form);
   a->Name = "Database1";
   EXPECT_EQ(form.FindComponent("DATABASE1"), a);
   EXPECT_THROW(b->Name = "database1", host::EComponentError);
@@ -117,7 +118,7 @@ TEST(Component, NamesAreIdentifiersUniqueWithinTheOwner) {
 
 TEST(Component, InsertComponentMovesOwnership) {
   TComponent form1(nullptr), form2(nullptr);
-  auto* c = new TComponent(&form1);
+  auto *c = new TComponent(&form1);
   form2.InsertComponent(c);
   EXPECT_EQ(form1.ComponentCount, 0);
   EXPECT_EQ(form2.ComponentCount, 1);

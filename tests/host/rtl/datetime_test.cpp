@@ -58,15 +58,15 @@ TEST(DateTime, DecodeTimeToTheMillisecond) {
 }
 
 struct LocaleCase {
-  const char* name;
+  const char *name;
   char dateSep;
-  const char* shortDate;
-  const char* writtenDate;     // 2024-03-07 14:05:09
-  const char* dateTimeText;
+  const char *shortDate;
+  const char *writtenDate;  // 2024-03-07 14:05:09
+  const char *dateTimeText;
 };
 
 // gtest would otherwise print the case as raw bytes, padding included.
-void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LocaleCase &c, std::ostream *os) { *os << c.name; }
 
 class Locales : public ::testing::TestWithParam<LocaleCase> {
  protected:
@@ -84,21 +84,24 @@ class Locales : public ::testing::TestWithParam<LocaleCase> {
 TEST_P(Locales, WritesAndReadsDatesInTheLocaleOrder) {
   EXPECT_EQ(DateToStr(when), GetParam().writtenDate);
   EXPECT_EQ(DateTimeToStr(when), GetParam().dateTimeText);
-  EXPECT_EQ(DateTimeToStr(EncodeDate(2024, 3, 7)), GetParam().writtenDate) << "midnight shows no time";
+  EXPECT_EQ(DateTimeToStr(EncodeDate(2024, 3, 7)), GetParam().writtenDate)
+      << "midnight shows no time";
   EXPECT_DOUBLE_EQ(StrToDateTime(GetParam().dateTimeText), when);
   EXPECT_DOUBLE_EQ(StrToDate(GetParam().writtenDate), EncodeDate(2024, 3, 7));
   // The separator is the locale's; the package's own pictures use it.
-  std::string picture = std::string("dd") + GetParam().dateSep + "mm" + GetParam().dateSep + "yyyy hh:nn:ss";
+  std::string picture =
+      std::string("dd") + GetParam().dateSep + "mm" + GetParam().dateSep + "yyyy hh:nn:ss";
   std::string out;
   DateTimeToString(out, picture, when);
-  EXPECT_EQ(out, std::string("07") + GetParam().dateSep + "03" + GetParam().dateSep + "2024 14:05:09");
+  EXPECT_EQ(out,
+            std::string("07") + GetParam().dateSep + "03" + GetParam().dateSep + "2024 14:05:09");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Locales,
-                         ::testing::Values(LocaleCase{"US", '/', "M/d/yyyy", "3/7/2024", "3/7/2024 14:05:09"},
-                                           LocaleCase{"German", '.', "dd.MM.yyyy", "07.03.2024",
-                                                      "07.03.2024 14:05:09"}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, Locales,
+    ::testing::Values(LocaleCase{"US", '/', "M/d/yyyy", "3/7/2024", "3/7/2024 14:05:09"},
+                      LocaleCase{"German", '.', "dd.MM.yyyy", "07.03.2024", "07.03.2024 14:05:09"}),
+    [](const auto &p) { return std::string(p.param.name); });
 
 TEST(DateTime, DayFirstTextReadsAsDayFirstOnlyInDayFirstLocales) {
   TFormatSettings fs;
@@ -112,15 +115,15 @@ TEST(DateTime, DayFirstTextReadsAsDayFirstOnlyInDayFirstLocales) {
 TEST(DateTime, PictureDirectives) {
   const TDateTime t = EncodeDate(2024, 3, 7) + EncodeTime(9, 5, 3, 42);
   struct {
-    const char* fmt;
-    const char* out;
+    const char *fmt;
+    const char *out;
   } cases[] = {
       {"yyyy-mm-dd", "2024-03-07"}, {"yy/m/d", "24/3/7"},       {"hh:mm:ss.zzz", "09:05:03.042"},
       {"h:n:s", "9:5:3"},           {"mmm mmmm", "Mar March"},  {"ddd dddd", "Thu Thursday"},
       {"h am/pm", "9 am"},          {"hh AMPM", "09 AM"},       {"'yyyy' yyyy", "yyyy 2024"},
       {"\"at\" hh", "at 09"},       {"c", "3/7/2024 09:05:03"}, {"ddddd", "3/7/2024"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.fmt, t), c.out) << c.fmt;
+  for (const auto &c : cases) EXPECT_EQ(FormatDateTime(c.fmt, t), c.out) << c.fmt;
   EXPECT_EQ(FormatDateTime("h:nn a/p", EncodeTime(13, 0, 0, 0)), "1:00 p");
   EXPECT_EQ(FormatDateTime("h AM/PM", EncodeTime(0, 30, 0, 0)), "12 AM");
 }
@@ -133,7 +136,7 @@ TEST(DateTime, ParsingErrorsAndTwoDigitYears) {
   try {
     StrToDate("x");
     FAIL();
-  } catch (const EConvertError& e) {
+  } catch (const EConvertError &e) {
     EXPECT_STREQ(e.what(), "'x' is not a valid date");
   }
   EXPECT_DOUBLE_EQ(StrToTime("2:30 PM"), EncodeTime(14, 30, 0, 0));

@@ -15,7 +15,7 @@ namespace {
 
 using namespace host;
 
-std::vector<std::string>& events() {
+std::vector<std::string> &events() {
   static std::vector<std::string> log;
   return log;
 }
@@ -31,7 +31,8 @@ class TTestForm : public TComponent {
 
  protected:
   void Loaded() override {
-    events().push_back("loaded " + GetName() + (ComponentState->contains(csReading) ? " reading" : ""));
+    events().push_back("loaded " + GetName() +
+                       (ComponentState->contains(csReading) ? " reading" : ""));
     TComponent::Loaded();
   }
 };
@@ -39,11 +40,11 @@ class TTestForm : public TComponent {
 class TTestDb : public TComponent {
   ZERK2_PUBLISHED(TTestDb)
  public:
-  explicit TTestDb(TComponent* owner) : TComponent(owner) {}
+  explicit TTestDb(TComponent *owner) : TComponent(owner) {}
   ~TTestDb() override { events().push_back("free " + GetName()); }
 
   std::string GetDatabaseName() const { return FDatabaseName; }
-  void SetDatabaseName(const std::string& v) { FDatabaseName = v; }
+  void SetDatabaseName(const std::string &v) { FDatabaseName = v; }
   bool GetConnected() const { return FConnected; }
   void SetConnected(bool v) {
     // What a connection does: while reading, remember; connect in Loaded.
@@ -53,7 +54,7 @@ class TTestDb : public TComponent {
     }
     FConnected = v;
   }
-  TStrings* GetParams() const { return FParams.get(); }
+  TStrings *GetParams() const { return FParams.get(); }
 
   std::string FDatabaseName;
   bool FConnected = false;
@@ -75,13 +76,14 @@ class TTestDb : public TComponent {
   }
 };
 
-const TClassInfo& TTestForm::StaticClassInfo() {
-  static const TClassInfo info = ClassBuilder<TTestForm>("TTestForm", &TComponent::StaticClassInfo())
-                                     .Published("Caption", &TTestForm::Caption);
+const TClassInfo &TTestForm::StaticClassInfo() {
+  static const TClassInfo info =
+      ClassBuilder<TTestForm>("TTestForm", &TComponent::StaticClassInfo())
+          .Published("Caption", &TTestForm::Caption);
   return info;
 }
 
-const TClassInfo& TTestDb::StaticClassInfo() {
+const TClassInfo &TTestDb::StaticClassInfo() {
   static const TClassInfo info =
       ClassBuilder<TTestDb>("TTestDb", &TComponent::StaticClassInfo())
           .Published("DatabaseName", &TTestDb::GetDatabaseName, &TTestDb::SetDatabaseName)
@@ -110,7 +112,7 @@ TEST_F(Form, WritesStoredNonDefaultPropertiesInDeclarationOrder) {
   TTestForm form(nullptr);
   form.Name = "Form1";
   form.Caption = "It's main";
-  auto* db = new TTestDb(&form);
+  auto *db = new TTestDb(&form);
   db->Name = "IDatabase1";
   db->FDatabaseName = "stores";
   db->FParams->Add("A=1");
@@ -146,7 +148,7 @@ TEST_F(Form, RoundTripRunsReadingStateAndLoadedInOrder) {
     TTestForm form(nullptr);
     form.Name = "Form1";
     form.Caption = std::string("two\r\nlines");
-    auto* db = new TTestDb(&form);
+    auto *db = new TTestDb(&form);
     db->Name = "Db1";
     db->FDatabaseName = "stores";
     db->FParams->Text = "DBDATE=DMY4/\nX='q'";
@@ -154,18 +156,18 @@ TEST_F(Form, RoundTripRunsReadingStateAndLoadedInOrder) {
     db->Retries = 5;
     db->Ratio = -2.75;
     db->Mode = mdParanoid;
-    auto* db2 = new TTestDb(&form);
+    auto *db2 = new TTestDb(&form);
     db2->Name = "Db2";
     text = WriteComponentToText(&form);
   }
   events().clear();
   std::unique_ptr<TComponent> root(ReadComponentFromText(text));
-  auto* form = dynamic_cast<TTestForm*>(root.get());
+  auto *form = dynamic_cast<TTestForm *>(root.get());
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->Name, "Form1");
   EXPECT_EQ(form->Caption, "two\r\nlines");
   ASSERT_EQ(form->ComponentCount, 2);
-  auto* db = dynamic_cast<TTestDb*>(form->FindComponent("Db1"));
+  auto *db = dynamic_cast<TTestDb *>(form->FindComponent("Db1"));
   ASSERT_NE(db, nullptr);
   EXPECT_EQ(db->Owner.get(), form);
   EXPECT_EQ(db->FDatabaseName, "stores");
@@ -175,11 +177,12 @@ TEST_F(Form, RoundTripRunsReadingStateAndLoadedInOrder) {
   EXPECT_EQ(db->Mode, mdParanoid);
   EXPECT_TRUE(db->FStreamedConnected) << "Connected was not set while csReading";
   EXPECT_TRUE(db->FConnected) << "Loaded did not see csReading cleared";
-  auto* db2 = dynamic_cast<TTestDb*>(form->FindComponent("Db2"));
+  auto *db2 = dynamic_cast<TTestDb *>(form->FindComponent("Db2"));
   ASSERT_NE(db2, nullptr);
   EXPECT_EQ(db2->Retries, 3);
   EXPECT_EQ(events(), (std::vector<std::string>{"loaded Form1", "loaded Db1", "loaded Db2"}));
-  for (TComponent* c : {static_cast<TComponent*>(form), static_cast<TComponent*>(db), static_cast<TComponent*>(db2)}) {
+  for (TComponent *c : {static_cast<TComponent *>(form), static_cast<TComponent *>(db),
+                        static_cast<TComponent *>(db2)}) {
     EXPECT_FALSE(c->ComponentState->contains(csLoading));
     EXPECT_FALSE(c->ComponentState->contains(csReading));
   }
@@ -198,9 +201,9 @@ TEST_F(Form, ReadsIntoAGivenRootAndAcceptsLongStrings) {
 }
 
 struct BadForm {
-  const char* name;
-  const char* text;
-  const char* message_part;
+  const char *name;
+  const char *text;
+  const char *message_part;
 };
 
 class BadForms : public Form, public ::testing::WithParamInterface<BadForm> {};
@@ -209,29 +212,35 @@ TEST_P(BadForms, RaiseNamingTheProblemAndLeakNothing) {
   try {
     std::unique_ptr<TComponent> root(ReadComponentFromText(GetParam().text));
     FAIL() << "read succeeded";
-  } catch (const Exception& e) {
+  } catch (const Exception &e) {
     EXPECT_NE(std::string(e.what()).find(GetParam().message_part), std::string::npos) << e.what();
   }
   // Everything the read created was freed again (the destructors log it).
   int created = 0;
-  for (const auto& ev : events()) created += ev.rfind("free", 0) == 0;
+  for (const auto &ev : events()) created += ev.rfind("free", 0) == 0;
   EXPECT_GE(created, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadForms,
     ::testing::Values(
-        BadForm{"unknown_class", "object F: TTestForm\n  object X: TNoSuchThing\n  end\nend\n", "Class TNoSuchThing not found"},
-        BadForm{"unknown_property", "object F: TTestForm\n  object D: TTestDb\n    Colour = 1\n  end\nend\n",
+        BadForm{"unknown_class", "object F: TTestForm\n  object X: TNoSuchThing\n  end\nend\n",
+                "Class TNoSuchThing not found"},
+        BadForm{"unknown_property",
+                "object F: TTestForm\n  object D: TTestDb\n    Colour = 1\n  end\nend\n",
                 "Error reading D.Colour: Property Colour does not exist"},
-        BadForm{"bad_value", "object F: TTestForm\n  Caption = 12\nend\n", "Invalid property value"},
-        BadForm{"bad_enum", "object F: TTestForm\n  object D: TTestDb\n    Mode = mdSlow\n  end\nend\n",
+        BadForm{"bad_value", "object F: TTestForm\n  Caption = 12\nend\n",
+                "Invalid property value"},
+        BadForm{"bad_enum",
+                "object F: TTestForm\n  object D: TTestDb\n    Mode = mdSlow\n  end\nend\n",
                 "Line 3: Error reading D.Mode"},
-        BadForm{"read_only", "object F: TTestForm\n  object D: TTestDb\n    ReadOnlyInfo = 'x'\n  end\nend\n",
+        BadForm{"read_only",
+                "object F: TTestForm\n  object D: TTestDb\n    ReadOnlyInfo = 'x'\n  end\nend\n",
                 "read-only"},
         BadForm{"missing_end", "object F: TTestForm\n  Caption = 'x'\n", "'end' expected"},
-        BadForm{"unterminated", "object F: TTestForm\n  Caption = 'x\nend\n", "Line 2: Unterminated string"}),
-    [](const auto& p) { return std::string(p.param.name); });
+        BadForm{"unterminated", "object F: TTestForm\n  Caption = 'x\nend\n",
+                "Line 2: Unterminated string"}),
+    [](const auto &p) { return std::string(p.param.name); });
 
 TEST_F(Form, UnknownRootClassCreatesNothing) {
   EXPECT_THROW(ReadComponentFromText("object F: TMissing\nend\n"), EClassNotFound);
@@ -243,7 +252,7 @@ TEST_F(Form, ClassRegistryAndPalette) {
   EXPECT_EQ(GetClass("Nope"), nullptr);
   EXPECT_THROW(FindClass("Nope"), EClassNotFound);
   std::unique_ptr<TComponent> owner(CreateComponent("TTestForm", nullptr));
-  TComponent* child = CreateComponent("TTestDb", owner.get());
+  TComponent *child = CreateComponent("TTestDb", owner.get());
   EXPECT_EQ(child->Owner.get(), owner.get());
   EXPECT_EQ(child->ClassName(), "TTestDb");
   // A different description under a taken name is refused.
@@ -270,7 +279,7 @@ TEST_F(Form, PropertiesByName) {
   EXPECT_EQ(GetPropValue(db, "Retries").AsInteger(), 3);
   EXPECT_THROW(SetPropValue(db, "Nope", 1), EReadError);
   EXPECT_THROW(SetPropValue(db, "ReadOnlyInfo", "y"), EReadError);
-  const TPropInfo* p = GetPropInfo(db, "Password");
+  const TPropInfo *p = GetPropInfo(db, "Password");
   ASSERT_NE(p, nullptr);
   EXPECT_FALSE(p->IsStored(db));
   EXPECT_EQ(GetPropText(db, *GetPropInfo(db, "Mode")), "mdSafe");

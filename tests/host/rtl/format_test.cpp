@@ -12,13 +12,13 @@
 namespace {
 
 struct FormatCase {
-  const char* name;
+  const char *name;
   std::function<std::string()> run;
-  const char* expected;
+  const char *expected;
 };
 
 // Printed by its name: gtest would otherwise dump the raw bytes, padding included.
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FormatCase &c, std::ostream *os) { *os << c.name; }
 
 class FormatDirectives : public ::testing::TestWithParam<FormatCase> {};
 
@@ -34,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"d_precision", [] { return host::Format("%.5d", {-42}); }, "-00042"},
         FormatCase{"d_width", [] { return host::Format("[%5d]", {42}); }, "[   42]"},
         FormatCase{"d_left", [] { return host::Format("[%-5d]", {42}); }, "[42   ]"},
-        FormatCase{"d_int64", [] { return host::Format("%d", {std::int64_t{1} << 40}); }, "1099511627776"},
+        FormatCase{"d_int64", [] { return host::Format("%d", {std::int64_t{1} << 40}); },
+                   "1099511627776"},
         FormatCase{"u_negative32", [] { return host::Format("%u", {kNeg}); }, "4294967295"},
         FormatCase{"x", [] { return host::Format("%x", {255}); }, "FF"},
         FormatCase{"x_precision", [] { return host::Format("%.4x", {255}); }, "00FF"},
@@ -50,21 +51,38 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"g_precision", [] { return host::Format("%.3g", {3.14159}); }, "3.14"},
         FormatCase{"n", [] { return host::Format("%n", {1234567.891}); }, "1,234,567.89"},
         FormatCase{"s", [] { return host::Format("<%s>", {"abc"}); }, "<abc>"},
-        FormatCase{"s_precision", [] { return host::Format("%.2s", {std::string("abcdef")}); }, "ab"},
+        FormatCase{"s_precision", [] { return host::Format("%.2s", {std::string("abcdef")}); },
+                   "ab"},
         FormatCase{"s_width_left", [] { return host::Format("[%-4s]", {"ab"}); }, "[ab  ]"},
-        FormatCase{"s_char", [] { return host::Format("%s%s", {'x', "y"}); }, "xy"},
-        FormatCase{"p", [] { return host::Format("%p", {reinterpret_cast<const void*>(0xABCDEF)}); },
+        FormatCase{"s_char",
+                   [] {
+                     return host::Format("%s%s", {'x', "y"});
+                   },
+                   "xy"},
+        FormatCase{"p",
+                   [] { return host::Format("%p", {reinterpret_cast<const void *>(0xABCDEF)}); },
                    "0000000000ABCDEF"},
         FormatCase{"percent", [] { return host::Format("100%%", {}); }, "100%"},
-        FormatCase{"index", [] { return host::Format("%1:s-%0:s-%s", {"a", "b"}); }, "b-a-b"},
-        FormatCase{"star", [] { return host::Format("[%*d]", {4, 7}); }, "[   7]"},
+        FormatCase{"index",
+                   [] {
+                     return host::Format("%1:s-%0:s-%s", {"a", "b"});
+                   },
+                   "b-a-b"},
+        FormatCase{"star",
+                   [] {
+                     return host::Format("[%*d]", {4, 7});
+                   },
+                   "[   7]"},
         FormatCase{"variant_d", [] { return host::Format("%d", {kVar}); }, "42"},
         FormatCase{"variant_s", [] { return host::Format("%s", {kVar}); }, "42"},
-        FormatCase{"sql_label", [] { return host::Format("SQL %d, ISAM: %d %s", {-201, 0, "syntax"}); },
+        FormatCase{"sql_label",
+                   [] {
+                     return host::Format("SQL %d, ISAM: %d %s", {-201, 0, "syntax"});
+                   },
                    "SQL -201, ISAM: 0 syntax"},
         FormatCase{"lock_mode", [] { return host::Format("set lock mode to wait %d;", {30}); },
                    "set lock mode to wait 30;"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto &p) { return std::string(p.param.name); });
 
 TEST(Format, DecimalSeparatorFollowsTheSettings) {
   host::TFormatSettings de;
@@ -76,12 +94,12 @@ TEST(Format, DecimalSeparatorFollowsTheSettings) {
 }
 
 struct BadCase {
-  const char* name;
+  const char *name;
   std::function<std::string()> run;
 };
 
 // Printed by its name: gtest would otherwise dump the raw bytes, padding included.
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadCase &c, std::ostream *os) { *os << c.name; }
 
 class FormatErrors : public ::testing::TestWithParam<BadCase> {};
 
@@ -95,14 +113,15 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"missing_arg", [] { return host::Format("%d %d", {1}); }},
                       BadCase{"unknown_type", [] { return host::Format("%q", {1}); }},
                       BadCase{"trailing_percent", [] { return host::Format("50%", {}); }},
-                      BadCase{"null_variant_for_d", [] { return host::Format("%d", {host::Null()}); }}),
-    [](const auto& p) { return std::string(p.param.name); });
+                      BadCase{"null_variant_for_d",
+                              [] { return host::Format("%d", {host::Null()}); }}),
+    [](const auto &p) { return std::string(p.param.name); });
 
 TEST(Format, ErrorMessageNamesTheFormat) {
   try {
     host::Format("%d", {"x"});
     FAIL();
-  } catch (const host::EConvertError& e) {
+  } catch (const host::EConvertError &e) {
     EXPECT_STREQ(e.what(), "Format '%d' invalid or incompatible with argument");
   }
 }

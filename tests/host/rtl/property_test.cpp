@@ -16,8 +16,8 @@ class Gadget {
     ++sets;
     level_ = v < 0 ? 0 : v;  // the setter's own rule must apply
   }
-  const std::string& GetLabel() const { return label_; }
-  void SetLabel(const std::string& v) { label_ = v; }
+  const std::string &GetLabel() const { return label_; }
+  void SetLabel(const std::string &v) { label_ = v; }
   int GetDoubled() const { return level_ * 2; }
 
   host::Property<&Gadget::GetLevel, &Gadget::SetLevel> Level{this};

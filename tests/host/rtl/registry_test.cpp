@@ -30,7 +30,7 @@ class Registry : public ::testing::Test {
     TRegistry::SetDefaultFileName("");
     fs::remove_all(dir_);
   }
-  void write_file(const std::string& text) {
+  void write_file(const std::string &text) {
     fs::create_directories(fs::path(file_).parent_path());
     std::ofstream(file_) << text;
   }
@@ -115,16 +115,16 @@ TEST_F(Registry, FileAndFolderAreOwnerOnly) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   // No temporary file is left behind.
   int entries = 0;
-  for (const auto& e : fs::directory_iterator(fs::path(file_).parent_path())) {
+  for (const auto &e : fs::directory_iterator(fs::path(file_).parent_path())) {
     entries += e.path().filename() != "registry" && e.path().filename() != "registry.lock";
   }
   EXPECT_EQ(entries, 0);
 }
 
 struct Damage {
-  const char* name;
-  const char* text;
-  const char* where;
+  const char *name;
+  const char *text;
+  const char *where;
 };
 
 class DamagedFile : public Registry, public ::testing::WithParamInterface<Damage> {};
@@ -135,7 +135,7 @@ TEST_P(DamagedFile, RaisesNamingFileAndLine) {
   try {
     reg.OpenKey("K", false);
     FAIL() << "damaged file accepted";
-  } catch (const ERegistryException& e) {
+  } catch (const ERegistryException &e) {
     std::string msg = e.what();
     EXPECT_NE(msg.find(file_), std::string::npos) << msg;
     EXPECT_NE(msg.find(GetParam().where), std::string::npos) << msg;
@@ -157,8 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"value_before_key", "ZERK2 REGISTRY 1\n\"a\"=\"b\"\n", "line 2"},
                       Damage{"bad_dword", "ZERK2 REGISTRY 1\n[K]\n\"a\"=dword:xyz\n", "line 3"},
                       Damage{"bad_escape", "ZERK2 REGISTRY 1\n[K]\n\"a\"=\"\\q\"\n", "line 3"},
-                      Damage{"duplicate", "ZERK2 REGISTRY 1\n[K]\n\"a\"=\"1\"\n\"A\"=\"2\"\n", "line 4"}),
-    [](const auto& p) { return std::string(p.param.name); });
+                      Damage{"duplicate", "ZERK2 REGISTRY 1\n[K]\n\"a\"=\"1\"\n\"A\"=\"2\"\n",
+                             "line 4"}),
+    [](const auto &p) { return std::string(p.param.name); });
 
 TEST_F(Registry, EnvironmentVariableChoosesTheFile) {
   TRegistry::SetDefaultFileName("");
@@ -166,7 +167,7 @@ TEST_F(Registry, EnvironmentVariableChoosesTheFile) {
   ::setenv("ZERK2_REGISTRY_FILE", envFile.c_str(), 1);
   EXPECT_EQ(TRegistry::DefaultFileName(), envFile);
   ::unsetenv("ZERK2_REGISTRY_FILE");
-  const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+  const char *oldXdg = std::getenv("XDG_CONFIG_HOME");
   std::string saved = oldXdg ? oldXdg : "";
   ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
   EXPECT_EQ(TRegistry::DefaultFileName(), (dir_ / "zerk2" / "registry").string());
@@ -191,16 +192,17 @@ TEST(Application, HandleExceptionShowsOrDelegates) {
   EXPECT_EQ(err.str(), "No Record available !\nException: boom\n");
 
   TObject sender;
-  TObject* seen = nullptr;
+  TObject *seen = nullptr;
   std::string message;
-  app.OnException = [&](TObject* s, const std::exception& e) {
+  app.OnException = [&](TObject *s, const std::exception &e) {
     seen = s;
     message = e.what();
   };
   app.HandleException(&sender, EConvertError("bad"));
   EXPECT_EQ(seen, &sender);
   EXPECT_EQ(message, "bad");
-  EXPECT_EQ(err.str(), "No Record available !\nException: boom\n") << "handler and default both ran";
+  EXPECT_EQ(err.str(), "No Record available !\nException: boom\n")
+      << "handler and default both ran";
   EXPECT_EQ(&Application(), &Application());
 }
 

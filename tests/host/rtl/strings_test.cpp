@@ -16,11 +16,11 @@ struct Counted : ::testing::Test {
   int changings = 0;
   int countAtChanging = -1;
   void SetUp() override {
-    list.OnChange = [this](host::TObject* sender) {
+    list.OnChange = [this](host::TObject *sender) {
       EXPECT_EQ(sender, &list);
       ++changes;
     };
-    list.OnChanging = [this](host::TObject*) {
+    list.OnChanging = [this](host::TObject *) {
       ++changings;
       countAtChanging = list.GetCount();
     };
@@ -105,18 +105,18 @@ TEST(StringList, NameValueAccess) {
 }
 
 struct CommaCase {
-  const char* text;
+  const char *text;
   std::vector<std::string> items;
-  const char* written;
+  const char *written;
 };
 
 // Printed by its text: gtest would otherwise dump the raw bytes, padding included.
-void PrintTo(const CommaCase& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const CommaCase &c, std::ostream *os) { *os << c.text; }
 
 class CommaText : public ::testing::TestWithParam<CommaCase> {};
 
 TEST_P(CommaText, ReadsAndWrites) {
-  const CommaCase& c = GetParam();
+  const CommaCase &c = GetParam();
   TStringList l;
   l.CommaText = c.text;
   std::vector<std::string> got;
@@ -125,15 +125,15 @@ TEST_P(CommaText, ReadsAndWrites) {
   EXPECT_EQ(l.CommaText, c.written);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CommaText,
-    ::testing::Values(CommaCase{"a,b,c", {"a", "b", "c"}, "a,b,c"},
-                      CommaCase{"\"a b\",c", {"a b", "c"}, "\"a b\",c"},
-                      CommaCase{"a b", {"a", "b"}, "a,b"},
-                      CommaCase{"\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}, "\"say \"\"hi\"\"\",x"},
-                      CommaCase{"a,", {"a", ""}, "a,"},
-                      CommaCase{"", {}, ""},
-                      CommaCase{"\"\"", {""}, "\"\""}));
+INSTANTIATE_TEST_SUITE_P(Cases, CommaText,
+                         ::testing::Values(CommaCase{"a,b,c", {"a", "b", "c"}, "a,b,c"},
+                                           CommaCase{"\"a b\",c", {"a b", "c"}, "\"a b\",c"},
+                                           CommaCase{"a b", {"a", "b"}, "a,b"},
+                                           CommaCase{"\"say \"\"hi\"\"\",x",
+                                                     {"say \"hi\"", "x"},
+                                                     "\"say \"\"hi\"\"\",x"},
+                                           CommaCase{"a,", {"a", ""}, "a,"}, CommaCase{"", {}, ""},
+                                           CommaCase{"\"\"", {""}, "\"\""}));
 
 TEST(StringList, SortedListsOrderAndHandleDuplicates) {
   TStringList l;
@@ -161,7 +161,7 @@ TEST(StringList, BadIndexRaisesListError) {
   try {
     l.Get(3);
     FAIL() << "no exception";
-  } catch (const host::EListError& e) {
+  } catch (const host::EListError &e) {
     EXPECT_STREQ(e.what(), "List index out of bounds (3)");
   }
   EXPECT_THROW(l.Delete(-1), host::EListError);
@@ -198,7 +198,7 @@ TEST(List, PointerListChecksIndexes) {
   try {
     list.Get(5);
     FAIL();
-  } catch (const host::EListError& e) {
+  } catch (const host::EListError &e) {
     EXPECT_STREQ(e.what(), "List index out of bounds (5)");
   }
   EXPECT_THROW(list.Insert(4, &a), host::EListError);

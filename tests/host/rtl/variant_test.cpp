@@ -44,14 +44,14 @@ TEST(Variant, TypesOfConstructedValues) {
 }
 
 struct Conversion {
-  const char* name;
+  const char *name;
   Variant value;
-  std::function<std::string(const Variant&)> convert;
+  std::function<std::string(const Variant &)> convert;
   std::string expected;
 };
 
 // Printed by its name: gtest would otherwise dump the raw bytes, padding included.
-void PrintTo(const Conversion& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Conversion &c, std::ostream *os) { *os << c.name; }
 
 class Conversions : public ::testing::TestWithParam<Conversion> {};
 
@@ -59,29 +59,30 @@ TEST_P(Conversions, FollowThePlatformRules) {
   EXPECT_EQ(GetParam().convert(GetParam().value), GetParam().expected);
 }
 
-std::string as_int(const Variant& v) { return std::to_string(v.AsInteger()); }
-std::string as_str(const Variant& v) { return v.AsString(); }
-std::string as_bool(const Variant& v) { return v.AsBool() ? "T" : "F"; }
-std::string as_dbl(const Variant& v) { return std::to_string(v.AsDouble()); }
+std::string as_int(const Variant &v) { return std::to_string(v.AsInteger()); }
+std::string as_str(const Variant &v) { return v.AsString(); }
+std::string as_bool(const Variant &v) { return v.AsBool() ? "T" : "F"; }
+std::string as_dbl(const Variant &v) { return std::to_string(v.AsDouble()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Conversions,
-    ::testing::Values(Conversion{"true_is_minus_one", Variant(true), as_int, "-1"},
-                      Conversion{"round_half_even_down", Variant(2.5), as_int, "2"},
-                      Conversion{"round_half_even_up", Variant(3.5), as_int, "4"},
-                      Conversion{"round_negative", Variant(-1.6), as_int, "-2"},
-                      Conversion{"string_to_int", Variant(" 42"), as_int, "42"},
-                      Conversion{"float_string_to_int", Variant("1.5"), as_int, "2"},
-                      Conversion{"bool_to_string", Variant(false), as_str, "False"},
-                      Conversion{"double_to_string", Variant(0.1), as_str, "0.1"},
-                      Conversion{"int64_to_string", Variant(std::int64_t{-9000000000}), as_str, "-9000000000"},
-                      Conversion{"date_to_string", VarFromDateTime(36526.5), as_str, "1/1/2000 12:00:00"},
-                      Conversion{"string_true", Variant("true"), as_bool, "T"},
-                      Conversion{"string_zero", Variant("0"), as_bool, "F"},
-                      Conversion{"int_nonzero", Variant(7), as_bool, "T"},
-                      Conversion{"string_to_double", Variant("2.25"), as_dbl, "2.250000"},
-                      Conversion{"date_to_double", VarFromDateTime(3.75), as_dbl, "3.750000"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    ::testing::Values(
+        Conversion{"true_is_minus_one", Variant(true), as_int, "-1"},
+        Conversion{"round_half_even_down", Variant(2.5), as_int, "2"},
+        Conversion{"round_half_even_up", Variant(3.5), as_int, "4"},
+        Conversion{"round_negative", Variant(-1.6), as_int, "-2"},
+        Conversion{"string_to_int", Variant(" 42"), as_int, "42"},
+        Conversion{"float_string_to_int", Variant("1.5"), as_int, "2"},
+        Conversion{"bool_to_string", Variant(false), as_str, "False"},
+        Conversion{"double_to_string", Variant(0.1), as_str, "0.1"},
+        Conversion{"int64_to_string", Variant(std::int64_t{-9000000000}), as_str, "-9000000000"},
+        Conversion{"date_to_string", VarFromDateTime(36526.5), as_str, "1/1/2000 12:00:00"},
+        Conversion{"string_true", Variant("true"), as_bool, "T"},
+        Conversion{"string_zero", Variant("0"), as_bool, "F"},
+        Conversion{"int_nonzero", Variant(7), as_bool, "T"},
+        Conversion{"string_to_double", Variant("2.25"), as_dbl, "2.250000"},
+        Conversion{"date_to_double", VarFromDateTime(3.75), as_dbl, "3.750000"}),
+    [](const auto &p) { return std::string(p.param.name); });
 
 TEST(Variant, ImpossibleConversionsRaise) {
   EXPECT_THROW(Variant("abc").AsInteger(), EVariantTypeCastError);
@@ -95,7 +96,7 @@ TEST(Variant, ImpossibleConversionsRaise) {
   try {
     Null().AsInteger();
     FAIL();
-  } catch (const EVariantError& e) {
+  } catch (const EVariantError &e) {
     EXPECT_STREQ(e.what(), "Could not convert variant of type (Null) into type (Integer)");
   }
 }
@@ -113,13 +114,13 @@ TEST(Variant, StringConversionsFollowTheLocale) {
 }
 
 struct Comparison {
-  const char* name;
+  const char *name;
   Variant a, b;
   TVariantRelationship expected;
 };
 
 // Printed by its name: gtest would otherwise dump the raw bytes, padding included.
-void PrintTo(const Comparison& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Comparison &c, std::ostream *os) { *os << c.name; }
 
 class Comparisons : public ::testing::TestWithParam<Comparison> {};
 
@@ -129,23 +130,23 @@ TEST_P(Comparisons, Relate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Comparisons,
-    ::testing::Values(Comparison{"ints", 1, 2, vrLessThan},
-                      Comparison{"int_double", 2, 1.5, vrGreaterThan},
-                      Comparison{"int_double_equal", 2, 2.0, vrEqual},
-                      Comparison{"int64_precision", std::int64_t{9007199254740993}, std::int64_t{9007199254740992},
-                                 vrGreaterThan},
-                      Comparison{"strings_case_sensitive", "a", "B", vrGreaterThan},
-                      Comparison{"string_number", "10", 9, vrGreaterThan},
-                      Comparison{"null_null", Null(), Null(), vrEqual},
-                      Comparison{"null_first", Null(), -100, vrLessThan},
-                      Comparison{"null_vs_empty", Variant(), Null(), vrGreaterThan},
-                      Comparison{"empty_zero", Variant(), 0, vrEqual},
-                      Comparison{"empty_string", Variant(), "", vrEqual},
-                      Comparison{"bool_int", true, -1, vrEqual},
-                      Comparison{"date_double", VarFromDateTime(2.0), 2.0, vrEqual},
-                      Comparison{"arrays_equal", VarArrayOf({1, "a"}), VarArrayOf({1, "a"}), vrEqual},
-                      Comparison{"arrays_differ", VarArrayOf({1, "a"}), VarArrayOf({1, "b"}), vrNotEqual}),
-    [](const auto& p) { return std::string(p.param.name); });
+    ::testing::Values(
+        Comparison{"ints", 1, 2, vrLessThan}, Comparison{"int_double", 2, 1.5, vrGreaterThan},
+        Comparison{"int_double_equal", 2, 2.0, vrEqual},
+        Comparison{"int64_precision", std::int64_t{9007199254740993},
+                   std::int64_t{9007199254740992}, vrGreaterThan},
+        Comparison{"strings_case_sensitive", "a", "B", vrGreaterThan},
+        Comparison{"string_number", "10", 9, vrGreaterThan},
+        Comparison{"null_null", Null(), Null(), vrEqual},
+        Comparison{"null_first", Null(), -100, vrLessThan},
+        Comparison{"null_vs_empty", Variant(), Null(), vrGreaterThan},
+        Comparison{"empty_zero", Variant(), 0, vrEqual},
+        Comparison{"empty_string", Variant(), "", vrEqual},
+        Comparison{"bool_int", true, -1, vrEqual},
+        Comparison{"date_double", VarFromDateTime(2.0), 2.0, vrEqual},
+        Comparison{"arrays_equal", VarArrayOf({1, "a"}), VarArrayOf({1, "a"}), vrEqual},
+        Comparison{"arrays_differ", VarArrayOf({1, "a"}), VarArrayOf({1, "b"}), vrNotEqual}),
+    [](const auto &p) { return std::string(p.param.name); });
 
 TEST(Variant, ArraysHaveBoundsAndDeepCopies) {
   Variant a = VarArrayCreate(1, 3);
