@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${BUILD_DIR:-build-valgrind}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DZERK2_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${JOBS:-$(nproc)}"
 programs=("$@")
 if [ ${#programs[@]} -eq 0 ]; then
   mapfile -t programs < <(find "$build/tests" -maxdepth 1 -type f -executable -name 'test_*' -printf '%f\n' | sort)
