@@ -26,7 +26,8 @@ using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 inline StmtHandle prepare_stmt(sqlite3 *db, std::string_view sql, unsigned flags = 0,
                                int *rc = nullptr) {
   sqlite3_stmt *st = nullptr;
-  int result = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), flags, &st, nullptr);
+  int result =
+      sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), flags, &st, nullptr);
   if (rc != nullptr) *rc = result;
   StmtHandle handle(st);
   if (result != SQLITE_OK) handle.reset();

@@ -43,7 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
                "std::out_of_range"},
         Thrown{"NotAnException", [] { throw 42; }, esql::kInternalError, "unknown exception"},
         Thrown{"ServerError", [] { throw esql::Error(-206, -111, "orders"); }, -206, "orders"}),
-    [](const ::testing::TestParamInfo<Thrown> &case_info) { return std::string(case_info.param.name); });
+    [](const ::testing::TestParamInfo<Thrown> &case_info) {
+      return std::string(case_info.param.name);
+    });
 
 TEST(Guard, ClearsTheRecordBeforeASuccessfulCall) {
   esql::guard([]() -> int { throw std::runtime_error("first"); });
