@@ -18,6 +18,7 @@ struct Message {
 
 // Sorted by code (most negative first) so that the lookup can bisect.
 constexpr Message kMessages[] = {
+    {-79716, "System or internal error (%s).\n"},
     {-25596,
      "The database server is not a valid server name or not listed in the sqlhosts file: %s.\n"},
     {-25560, "Environment variable INFORMIXSERVER must be set (sqlhosts file %s).\n"},
