@@ -44,7 +44,8 @@ inline bool use_comma_locale(std::string &why) {
       return false;
     }
     const fs::path built = fs::path(work) / "de_DE.UTF-8";
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + built.string() + "' >/dev/null 2>&1";
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + built.string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0 || !fs::exists(built, ec)) {
       fs::remove_all(work, ec);
       why = "no comma-decimal locale installed and localedef could not build de_DE.UTF-8";
