@@ -56,8 +56,17 @@ class DefaultServerTest : public ServerTest {
 };
 
 TEST_F(DefaultServerTest, MalformedServerNamesAreRefusedBeforeAnyFileIsTouched) {
-  const std::string names[] = {"../../x", "a/b",    "a b", "Upper", "a-b", "1abc",
-                               " lead",   "tab\tx", "..",  "a\\b", std::string(129, 'a')};
+  const std::string names[] = {"../../x",
+                               "a/b",
+                               "a b",
+                               "Upper",
+                               "a-b",
+                               "1abc",
+                               " lead",
+                               "tab\tx",
+                               "..",
+                               "a\\b",
+                               std::string(129, 'a')};
   for (const std::string &name : names) {
     put("INFORMIXSERVER=" + name);
     EXPECT_EQ(sqli_connect_open(1, 0, "@", "c", nullptr, 0), -25596) << name;
