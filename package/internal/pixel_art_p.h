@@ -124,7 +124,7 @@ constexpr std::array<std::uint8_t, kIconSize<W, H>> make_icon(Picture<W, H> rows
   put_u16(out, 4, 1);  // one image
   out[6] = W;
   out[7] = H;
-  out[8] = 16;         // colours
+  out[8] = 16;          // colours
   put_u16(out, 10, 1);  // planes
   put_u16(out, 12, 4);  // bits per pixel
   put_u32(out, 14, static_cast<std::uint32_t>(kIconSize<W, H> - kIconDirSize));

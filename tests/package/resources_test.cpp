@@ -117,7 +117,8 @@ TEST(PackageResources, MainIconIsA32By32SixteenColourIconFile) {
   ASSERT_EQ(bytes, 40u + 64u + 32u * 16u + 32u * 4u) << "colour image and mask";
   EXPECT_EQ(u32(d, offset + 8), 64u) << "an icon image states twice its height";
   auto transparent = [&](int x, int y) {
-    std::uint8_t b = d[mask_at + static_cast<std::size_t>(31 - y) * 4 + static_cast<std::size_t>(x) / 8];
+    std::uint8_t b =
+        d[mask_at + static_cast<std::size_t>(31 - y) * 4 + static_cast<std::size_t>(x) / 8];
     return (b & (0x80 >> (x % 8))) != 0;
   };
   Dib dib{d, offset};
