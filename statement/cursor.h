@@ -203,6 +203,9 @@ class TIfxCursor : public TIfxStatement {
   void allocate_columns();
   void release_columns() noexcept;
   void free_cursor() noexcept;
+  // The database's status check of the last call, labelled with Label and
+  // the statement text.
+  bool check_status(const char *Label);
 
   std::int32_t FCursorFlags = 0;
   bool FCursorOpen = false;
