@@ -175,8 +175,7 @@ void TIfxCursor::Prepare() {
     FCursorHandle = sqli_curs_locate(1, FCursorName.c_str(), 0);
     FDatabase->DBCheck(kLabelLocateCursor);
     if (FCursorHandle != nullptr) {
-      sqli_curs_decl_dynm(1, FCursorHandle, FCursorName.c_str(), FStatementHandle, FCursorFlags,
-                          0);
+      sqli_curs_decl_dynm(1, FCursorHandle, FCursorName.c_str(), FStatementHandle, FCursorFlags, 0);
       FDatabase->DBCheck(kLabelDeclareCursor);
     }
   }
