@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "esql/internal/sqlite_stmt_p.h"
 #include "esql/internal/status_p.h"
 
 namespace esql {
@@ -23,13 +24,9 @@ namespace {
 constexpr int kApplicationId = 0x5A726B32;
 
 int pragma_int(sqlite3 *db, const char *pragma) {
-  sqlite3_stmt *st = nullptr;
-  int value = -1;
-  if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK &&
-      sqlite3_step(st) == SQLITE_ROW)
-    value = sqlite3_column_int(st, 0);
-  sqlite3_finalize(st);
-  return value;
+  StmtHandle st = prepare_stmt(db, pragma);
+  if (st && sqlite3_step(st.get()) == SQLITE_ROW) return sqlite3_column_int(st.get(), 0);
+  return -1;
 }
 
 bool file_exists(const std::string &path) { return ::access(path.c_str(), F_OK) == 0; }
@@ -80,14 +77,10 @@ sql::Isolation default_isolation(LogMode mode) {
 
 // ---- Prepared --------------------------------------------------------------
 
-Prepared::~Prepared() {
-  for (sqlite3_stmt *s : stmts) sqlite3_finalize(s);
-}
-
 sqlite3_stmt *Prepared::stmt(std::size_t i) {
   if (dead) throw Error(-410);
-  if (stmts.size() < t.sqlite.size()) stmts.resize(t.sqlite.size(), nullptr);
-  if (stmts[i] == nullptr) {
+  if (stmts.size() < t.sqlite.size()) stmts.resize(t.sqlite.size());
+  if (!stmts[i]) {
     struct Collect {
       AccessSlot *slot;
       ~Collect() {
@@ -95,21 +88,17 @@ sqlite3_stmt *Prepared::stmt(std::size_t i) {
       }
     } collect{access};
     if (access) access->target = this;
-    int rc = sqlite3_prepare_v3(db, t.sqlite[i].c_str(), static_cast<int>(t.sqlite[i].size()),
-                                SQLITE_PREPARE_PERSISTENT, &stmts[i], nullptr);
-    if (rc != SQLITE_OK) {
-      stmts[i] = nullptr;
-      throw_sqlite(db, rc, Op::Other, nullptr);
-    }
+    int rc = SQLITE_OK;
+    stmts[i] = prepare_stmt(db, t.sqlite[i], SQLITE_PREPARE_PERSISTENT, &rc);
+    if (rc != SQLITE_OK) throw_sqlite(db, rc, Op::Other, nullptr);
   }
-  return stmts[i];
+  return stmts[i].get();
 }
 
-sqlite3_stmt *Prepared::compile_main() const {
+StmtHandle Prepared::compile_main() const {
   if (dead) throw Error(-410);
-  sqlite3_stmt *s = nullptr;
-  const std::string &text_ = t.sqlite[t.main];
-  int rc = sqlite3_prepare_v3(db, text_.c_str(), static_cast<int>(text_.size()), 0, &s, nullptr);
+  int rc = SQLITE_OK;
+  StmtHandle s = prepare_stmt(db, t.sqlite[t.main], 0, &rc);
   if (rc != SQLITE_OK) throw_sqlite(db, rc, Op::Other, nullptr);
   return s;
 }
@@ -161,10 +150,7 @@ int Database::on_busy(void *arg, int count) {
 
 void Database::drop_cache() {
   for (auto &[text, p] : cache_) {
-    for (sqlite3_stmt *&s : p->stmts) {
-      sqlite3_finalize(s);
-      s = nullptr;
-    }
+    for (StmtHandle &s : p->stmts) s.reset();
     p->dead = true;
   }
   cache_.clear();

@@ -18,6 +18,7 @@ struct Message {
 
 // Sorted by code (most negative first) so that the lookup can bisect.
 constexpr Message kMessages[] = {
+    {-79716, "System or internal error (%s).\n"},
     {-1823, "Connection (%s) already exists.\n"},
     {-1813, "Only the current connection can be made dormant.\n"},
     {-1811, "Implicit connection not allowed after an explicit connection.\n"},

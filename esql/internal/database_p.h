@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "esql/internal/locks_p.h"
+#include "esql/internal/sqlite_stmt_p.h"
 #include "esql/sql/translator.h"
 
 namespace esql {
@@ -36,13 +37,13 @@ struct Prepared {
   Prepared() = default;
   Prepared(const Prepared &) = delete;
   Prepared &operator=(const Prepared &) = delete;
-  ~Prepared();
+  ~Prepared() = default;
 
   std::string text;
   sql::Translation t;
-  std::vector<sqlite3_stmt *> stmts;  // one per t.sqlite, compiled lazily
-  bool main_busy = false;             // the main statement is held by an open cursor
-  bool dead = false;                  // its database has closed
+  std::vector<StmtHandle> stmts;  // one per t.sqlite, compiled lazily
+  bool main_busy = false;         // the main statement is held by an open cursor
+  bool dead = false;              // its database has closed
   sqlite3 *db = nullptr;
 
   // The tables its statements read (false) or change (true), as SQLite
@@ -59,7 +60,7 @@ struct Prepared {
   // The compiled statement i (compiling it on first use).
   sqlite3_stmt *stmt(std::size_t i);
   // A private compilation of the main statement for a second open cursor.
-  sqlite3_stmt *compile_main() const;
+  StmtHandle compile_main() const;
 };
 
 // Where SQLite's authorizer reports the tables a statement being compiled
