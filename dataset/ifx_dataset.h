@@ -144,14 +144,12 @@ class TIDataset : public host::TDataSet, public DatabaseClient {
   void FetchAll();
   bool BookmarkValid(host::TBookmark Bookmark) override;
   std::int32_t CompareBookmarks(host::TBookmark Bookmark1, host::TBookmark Bookmark2) override;
-  void FreeBookmark(host::TBookmark Bookmark) override;
   bool GetCurrentRecord(host::TRecordBuffer Buffer) override;
   using host::TDataSet::GetFieldData;
   using host::TDataSet::SetFieldData;
   bool GetFieldData(host::TField *Field, void *Buffer) override;
   void SetFieldData(host::TField *Field, void *Buffer) override;
   host::TStream *CreateBlobStream(host::TField *Field, host::TBlobStreamMode Mode) override;
-  void DataConvert(host::TField *Field, const void *Source, void *Dest, bool ToNative) override;
   bool GetCanModify() override;
   host::TUpdateStatus UpdateStatus() override;
 
@@ -285,18 +283,34 @@ class TIDataset : public host::TDataSet, public DatabaseClient {
   TIfxApplyModus FApplyModus = amNone;
 
  private:
+  // What a generated statement left: the status code (below 0 only when
+  // the connection's OnError let a failure pass), rows processed, and the
+  // new row's rowid and serial.
+  struct SendResult {
+    int Code = 0;
+    int Rows = 0;
+    std::int32_t Rowid = -1;
+    std::int32_t Serial = 0;
+  };
   // Runs a generated statement on the database (with AutoTransaction inside
-  // a transaction that a failure rolls back); Bind fills its input.  The
-  // result is the status of the execution (0, or 100 for no row).
-  int SendStatement(const std::string &Text, bool PrepareFirst,
-                    const std::function<void(TIfxStatement &)> &Bind, std::int32_t *Rowid,
-                    std::int32_t *Serial);
-  void ScrollFirst();
-  host::TGetResult ScrollGetRecord(host::TRecordBuffer Buffer, host::TGetMode GetMode);
+  // a transaction that a failure rolls back); Bind prepares it and fills its
+  // input.
+  SendResult SendStatement(const std::string &Text, bool PrepareFirst,
+                           const std::function<void(TIfxStatement &)> &Bind);
   void FillRecInfo(host::TRecordBuffer Buffer, host::TGetResult Result);
   // Copies a row into a record buffer's row part, reusing its value blocks
   // when the shapes agree.
   void CopyRow(const ifx_sqlvar_t *Source, host::TRecordBuffer Buffer);
+  // Scroll cursors: brings the server cursor onto row Target (from 1).
+  bool ScrollFetch(int Target);
+  // Begins an insert in Buffer: record info, column names and the row's
+  // place in the cache; ClearValues gives every field its initial value.
+  void StartInsert(ifx_sqlvar_t *Buffer, int RecPos, bool ClearValues);
+  // Discards every pending cached change and shows the cache afresh.
+  void DiscardCachedUpdates();
+
+  // The output descriptor holds the row the scroll cursor stands on.
+  bool FScrollRowValid = false;
 };
 
 }  // namespace zerk2
