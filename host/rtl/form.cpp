@@ -9,6 +9,7 @@
 #include "host/rtl/component.h"
 #include "host/rtl/exception.h"
 #include "host/rtl/format.h"
+#include "host/rtl/internal/number_text_p.h"
 #include "host/rtl/stream.h"
 #include "host/rtl/strings.h"
 #include "host/rtl/sysutils.h"
@@ -44,16 +45,6 @@ std::string quote_form_string(const std::string &s) {
   return out;
 }
 
-// Locale-independent, and exact: the shortest text that reads back the same.
-std::string float_text(double v) {
-  char buf[64];
-  for (int prec = 15; prec <= 17; ++prec) {
-    std::snprintf(buf, sizeof buf, "%.*g", prec, v);
-    if (std::strtod(buf, nullptr) == v) break;
-  }
-  return buf;
-}
-
 std::string value_text(const TObject &obj, const TPropInfo &p) {
   Variant v = p.Get(obj);
   switch (p.Kind) {
@@ -68,7 +59,7 @@ std::string value_text(const TObject &obj, const TPropInfo &p) {
       return std::to_string(ord);
     }
     case tkFloat:
-      return float_text(v.AsDouble());
+      return print_double_exact(v.AsDouble());  // reads back exactly, anywhere
     default:
       return std::to_string(v.AsInt64());
   }
@@ -513,9 +504,8 @@ class Reader {
       }
       case tkFloat: {
         if (v.kind != Tok::Integer && v.kind != Tok::Float) throw error("Invalid property value");
-        char *end = nullptr;
-        double d = std::strtod(v.text.c_str(), &end);
-        if (end != v.text.c_str() + v.text.size()) throw error("Invalid property value");
+        double d = 0;
+        if (!read_double(v.text, d)) throw error("Invalid property value");
         value = Variant(d);
         break;
       }
