@@ -31,6 +31,31 @@ int pragma_int(sqlite3 *db, const char *pragma) {
 
 bool file_exists(const std::string &path) { return ::access(path.c_str(), F_OK) == 0; }
 
+void remove_database_files(const std::string &path) {
+  ::unlink(path.c_str());
+  ::unlink((path + "-wal").c_str());
+  ::unlink((path + "-shm").c_str());
+  ::unlink((path + "-journal").c_str());
+}
+
+// The logging mode stored in a database this runtime made (SQLite's
+// header, our application id, a known mode); -1 for any other file.
+int stored_log_mode(sqlite3 *db) {
+  if (pragma_int(db, "PRAGMA application_id") != kApplicationId) return -1;
+  int stored = pragma_int(db, "PRAGMA user_version");
+  return stored >= 0 && stored <= 3 ? stored : -1;
+}
+
+// Read-only, so a foreign file is not changed by looking at it.
+bool is_runtime_database(const std::string &path) {
+  sqlite3 *db = nullptr;
+  bool ours = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                              nullptr) == SQLITE_OK &&
+              stored_log_mode(db) >= 0;
+  sqlite3_close_v2(db);
+  return ours;
+}
+
 // Records, while a statement compiles, which tables of the main database it
 // reads and which it changes; table locks are checked against them.
 int authorize(void *arg, int action, const char *a, const char *, const char *dbname,
@@ -277,13 +302,12 @@ std::unique_ptr<Database> open_database(const std::string &name, const std::stri
     } catch (...) {
       sqlite3_close_v2(db);
       db = nullptr;
-      drop_database_file(path);
+      remove_database_files(path);
       throw;
     }
   } else {
-    if (pragma_int(db, "PRAGMA application_id") != kApplicationId) throw Error(-329, -111, name);
-    int stored = pragma_int(db, "PRAGMA user_version");
-    if (stored < 0 || stored > 3) throw Error(-329, -111, name);
+    int stored = stored_log_mode(db);
+    if (stored < 0) throw Error(-329, -111, name);
     mode = static_cast<LogMode>(stored);
   }
   sqlite3_exec(db, "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
@@ -303,12 +327,9 @@ std::unique_ptr<Database> open_database(const std::string &name, const std::stri
   return result;
 }
 
-void drop_database_file(const std::string &path) {
-  if (!file_exists(path)) throw Error(-329, -111);
-  ::unlink(path.c_str());
-  ::unlink((path + "-wal").c_str());
-  ::unlink((path + "-shm").c_str());
-  ::unlink((path + "-journal").c_str());
+void drop_database_file(const std::string &path, const std::string &name) {
+  if (!file_exists(path) || !is_runtime_database(path)) throw Error(-329, -111, name);
+  remove_database_files(path);
 }
 
 }  // namespace esql

@@ -173,8 +173,11 @@ std::unique_ptr<Database> open_database(const std::string &name, const std::stri
                                         bool create, LogMode mode, bool exclusive,
                                         const sql::Session &session);
 
-// Removes a database file and its journals.  -329 when there is none.
-void drop_database_file(const std::string &path);
+// Removes the database `name` at path and its journals.  -329 (ISAM -111,
+// naming it) when there is none, or when the file is not one of the
+// runtime's databases (a plain SQLite file, anything else): such a file is
+// left as it is, as DATABASE refuses to open it.
+void drop_database_file(const std::string &path, const std::string &name);
 
 // Maps the SQLite result rc of handle db to an Error and throws it.  op tells
 // what the statement was doing so lock conflicts get the server's code.
