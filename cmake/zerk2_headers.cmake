@@ -8,7 +8,9 @@ set(ZERK2_PUBLIC_HEADERS
   connection/database.h
   connection/ifx_connection.h
   connection/ifx_exception.h
+  statement/blob_stream.h
   statement/buffer_list.h
+  statement/cursor.h
   statement/ifx_memory.h
   statement/sqlvar_buffer.h
   statement/statement.h
@@ -46,5 +48,6 @@ set(ZERK2_PUBLIC_HEADERS
   host/db/numeric_fields.h
   host/db/params.h
   host/db/string_field.h
+  package/resources.h
   esql/procedure.h
 )
