@@ -129,7 +129,8 @@ class CreateBlobStreamTest : public CursorTest {
     CursorTest::SetUp();
     // Field k reads entry k - 1: the blob and memo fields are the first two
     // columns of the statements below.
-    fields_.Define({{host::ftBlob, 0}, {host::ftMemo, 0}, {host::ftInteger, 0}, {host::ftString, 8}});
+    fields_.Define(
+        {{host::ftBlob, 0}, {host::ftMemo, 0}, {host::ftInteger, 0}, {host::ftString, 8}});
   }
   FieldHost fields_;
 };
@@ -156,7 +157,8 @@ TEST_F(CreateBlobStreamTest, TypesTheEntryAndRefusesOtherFieldsAndModes) {
     std::string error;
     std::unique_ptr<TIfxBlobStream> s;
     try {
-      s = st.CreateBlobStream(row, fields_.Field(k.field), static_cast<host::TBlobStreamMode>(k.mode));
+      s = st.CreateBlobStream(row, fields_.Field(k.field),
+                              static_cast<host::TBlobStreamMode>(k.mode));
     } catch (const EIfxException &e) {
       error = e.Message;
     }

@@ -95,8 +95,9 @@ TEST_F(CursorRowsTest, DeleteFreesTheRowWhenForcedOrInsertedOrNotCaching) {
     bool force;
     bool inserted;
   };
-  for (const Case &k : {Case{"cached updates off", false, false, false},
-                        Case{"forced", true, true, false}, Case{"inserted row", true, false, true}}) {
+  for (const Case &k :
+       {Case{"cached updates off", false, false, false}, Case{"forced", true, true, false},
+        Case{"inserted row", true, false, true}}) {
     SCOPED_TRACE(k.what);
     auto c = cached(3, k.cached_updates);
     if (k.inserted) {
@@ -204,7 +205,8 @@ TEST_F(CursorRowsTest, RecordNumberOutsideTheListChangesNothing) {
     void (*call)(TIfxCursor &, const ifx_sqlvar_t *);
   };
   const Case cases[] = {
-      {"update", [](TIfxCursor &k, const ifx_sqlvar_t *b) { k.UpdateBuffer(b, 3, host::usModified); }},
+      {"update",
+       [](TIfxCursor &k, const ifx_sqlvar_t *b) { k.UpdateBuffer(b, 3, host::usModified); }},
       {"delete", [](TIfxCursor &k, const ifx_sqlvar_t *) { k.DeleteBuffer(nullptr, 0, false); }},
       {"insert", [](TIfxCursor &k, const ifx_sqlvar_t *b) { k.InsertBuffer(b, 4); }},
       {"revert", [](TIfxCursor &k, const ifx_sqlvar_t *) { k.RevertBuffer(1, false); }},
