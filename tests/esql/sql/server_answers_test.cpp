@@ -126,21 +126,25 @@ TEST_F(Correlated, SubqueriesSeeTheOuterRow) {
     const char *query;
     Rows want;
   } cases[] = {
-      {"", "select x from t where exists (select 1 from u where u.x = t.x) order by x",
+      {"",
+       "select x from t where exists (select 1 from u where u.x = t.x) order by x",
        {{"1"}, {"2"}}},
-      {"", "select x from t where x in (select x from u where u.z > t.y * 10) order by x",
-       {{"2"}}},
-      {"", "select x, (select max(z) from u where u.x = t.x) from t order by x",
+      {"", "select x from t where x in (select x from u where u.z > t.y * 10) order by x", {{"2"}}},
+      {"",
+       "select x, (select max(z) from u where u.x = t.x) from t order by x",
        {{"1", "100"}, {"2", "201"}, {"3", "NULL"}}},
-      {"", "select x from t where y < (select min(z) from u where x = t.x) order by 1",
+      {"",
+       "select x from t where y < (select min(z) from u where x = t.x) order by 1",
        {{"1"}, {"2"}}},
-      {"", "select x from t a where exists (select 1 from t b where b.x = a.x + 1) order by 1",
+      {"",
+       "select x from t a where exists (select 1 from t b where b.x = a.x + 1) order by 1",
        {{"1"}, {"2"}}},
       {"", "select x from t where exists (select 1 from t t2 where t2.x = t.x + 2)", {{"1"}}},
       {"delete from t where not exists (select 1 from u where u.x = t.x)",
        "select x from t order by x",
        {{"1"}, {"2"}}},
-      {"update t set y = (select count(*) from u where u.x = t.x)", "select x, y from t order by x",
+      {"update t set y = (select count(*) from u where u.x = t.x)",
+       "select x, y from t order by x",
        {{"1", "1"}, {"2", "2"}}},
       {"update t set y = 0 where x in (select x from u where z = t.x * 100)",
        "select x, y from t order by x",
@@ -157,9 +161,10 @@ TEST_F(Correlated, SubqueriesSeeTheOuterRow) {
 }
 
 TEST_F(Correlated, AValueSubqueryOfMoreThanOneRowIsRefused) {
-  for (const char *sql : {"select (select x from u) from t", "select x from t where x > (select x from u)",
-                          "select x from t where x = (select x from u where u.x = t.x)",
-                          "update t set y = (select z from u where u.x = 2)"})
+  for (const char *sql :
+       {"select (select x from u) from t", "select x from t where x > (select x from u)",
+        "select x from t where x = (select x from u where u.x = t.x)",
+        "update t set y = (select z from u where u.x = 2)"})
     EXPECT_EQ(code_of(sql), -284) << sql;
   EXPECT_EQ(run("select x, (select z from u where u.x = t.x and z < 201) from t order by 1"),
             (Rows{{"1", "100"}, {"2", "200"}, {"3", "NULL"}}));
