@@ -51,7 +51,8 @@ TEST_F(EditingTest, APostedEditUpdatesTheRowByItsRowid) {
   EXPECT_EQ(name(*q), "bea");
   EXPECT_EQ(q->RowsAffected, 1);
   EXPECT_EQ(people(), (Rows{"1|ann|city of ann", "2|bea|city of bob", "3|cy|city of cy"}));
-  EXPECT_EQ(read_back("select rowid as rid from people where id = 2"), (Rows{std::to_string(rowid)}));
+  EXPECT_EQ(read_back("select rowid as rid from people where id = 2"),
+            (Rows{std::to_string(rowid)}));
   // The cache holds the new values: moving away and back shows them.
   q->First();
   q->Next();
@@ -245,8 +246,8 @@ TEST_F(EditingTest, FieldsInAnotherOrderWriteTheirOwnColumns) {
 
 TEST_F(EditingTest, ValuesGivenToInsertRecordAndAppendRecordReachTheRow) {
   auto q = open_people();
-  q->AppendRecord({host::Null(), host::Variant(std::string("dan")),
-                   host::Variant(std::string("oslo"))});
+  q->AppendRecord(
+      {host::Null(), host::Variant(std::string("dan")), host::Variant(std::string("oslo"))});
   EXPECT_EQ(q->FieldByName("id")->GetAsInteger(), 4);
   q->First();
   q->InsertRecord({host::Variant(0), host::Variant(std::string("eve"))});

@@ -136,8 +136,8 @@ class DatasetTest : public ::testing::Test {
   // table component opens one.
   std::unique_ptr<UpdatableQuery> updatable(const std::string &table,
                                             const std::string &columns = "*") {
-    auto q = query<UpdatableQuery>("select rowid, " + columns + " from " + table +
-                                   " order by rowid");
+    auto q =
+        query<UpdatableQuery>("select rowid, " + columns + " from " + table + " order by rowid");
     q->SetUpdateTable(table);
     return q;
   }

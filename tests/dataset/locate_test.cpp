@@ -71,8 +71,7 @@ TEST_F(LocateTest, ALocateOfTheLastRowFetchesEveryRow) {
 TEST_F(LocateTest, LookupReturnsTheResultFieldsAndStaysOnTheRow) {
   EXPECT_EQ(q->Lookup("name", host::Variant(std::string("bob")), "id").AsInteger(), 3);
   EXPECT_EQ(id(), 3);
-  const host::Variant both =
-      q->Lookup("id", host::Variant(5), "name;city");
+  const host::Variant both = q->Lookup("id", host::Variant(5), "name;city");
   ASSERT_TRUE(both.IsArray());
   EXPECT_EQ(both[0].AsString(), "ann");
   EXPECT_EQ(both[1].AsString(), "city of ann");

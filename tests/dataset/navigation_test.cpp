@@ -200,8 +200,7 @@ TEST_F(NavigationTest, OpeningWithoutADatabaseSaysSo) {
     q.Open();
     FAIL() << "opened without a database";
   } catch (const EIfxException &e) {
-    EXPECT_NE(std::string(e.what()).find("DatabaseName is not set"), std::string::npos)
-        << e.what();
+    EXPECT_NE(std::string(e.what()).find("DatabaseName is not set"), std::string::npos) << e.what();
   }
   EXPECT_FALSE(q.Active);
   EXPECT_THROW(q.ExecSQL(), EIfxException);

@@ -28,8 +28,7 @@ TEST_F(QueryTest, ExecSqlRunsStatementsAndReportsRowsAffected) {
   q->SQL->Text = "update t set name = 'z' where id > 1";
   q->ExecSQL();
   EXPECT_EQ(q->RowsAffected, 2);
-  EXPECT_EQ(read_back("select name from t order by id"),
-            (std::vector<std::string>{"a", "z", "z"}));
+  EXPECT_EQ(read_back("select name from t order by id"), (std::vector<std::string>{"a", "z", "z"}));
   q->SQL->Text = "select * from t";
   try {
     q->ExecSQL();
