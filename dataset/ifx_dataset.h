@@ -166,6 +166,7 @@ class TIDataset : public host::TDataSet, public DatabaseClient {
   std::int32_t CompareBookmarks(host::TBookmark Bookmark1, host::TBookmark Bookmark2) override;
   bool GetCurrentRecord(host::TRecordBuffer Buffer) override;
   using host::TDataSet::GetFieldData;
+  using host::TDataSet::GetFieldNames;
   using host::TDataSet::SetFieldData;
   bool GetFieldData(host::TField *Field, void *Buffer) override;
   void SetFieldData(host::TField *Field, void *Buffer) override;
@@ -267,7 +268,6 @@ class TIDataset : public host::TDataSet, public DatabaseClient {
   // ExcludeAutoInc.
   std::vector<host::TField *> GetStatementFields(bool ExcludeAutoInc) const;
   std::string GetStatementParamNames(bool ExcludeAutoInc, bool AsParams) const;
-  using host::TDataSet::GetFieldNames;
   std::string GetFieldNames(bool ExcludeAutoInc) const;
   std::string GetParamNames(bool ExcludeAutoInc) const;
 
