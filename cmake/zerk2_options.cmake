@@ -60,14 +60,20 @@ function(zerk2_link target)
   endif()
 endfunction()
 
-# zerk2_add_test_suite(<name> <dir> <libs>...): one GoogleTest program of
-# every .cpp directly in <dir>, registered with CTest case by case.
+# zerk2_add_test_suite(<name> <dir> [LABEL <label>] <libs>...): one GoogleTest
+# program of every .cpp directly in <dir>, registered with CTest case by
+# case, its cases carrying the CTest label when one is given.
 function(zerk2_add_test_suite name dir)
+  cmake_parse_arguments(ARG "" "LABEL" "" ${ARGN})
   file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT found)
     return()
   endif()
   add_executable(${name} ${found})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock zerk2_warnings Threads::Threads)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  target_link_libraries(${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS} GTest::gtest GTest::gtest_main GTest::gmock zerk2_warnings Threads::Threads)
+  set(properties TIMEOUT 300)
+  if(ARG_LABEL)
+    list(APPEND properties LABELS ${ARG_LABEL})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

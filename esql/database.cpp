@@ -371,10 +371,15 @@ void remove_files(const std::string &path) {
   for (const char *suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
 }
 
+std::string directory_of(const std::string &path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
 // Makes sure a rename survives a crash: the directory entry is on disk.
 void sync_directory(const std::string &path) {
-  std::string dir = path.substr(0, path.find_last_of('/') + 1);
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string dir = directory_of(path);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
@@ -402,6 +407,7 @@ void move_into_place(const std::string &from, const std::string &to, const std::
 // either no database or a whole one, never a file without its catalog.
 void build_database_file(const std::string &name, const std::string &path, LogMode mode,
                          OpenWait &wait) {
+  if (::access(directory_of(path).c_str(), W_OK) != 0) throw Error(-330, system_isam(errno), name);
   std::string building = path + "-creating-" + std::to_string(::getpid());
   remove_files(building);  // left by a process of the same id that died
   try {

@@ -53,6 +53,7 @@ bool find_in_sqlhosts(const std::string &server, HostsEntry &out) {
     file = dir + "/etc/sqlhosts";
   }
   std::ifstream in(file);
+  if (!in && resource_errno(errno)) throw resource_error(errno);  // not a missing file
   std::string line;
   while (std::getline(in, line)) {
     if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);

@@ -72,14 +72,6 @@ bool fk_query(sqlite3 *db, const char *sql_text, const std::string &table) {
   throw Error(-691, -111, table);
 }
 
-// Descriptors or memory ran out: the resource is named, not the database.
-[[noreturn]] void throw_resource(int err) {
-  if (err == ENOMEM) throw Error(-1211, -ENOMEM);
-  throw Error(-err, -err);
-}
-
-bool resource_errno(int err) { return err == EMFILE || err == ENFILE || err == ENOMEM; }
-
 // What the operating system said about the handle's last failure.
 int system_errno(sqlite3 *db, int rc) {
   if ((rc & 0xff) == SQLITE_NOMEM) return ENOMEM;
@@ -92,8 +84,7 @@ int system_isam(int err) { return err > 0 && err < 100 ? -err : -5; }
 
 Error open_failure(sqlite3 *db, int rc, int sqlcode, const std::string &name) {
   int err = system_errno(db, rc);
-  if (err == ENOMEM) return Error(-1211, -ENOMEM, name);
-  if (err == EMFILE || err == ENFILE) return Error(-err, -err, name);
+  if (resource_errno(err)) return resource_error(err);
   switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -162,7 +153,7 @@ namespace {
     case SQLITE_INTERRUPT:
       throw Error(-213);
     case SQLITE_NOMEM:
-      throw_resource(ENOMEM);
+      throw resource_error(ENOMEM);
     case SQLITE_FULL:
       throw Error(lock_code(op) == -244 ? -244 : -271, -131, tab);
     case SQLITE_CANTOPEN:
@@ -171,7 +162,7 @@ namespace {
       // the operating system's errno says why (-27 the file-size limit,
       // -24 no descriptor left).
       int err = system_errno(db, ext);
-      if (resource_errno(err)) throw_resource(err);
+      if (resource_errno(err)) throw resource_error(err);
       throw Error(lock_code(op), system_isam(err), tab);
     }
     case SQLITE_NOTADB:

@@ -2,6 +2,7 @@
 #include "esql/internal/status_p.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace esql {
@@ -19,6 +20,13 @@ int set_error(int sqlcode, int isam, std::string_view errm, int offset) {
 }
 
 int set_error(const Error &e) { return set_error(e.sqlcode(), e.isam(), e.errm(), e.offset()); }
+
+bool resource_errno(int err) { return err == EMFILE || err == ENFILE || err == ENOMEM; }
+
+Error resource_error(int err) {
+  if (err == ENOMEM) return Error(-1211, -ENOMEM);
+  return Error(-err, -err);
+}
 
 void set_warning(int n) {
   // The eight flags are consecutive characters; worked on as an array.
