@@ -2,6 +2,7 @@
 // closed database, and lock waits inside transactions against a writer in
 // another process.
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +75,8 @@ struct WaitCase {
   int isam;
   const char *final_value;
 };
+
+std::ostream &operator<<(std::ostream &out, const WaitCase &c) { return out << c.lock_mode; }
 
 class LockWaitInTransactionTest : public ConcurrencyTest,
                                   public ::testing::WithParamInterface<WaitCase> {};
