@@ -38,13 +38,14 @@ function(zerk2_add_layer target)
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC
-      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<INSTALL_INTERFACE:include/zerk2>)
-    target_link_libraries(${target} PRIVATE zerk2_warnings)
+      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/zerk2>)
+    # Only while building this project: the exported targets carry no -Werror.
+    target_link_libraries(${target} PRIVATE $<BUILD_INTERFACE:zerk2_warnings>)
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE
-      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<INSTALL_INTERFACE:include/zerk2>)
+      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/zerk2>)
   endif()
   add_library(zerk2::${target} ALIAS ${target})
 endfunction()
@@ -61,8 +62,9 @@ function(zerk2_link target)
 endfunction()
 
 # zerk2_add_test_suite(<name> <dir> [LABEL <label>] <libs>...): one GoogleTest
-# program of every .cpp directly in <dir>, registered with CTest case by
-# case, its cases carrying the CTest label when one is given.
+# program of every .cpp directly in <dir>, registered with CTest case by case
+# (carrying the CTest label when one is given), and once more as a whole
+# under a comma-decimal C locale (<name>.comma_locale).
 function(zerk2_add_test_suite name dir)
   cmake_parse_arguments(ARG "" "LABEL" "" ${ARGN})
   file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -70,10 +72,15 @@ function(zerk2_add_test_suite name dir)
     return()
   endif()
   add_executable(${name} ${found})
-  target_link_libraries(${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS} GTest::gtest GTest::gtest_main GTest::gmock zerk2_warnings Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS} zerk2_test_main GTest::gtest GTest::gmock zerk2_warnings Threads::Threads)
   set(properties TIMEOUT 300)
   if(ARG_LABEL)
     list(APPEND properties LABELS ${ARG_LABEL})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  add_test(NAME ${name}.comma_locale COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name}.comma_locale PROPERTIES ENVIRONMENT ZERK2_TEST_COMMA_LOCALE=1 TIMEOUT 600)
+  if(ARG_LABEL)
+    set_tests_properties(${name}.comma_locale PROPERTIES LABELS ${ARG_LABEL})
+  endif()
 endfunction()

@@ -150,6 +150,7 @@ sql::Settings Connection::settings() const {
   if (std::string v = setting("DBCENTURY"); !v.empty()) s.dbcentury = v;
   s.delimident = ifx_getenv("DELIMIDENT") != nullptr;
   s.user = session().user;
+  s.ansi = db_ && db_->ansi();
   return s;
 }
 
@@ -219,7 +220,7 @@ void Connection::drop_database(const std::string &dbname) {
   check_database_name(dbname);
   std::string path = database_file(server_.directory, dbname);
   if (db_ && db_->path() == path) close_database();
-  drop_database_file(path);
+  drop_database_file(path, dbname);
 }
 
 Statement &Connection::add_statement(const std::string &name) {

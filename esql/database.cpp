@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "esql/internal/sqlite_stmt_p.h"
 #include "esql/internal/status_p.h"
 
 namespace esql {
@@ -25,22 +26,48 @@ namespace {
 // the user version: 0 none, 1 buffered, 2 logged, 3 ANSI.
 constexpr int kApplicationId = 0x5A726B32;
 
+int pragma_int(sqlite3 *db, const char *pragma) {
+  StmtHandle st = prepare_stmt(db, pragma);
+  if (st && sqlite3_step(st.get()) == SQLITE_ROW) return sqlite3_column_int(st.get(), 0);
+  return -1;
+}
+
 // The integer a query returns; SQLite's result code when it fails.
 int query_int(sqlite3 *db, const char *sql_text, int &value) {
-  sqlite3_stmt *st = nullptr;
-  int rc = sqlite3_prepare_v2(db, sql_text, -1, &st, nullptr);
-  if (rc == SQLITE_OK) {
-    rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) {
-      value = sqlite3_column_int(st, 0);
-      rc = SQLITE_OK;
-    }
-  }
-  sqlite3_finalize(st);
-  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+  int rc = SQLITE_OK;
+  StmtHandle st = prepare_stmt(db, sql_text, 0, &rc);
+  if (!st) return rc;
+  rc = sqlite3_step(st.get());
+  if (rc == SQLITE_ROW) value = sqlite3_column_int(st.get(), 0);
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 bool file_exists(const std::string &path) { return ::access(path.c_str(), F_OK) == 0; }
+
+void remove_database_files(const std::string &path) {
+  ::unlink(path.c_str());
+  ::unlink((path + "-wal").c_str());
+  ::unlink((path + "-shm").c_str());
+  ::unlink((path + "-journal").c_str());
+}
+
+// The logging mode stored in a database this runtime made (SQLite's
+// header, our application id, a known mode); -1 for any other file.
+int stored_log_mode(sqlite3 *db) {
+  if (pragma_int(db, "PRAGMA application_id") != kApplicationId) return -1;
+  int stored = pragma_int(db, "PRAGMA user_version");
+  return stored >= 0 && stored <= 3 ? stored : -1;
+}
+
+// Read-only, so a foreign file is not changed by looking at it.
+bool is_runtime_database(const std::string &path) {
+  sqlite3 *db = nullptr;
+  bool ours = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                              nullptr) == SQLITE_OK &&
+              stored_log_mode(db) >= 0;
+  sqlite3_close_v2(db);
+  return ours;
+}
 
 // Records, while a statement compiles, which tables of the main database it
 // reads and which it changes; table locks are checked against them.
@@ -88,14 +115,10 @@ sql::Isolation default_isolation(LogMode mode) {
 
 // ---- Prepared --------------------------------------------------------------
 
-Prepared::~Prepared() {
-  for (sqlite3_stmt *s : stmts) sqlite3_finalize(s);
-}
-
 sqlite3_stmt *Prepared::stmt(std::size_t i) {
   if (dead) throw Error(-410);
-  if (stmts.size() < t.sqlite.size()) stmts.resize(t.sqlite.size(), nullptr);
-  if (stmts[i] == nullptr) {
+  if (stmts.size() < t.sqlite.size()) stmts.resize(t.sqlite.size());
+  if (!stmts[i]) {
     struct Collect {
       AccessSlot *slot;
       ~Collect() {
@@ -103,21 +126,17 @@ sqlite3_stmt *Prepared::stmt(std::size_t i) {
       }
     } collect{access};
     if (access) access->target = this;
-    int rc = sqlite3_prepare_v3(db, t.sqlite[i].c_str(), static_cast<int>(t.sqlite[i].size()),
-                                SQLITE_PREPARE_PERSISTENT, &stmts[i], nullptr);
-    if (rc != SQLITE_OK) {
-      stmts[i] = nullptr;
-      throw_sqlite(db, rc, Op::Other, nullptr);
-    }
+    int rc = SQLITE_OK;
+    stmts[i] = prepare_stmt(db, t.sqlite[i], SQLITE_PREPARE_PERSISTENT, &rc);
+    if (rc != SQLITE_OK) throw_sqlite(db, rc, Op::Other, nullptr);
   }
-  return stmts[i];
+  return stmts[i].get();
 }
 
-sqlite3_stmt *Prepared::compile_main() const {
+StmtHandle Prepared::compile_main() const {
   if (dead) throw Error(-410);
-  sqlite3_stmt *s = nullptr;
-  const std::string &text_ = t.sqlite[t.main];
-  int rc = sqlite3_prepare_v3(db, text_.c_str(), static_cast<int>(text_.size()), 0, &s, nullptr);
+  int rc = SQLITE_OK;
+  StmtHandle s = prepare_stmt(db, t.sqlite[t.main], 0, &rc);
   if (rc != SQLITE_OK) throw_sqlite(db, rc, Op::Other, nullptr);
   return s;
 }
@@ -169,10 +188,7 @@ int Database::on_busy(void *arg, int count) {
 
 void Database::drop_cache() {
   for (auto &p : lru_) {
-    for (sqlite3_stmt *&s : p->stmts) {
-      sqlite3_finalize(s);
-      s = nullptr;
-    }
+    for (StmtHandle &s : p->stmts) s.reset();
     p->dead = true;
   }
   forget_translations();
@@ -295,7 +311,8 @@ void Database::take_write_lock(Op op, std::string_view table) {
   // Only a transaction that has read but not yet written: SQLite gives it
   // no wait for the write lock (SQLITE_BUSY, or SQLITE_BUSY_SNAPSHOT once
   // the holder committed), because its snapshot might be stale by then.
-  if (!tx_open_ || sqlite3_get_autocommit(db_) || sqlite3_txn_state(db_, nullptr) != SQLITE_TXN_READ)
+  if (!tx_open_ || sqlite3_get_autocommit(db_) ||
+      sqlite3_txn_state(db_, nullptr) != SQLITE_TXN_READ)
     return;
   // A cursor still reading keeps the snapshot: it cannot be renewed.
   for (sqlite3_stmt *s = sqlite3_next_stmt(db_, nullptr); s; s = sqlite3_next_stmt(db_, s))
@@ -367,10 +384,6 @@ void exec_or_throw(sqlite3 *db, const char *text, int sqlcode, const std::string
   if (rc != SQLITE_OK) throw open_failure(db, rc, sqlcode, name);
 }
 
-void remove_files(const std::string &path) {
-  for (const char *suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
-}
-
 std::string directory_of(const std::string &path) {
   auto slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
@@ -409,7 +422,7 @@ void build_database_file(const std::string &name, const std::string &path, LogMo
                          OpenWait &wait) {
   if (::access(directory_of(path).c_str(), W_OK) != 0) throw Error(-330, system_isam(errno), name);
   std::string building = path + "-creating-" + std::to_string(::getpid());
-  remove_files(building);  // left by a process of the same id that died
+  remove_database_files(building);  // left by a process of the same id that died
   try {
     {
       Handle h;
@@ -436,7 +449,7 @@ void build_database_file(const std::string &name, const std::string &path, LogMo
     ::close(fd);
     move_into_place(building, path, name);
   } catch (...) {
-    remove_files(building);
+    remove_database_files(building);
     throw;
   }
   sync_directory(path);
@@ -499,9 +512,9 @@ std::unique_ptr<Database> open_database(const std::string &name, const std::stri
   return result;
 }
 
-void drop_database_file(const std::string &path) {
-  if (!file_exists(path)) throw Error(-329, -111);
-  remove_files(path);
+void drop_database_file(const std::string &path, const std::string &name) {
+  if (!file_exists(path) || !is_runtime_database(path)) throw Error(-329, -111, name);
+  remove_database_files(path);
 }
 
 }  // namespace esql

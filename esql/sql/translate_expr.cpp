@@ -1,40 +1,15 @@
 // Expressions: types, DESCRIBE labels, implicit conversions of literals to
-// the storage form of the column they meet, and the SQL functions that carry
-// Informix semantics into SQLite.
+// the storage form of the column they meet, operators, literals and column
+// references.  Function calls are in translate_call.cpp.
 #include <cstdint>
 #include <string>
 
 #include "client/ifxApi.h"
+#include "esql/sql/internal/expr_p.h"
 #include "esql/sql/internal/translate_p.h"
 #include "esql/value/value.h"
 
 namespace esql::sql {
-
-namespace {
-
-constexpr Type kInt{SQLINT, 4};
-constexpr Type kSmallint{SQLSMINT, 2};
-constexpr Type kFloat{SQLFLOAT, 8};
-constexpr Type kDate{SQLDATE, 4};
-constexpr Type kFloatingDecimal{SQLDECIMAL, 32 * 256 + 255};
-constexpr Type kCount{SQLDECIMAL, 15 * 256};
-
-bool is_integer_type(int16_t c) { return c == SQLSMINT || c == SQLINT || c == SQLSERIAL; }
-
-Ex make(std::string sql, Type t, std::string label = "(expression)") {
-  Ex e;
-  e.sql = std::move(sql);
-  e.type = t;
-  e.label = std::move(label);
-  return e;
-}
-
-void merge_sources(Ex &into, const Ex &from) {
-  into.sources.insert(from.sources.begin(), from.sources.end());
-  into.aggregate = into.aggregate || from.aggregate;
-}
-
-}  // namespace
 
 std::string padded(const Ex &e) {
   if (e.char_pad <= 0) return e.sql;
@@ -220,7 +195,12 @@ Ex Translator::arith(Ex a, const std::string &op, Ex b) {
     } else {
       t = kFloatingDecimal;
     }
-    if (op == "/") {
+    const bool exact = (is_exact(ta) || ta < 0) && (is_exact(tb) || tb < 0);
+    if (exact && t.code != SQLINT) {
+      // DECIMAL and MONEY (and the quotient of integers) in dec_t
+      // arithmetic: a double would make 0.1 + 0.2 differ from 0.3.
+      r = make("ifx_decarith(" + a.sql + ", '" + op + "', " + b.sql + ")", t);
+    } else if (op == "/") {
       r = make("ifx_div(" + a.sql + ", " + b.sql + ")", t);
     } else {
       r = make(sa + " " + op + " " + sb, t);
@@ -531,11 +511,24 @@ Ex Translator::datetime_literal(bool interval, const Token &at) {
 Ex Translator::column_ref(Scope &s, const std::vector<std::string> &parts, const Token &at) {
   const std::string &col = parts.back();
   const std::string qual = parts.size() >= 2 ? parts[parts.size() - 2] : std::string{};
+  // A qualifier names an alias first, in this query or any enclosing one,
+  // and only then a table by its name: `t.x` in a subquery over `t t2`
+  // is the outer t's column.
+  bool by_alias = !qual.empty();
+  for (Scope *sc = &s; by_alias; sc = sc->parent) {
+    if (!sc) {
+      by_alias = false;
+      break;
+    }
+    bool found = false;
+    for (const auto &src : sc->sources) found = found || src.alias == qual;
+    if (found) break;
+  }
   for (Scope *sc = &s; sc; sc = sc->parent) {
     const Source *hit = nullptr;
     const CatalogColumn *hitcol = nullptr;
     for (const auto &src : sc->sources) {
-      if (!qual.empty() && src.alias != qual && src.table.name != qual) continue;
+      if (!qual.empty() && src.alias != qual && (by_alias || src.table.name != qual)) continue;
       if (col == "rowid" && !src.table.view) {
         if (hit) throw Error(-324, col, at.offset);
         hit = &src;
@@ -615,7 +608,16 @@ Ex Translator::expr_primary(Scope &s) {
     }
     case Tok::Punct: {
       if (t.text != "(") syntax_error();
-      if (is_kw("select", 1)) return subquery(&s);
+      if (is_kw("select", 1)) {
+        // A subquery as a value gives one row or none (NULL); a second row
+        // is the server's -284, never a silent pick of the first.
+        Ex q = subquery(&s);
+        const std::string inner = q.sql.substr(1, q.sql.size() - 2);
+        q.sql = "(WITH zk_one(zk_v) AS (" + inner +
+                ") SELECT CASE WHEN count(*) > 1 THEN ifx_error(-284) ELSE max(zk_v) END "
+                "FROM (SELECT zk_v FROM zk_one LIMIT 2))";
+        return q;
+      }
       next();
       Ex e = expr(s);
       expect_punct(")");
@@ -714,209 +716,6 @@ Ex Translator::expr_primary(Scope &s) {
   }
   if (parts.size() > 3) syntax_error_at(start);
   return column_ref(s, parts, start);
-}
-
-Ex Translator::function_call(Scope &s, const std::string &name, const Token &at) {
-  expect_punct("(");
-  auto args_until_close = [&](std::vector<Ex> &args) {
-    if (!is_punct(")")) {
-      do args.push_back(expr(s));
-      while (accept_punct(","));
-    }
-    expect_punct(")");
-  };
-  auto finish = [](Ex r, const std::vector<Ex> &args) {
-    for (const auto &a : args) merge_sources(r, a);
-    return r;
-  };
-  auto join = [](const std::vector<Ex> &args, std::size_t from = 0) {
-    std::string r;
-    for (std::size_t i = from; i < args.size(); ++i) r += (i > from ? ", " : "") + args[i].sql;
-    return r;
-  };
-  auto need = [&](const std::vector<Ex> &args, std::size_t lo, std::size_t hi) {
-    if (args.size() < lo || args.size() > hi) throw Error(-674, name, at.offset);
-  };
-
-  // Aggregates
-  if (name == "count" || name == "sum" || name == "avg" || name == "min" || name == "max") {
-    std::string distinct;
-    if (name == "count" && accept_punct("*")) {
-      expect_punct(")");
-      Ex r = make("count(*)", kCount, "(count(*))");
-      r.aggregate = true;
-      r.kind = Ex::K::Agg;
-      r.nullable = false;
-      return r;
-    }
-    if (accept_kw("distinct") || accept_kw("unique"))
-      distinct = "DISTINCT ";
-    else
-      accept_kw("all");
-    Ex a = expr(s);
-    expect_punct(")");
-    Type t = a.type;
-    std::string fn = name;
-    if (name == "count") {
-      t = kCount;
-    } else if (name == "sum" || name == "avg") {
-      t = (a.type.code == SQLFLOAT || a.type.code == SQLSMFLOAT) ? kFloat
-          : a.type.code == SQLMONEY                              ? Type{SQLMONEY, 32 * 256 + 255}
-                                                                 : kFloatingDecimal;
-      // Exact arithmetic for DECIMAL and MONEY (and for the average of
-      // integers, a DECIMAL on a server); SQLite's own would add doubles.
-      if (a.type.code == SQLDECIMAL || a.type.code == SQLMONEY ||
-          (name == "avg" && is_exact(a.type.code)))
-        fn = "ifx_dec" + name;
-    } else if (wide_decimal(a.type)) {
-      fn = "ifx_dec" + name;  // min, max by the decimal key
-    }
-    Ex r = make(fn + "(" + distinct + a.sql + ")", t, "(" + name + ")");
-    merge_sources(r, a);
-    r.aggregate = true;
-    r.kind = Ex::K::Agg;
-    r.nullable = name != "count";
-    return r;
-  }
-  if (name == "trim") {
-    std::string mode = "both";
-    if (is_kw("leading") || is_kw("trailing") || is_kw("both")) mode = next().text;
-    std::vector<Ex> args;
-    Ex first = expr(s);
-    std::string chars = "' '";
-    Ex subject = first;
-    if (accept_kw("from")) {
-      chars = first.sql;
-      subject = expr(s);
-    } else if (mode != "both" || !is_punct(")")) {
-      // TRIM(LEADING FROM s) has no character list
-    }
-    expect_punct(")");
-    const char *fn = mode == "leading" ? "ltrim" : mode == "trailing" ? "rtrim" : "trim";
-    Ex r = make(std::string(fn) + "(" + subject.sql + ", " + chars + ")",
-                Type{SQLVCHAR, describe_len(subject.type)});
-    merge_sources(r, subject);
-    merge_sources(r, first);
-    return r;
-  }
-  if (name == "substring") {
-    Ex str = expr(s);
-    expect_kw("from");
-    Ex from = expr(s);
-    std::string len;
-    if (accept_kw("for")) len = ", " + expr(s).sql;
-    expect_punct(")");
-    Ex r = make("substr(" + padded(str) + ", " + from.sql + len + ")",
-                Type{SQLVCHAR, describe_len(str.type)});
-    merge_sources(r, str);
-    return r;
-  }
-  if (name == "extend") {
-    Ex a = expr(s);
-    int32_t q = a.type.code == SQLDTIME ? a.type.len : dt_qual(TU_YEAR, TU_DAY);
-    if (accept_punct(",")) q = qualifier(false);
-    expect_punct(")");
-    Ex r = make("ifx_extend(" + a.sql + ", " + std::to_string(a.type.code) + ", " +
-                    std::to_string(a.type.len) + ", " + std::to_string(q) + ")",
-                Type{SQLDTIME, q});
-    merge_sources(r, a);
-    return r;
-  }
-
-  std::vector<Ex> args;
-  args_until_close(args);
-  if (name == "mdy") {
-    need(args, 3, 3);
-    for (auto &a : args) type_param(a, kSmallint);
-    return finish(make("ifx_mdy(" + join(args) + ")", kDate), args);
-  }
-  if (name == "day" || name == "month" || name == "year" || name == "weekday") {
-    need(args, 1, 1);
-    type_param(args[0], kDate);
-    return finish(
-        make("ifx_" + name + "(" + args[0].sql + ", " + std::to_string(args[0].type.code) + ", " +
-                 std::to_string(args[0].type.len) + ")",
-             kSmallint),
-        args);
-  }
-  if (name == "date") {
-    need(args, 1, 1);
-    if (args[0].kind == Ex::K::String) {
-      coerce(args[0], kDate);
-      return finish(make(args[0].sql, kDate), args);
-    }
-    return finish(make("ifx_date(" + args[0].sql + ", " + std::to_string(args[0].type.code) + ", " +
-                           std::to_string(args[0].type.len) + ")",
-                       kDate),
-                  args);
-  }
-  if (name == "nvl") {
-    need(args, 2, 2);
-    coerce(args[1], args[0].type);
-    Type t = args[0].type.code >= 0 ? args[0].type : args[1].type;
-    Ex r = make("coalesce(" + join(args) + ")", t);
-    r.char_pad = args[0].char_pad;
-    return finish(std::move(r), args);
-  }
-  if (name == "decode") {
-    if (args.size() < 3) throw Error(-674, name, at.offset);
-    std::string sql = "CASE";
-    std::size_t i = 1;
-    for (; i + 1 < args.size(); i += 2) {
-      coerce(args[i], args[0].type);
-      sql += " WHEN " + args[0].sql + " = " + args[i].sql + " THEN " + args[i + 1].sql;
-    }
-    if (i < args.size()) sql += " ELSE " + args[i].sql;
-    return finish(make(sql + " END", args[2].type), args);
-  }
-  if (name == "length" || name == "len" || name == "char_length" || name == "octet_length") {
-    need(args, 1, 1);
-    return finish(make("ifx_length(" + args[0].sql + ")", kInt), args);
-  }
-  if (name == "upper" || name == "lower") {
-    need(args, 1, 1);
-    Ex r = make(name + "(" + args[0].sql + ")", args[0].type);
-    r.char_pad = args[0].char_pad;
-    return finish(std::move(r), args);
-  }
-  if (name == "round" || name == "trunc") {
-    need(args, 1, 2);
-    const Type t = args[0].type.code == SQLFLOAT || args[0].type.code == SQLSMFLOAT
-                       ? kFloat
-                       : kFloatingDecimal;
-    return finish(
-        make("ifx_" + name + "(" + args[0].sql + ", " + (args.size() > 1 ? args[1].sql : "0") + ")",
-             t),
-        args);
-  }
-  if (name == "mod") {
-    need(args, 2, 2);
-    return finish(make("ifx_mod(" + join(args) + ")", kInt), args);
-  }
-  if (name == "abs") {
-    need(args, 1, 1);
-    return finish(make("abs(" + args[0].sql + ")", args[0].type), args);
-  }
-  if (name == "substr") {
-    need(args, 2, 3);
-    return finish(make("substr(" + padded(args[0]) + ", " + join(args, 1) + ")",
-                       Type{SQLVCHAR, describe_len(args[0].type)}),
-                  args);
-  }
-  if (name == "sqrt" || name == "exp" || name == "log10" || name == "logn" || name == "pow" ||
-      name == "power") {
-    const std::string fn = name == "logn" ? "ln" : name == "power" ? "pow" : name;
-    need(args, 1, fn == "pow" ? 2 : 1);
-    return finish(make(fn + "(" + join(args) + ")", kFloat), args);
-  }
-  if (name == "replace") {
-    need(args, 2, 3);
-    return finish(make("replace(" + args[0].sql + ", " + args[1].sql + ", " +
-                           (args.size() > 2 ? args[2].sql : "''") + ")",
-                       Type{SQLVCHAR, 255}),
-                  args);
-  }
-  throw Error(-674, name, at.offset);
 }
 
 }  // namespace esql::sql

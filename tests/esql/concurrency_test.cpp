@@ -31,7 +31,8 @@ TEST_F(ConcurrencyTest, EightProcessesOpenAClosedDatabaseAtOnce) {
       openers.push_back(std::make_unique<Child>([i](int fd) {
         int rc = sqli_connect_open(1, 0, "shared@testsrv", "c", nullptr, 0);
         if (rc == 0) rc = sqli_exec_immed("set lock mode to wait 10");  // the writers queue
-        if (rc == 0) rc = sqli_exec_immed(("insert into t values (" + std::to_string(i) + ")").c_str());
+        if (rc == 0)
+          rc = sqli_exec_immed(("insert into t values (" + std::to_string(i) + ")").c_str());
         report(fd, rc);
         report(fd, isam());
         return 0;

@@ -118,7 +118,8 @@ TEST_F(CrashTest, TransactionRolledBackByTheEngineIsReportedAndNotContinued) {
     std::string pad(1900, 'x');
     int rc = 0;
     for (int i = 1; i < 100000 && rc == 0; ++i)
-      rc = sqli_exec_immed(("insert into t values (" + std::to_string(i) + ", '" + pad + "')").c_str());
+      rc = sqli_exec_immed(
+          ("insert into t values (" + std::to_string(i) + ", '" + pad + "')").c_str());
     report(fd, rc);
     report(fd, isam());
     report(fd, sqli_exec_immed("insert into t values (-1, 'after')"));

@@ -117,8 +117,8 @@ class FaultVfs {
       step();
       File *f = file(pf);
       if (held(f)) {
-        f->pending->push_back({off, std::string(static_cast<const char *>(buf),
-                                                static_cast<std::size_t>(amt))});
+        f->pending->push_back(
+            {off, std::string(static_cast<const char *>(buf), static_cast<std::size_t>(amt))});
         return SQLITE_OK;
       }
       return f->real()->pMethods->xWrite(f->real(), buf, amt, off);
@@ -143,7 +143,9 @@ class FaultVfs {
           *size = std::max(*size, p.offset + static_cast<sqlite3_int64>(p.bytes.size()));
       return rc;
     };
-    m.xLock = [](sqlite3_file *f, int l) { return file(f)->real()->pMethods->xLock(file(f)->real(), l); };
+    m.xLock = [](sqlite3_file *f, int l) {
+      return file(f)->real()->pMethods->xLock(file(f)->real(), l);
+    };
     m.xUnlock = [](sqlite3_file *f, int l) {
       return file(f)->real()->pMethods->xUnlock(file(f)->real(), l);
     };
@@ -165,7 +167,9 @@ class FaultVfs {
     m.xShmLock = [](sqlite3_file *f, int offset, int n, int flags) {
       return file(f)->real()->pMethods->xShmLock(file(f)->real(), offset, n, flags);
     };
-    m.xShmBarrier = [](sqlite3_file *f) { file(f)->real()->pMethods->xShmBarrier(file(f)->real()); };
+    m.xShmBarrier = [](sqlite3_file *f) {
+      file(f)->real()->pMethods->xShmBarrier(file(f)->real());
+    };
     m.xShmUnmap = [](sqlite3_file *f, int del) {
       return file(f)->real()->pMethods->xShmUnmap(file(f)->real(), del);
     };

@@ -79,7 +79,8 @@ TEST_F(HostileInputTest, DescriptorWithoutItsEntriesIsRefused) {
   negative.sqld = -1;
   ifx_cursor_t *ins = sqli_prep(1, "ins", "insert into t values (?)", nullptr, nullptr, -1, 1, 0);
   ifx_cursor_t *one = sqli_prep(1, "one", "select a from t", nullptr, nullptr, -1, 1, 0);
-  ifx_cursor_t *sel = sqli_prep(1, "sel", "select a from t where a = ?", nullptr, nullptr, -1, 1, 0);
+  ifx_cursor_t *sel =
+      sqli_prep(1, "sel", "select a from t where a = ?", nullptr, nullptr, -1, 1, 0);
   ASSERT_TRUE(ins && one && sel);
   for (ifx_sqlda_t *bad : {&lying, &negative}) {
     EXPECT_EQ(sqli_exec(1, ins, bad, nullptr, nullptr, nullptr, nullptr, nullptr, 0), -254);

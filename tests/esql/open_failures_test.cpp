@@ -40,15 +40,14 @@ TEST_F(OpenFailureTest, EachCauseHasItsOwnIsamCode) {
       {"missing", [](OpenFailureTest &) {}, -111},
       {"foreign", [](OpenFailureTest &t) { t.raw("foreign", "create table x (a)"); }, -111},
       {"damaged",
-       [](OpenFailureTest &t) {
-         std::ofstream(t.file("damaged")) << std::string(8192, 'z');
-       },
+       [](OpenFailureTest &t) { std::ofstream(t.file("damaged")) << std::string(8192, 'z'); },
        -105},
       // Ours (the marks are set), but its catalog was never made.
       {"incomplete",
        [](OpenFailureTest &t) {
-         t.raw("incomplete", "pragma application_id = 1517447986; pragma user_version = 2;"
-                             "create table x (a)");
+         t.raw("incomplete",
+               "pragma application_id = 1517447986; pragma user_version = 2;"
+               "create table x (a)");
        },
        -105},
   };
