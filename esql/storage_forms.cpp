@@ -38,7 +38,6 @@ std::size_t varchar_max(int32_t sqllen) {
   return static_cast<std::size_t>(sqllen > 255 ? (sqllen & 255) : sqllen);
 }
 
-
 // A value stored as column storage `type` (SQLite class) read by the
 // declared Informix type.
 template <class Get>

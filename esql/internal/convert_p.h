@@ -31,18 +31,15 @@ inline bool is_text_type(int t) {
   }
 }
 
-
 inline int plain_type(int16_t sqltype) {
   int t = sqltype;
   if (t >= SQLNONULL && t < SQLNONULL + SQLMAXTYPES) t &= SQLTYPE;
   return t;
 }
 
-
 inline void check(int rc) {
   if (rc < 0) throw Error(rc);
 }
-
 
 inline std::string_view trim_blanks(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);

@@ -18,9 +18,7 @@ inline constexpr Type kDate{SQLDATE, 4};
 inline constexpr Type kFloatingDecimal{SQLDECIMAL, 32 * 256 + 255};
 inline constexpr Type kCount{SQLDECIMAL, 15 * 256};
 
-inline bool is_integer_type(int16_t c) {
-  return c == SQLSMINT || c == SQLINT || c == SQLSERIAL;
-}
+inline bool is_integer_type(int16_t c) { return c == SQLSMINT || c == SQLINT || c == SQLSERIAL; }
 
 inline Ex make(std::string sql, Type t, std::string label = "(expression)") {
   Ex e;
