@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "esql/internal/sqlite_stmt_p.h"
 #include "esql/internal/status_p.h"
 
 namespace esql {
@@ -29,20 +30,15 @@ std::vector<Step> query_plan(sqlite3 *db, const std::string &sqlite_text, Prepar
     }
   } collect{names ? names->access : nullptr};
   if (collect.slot) collect.slot->target = names;
-  sqlite3_stmt *st = nullptr;
-  if (sqlite3_prepare_v2(db, q.c_str(), static_cast<int>(q.size()), &st, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(st);
-    return steps;
-  }
-  while (sqlite3_step(st) == SQLITE_ROW) {
+  StmtHandle st = prepare_stmt(db, q);
+  if (!st) return steps;
+  while (sqlite3_step(st.get()) == SQLITE_ROW) {
     Step s;
-    s.id = sqlite3_column_int(st, 0);
-    s.parent = sqlite3_column_int(st, 1);
-    const unsigned char *d = sqlite3_column_text(st, 3);
-    s.detail = d ? reinterpret_cast<const char *>(d) : "";
+    s.id = sqlite3_column_int(st.get(), 0);
+    s.parent = sqlite3_column_int(st.get(), 1);
+    s.detail = column_string(st.get(), 3);
     steps.push_back(std::move(s));
   }
-  sqlite3_finalize(st);
   return steps;
 }
 

@@ -4,17 +4,10 @@
 
 namespace esql {
 
-TableFacts::~TableFacts() { clear(); }
-
-void TableFacts::clear() noexcept {
-  for (auto &[name, r] : rows_) sqlite3_finalize(r.max_rowid);
-  rows_.clear();
-  indexes_.clear();
-}
-
 void TableFacts::use_generation(uint64_t generation) {
   if (have_generation_ && generation == generation_) return;
-  clear();
+  rows_.clear();
+  indexes_.clear();
   generation_ = generation;
   have_generation_ = true;
 }
@@ -38,19 +31,16 @@ int64_t TableFacts::rows(const std::string &name) {
       q += ch;
     }
     q += "\"";
-    if (sqlite3_prepare_v3(db_, q.c_str(), static_cast<int>(q.size()), SQLITE_PREPARE_PERSISTENT,
-                           &r.max_rowid, nullptr) != SQLITE_OK) {
-      sqlite3_finalize(r.max_rowid);
-      r.max_rowid = nullptr;
-    }
+    r.max_rowid = prepare_stmt(db_, q, SQLITE_PREPARE_PERSISTENT);
   }
-  if (r.max_rowid == nullptr) return -1;
+  sqlite3_stmt *st = r.max_rowid.get();
+  if (st == nullptr) return -1;
   const uint64_t version = data_version();
   const int64_t changes = sqlite3_total_changes64(db_);
   if (r.known && r.data_version == version && r.changes == changes) return r.count;
-  const bool row = sqlite3_step(r.max_rowid) == SQLITE_ROW;
-  const int64_t n = row ? sqlite3_column_int64(r.max_rowid, 0) : -1;
-  sqlite3_reset(r.max_rowid);
+  const bool row = sqlite3_step(st) == SQLITE_ROW;
+  const int64_t n = row ? sqlite3_column_int64(st, 0) : -1;
+  sqlite3_reset(st);
   // A step that failed (a lock) is asked again next time.
   r.known = row;
   r.count = n;
@@ -65,23 +55,21 @@ TableFacts::IndexShape TableFacts::index(const std::string &table, const std::st
   key += index;
   if (auto it = indexes_.find(key); it != indexes_.end()) return it->second;
   IndexShape shape;
-  sqlite3_stmt *st = nullptr;
   const char *q =
       "SELECT l.\"unique\", (SELECT count(*) FROM pragma_index_info(?2)) FROM "
       "pragma_index_list(?1) l "
       "WHERE l.name = ?2";
   bool answered = false;
-  if (sqlite3_prepare_v2(db_, q, -1, &st, nullptr) == SQLITE_OK) {
-    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, index.c_str(), -1, SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(st);
+  if (StmtHandle st = prepare_stmt(db_, q)) {
+    sqlite3_bind_text(st.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st.get(), 2, index.c_str(), -1, SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st.get());
     if (rc == SQLITE_ROW) {
-      shape.unique = sqlite3_column_int(st, 0) != 0;
-      shape.columns = sqlite3_column_int(st, 1);
+      shape.unique = sqlite3_column_int(st.get(), 0) != 0;
+      shape.columns = sqlite3_column_int(st.get(), 1);
     }
     answered = rc == SQLITE_ROW || rc == SQLITE_DONE;
   }
-  sqlite3_finalize(st);
   if (answered) indexes_.emplace(std::move(key), shape);
   return shape;
 }

@@ -18,6 +18,8 @@
 #include <map>
 #include <string>
 
+#include "esql/internal/sqlite_stmt_p.h"
+
 namespace esql {
 
 class TableFacts {
@@ -25,7 +27,7 @@ class TableFacts {
   explicit TableFacts(sqlite3 *db) : db_(db) {}
   TableFacts(const TableFacts &) = delete;
   TableFacts &operator=(const TableFacts &) = delete;
-  ~TableFacts();
+  ~TableFacts() = default;
 
   // Drops everything when the schema generation moved since the last call.
   void use_generation(uint64_t generation);
@@ -42,13 +44,12 @@ class TableFacts {
 
  private:
   struct Rows {
-    sqlite3_stmt *max_rowid = nullptr;  // null: no such table
+    StmtHandle max_rowid;  // empty: no such table
     int64_t count = -1;
     bool known = false;
     uint64_t data_version = 0;
     int64_t changes = 0;
   };
-  void clear() noexcept;
   uint64_t data_version();
 
   sqlite3 *db_;
