@@ -38,8 +38,7 @@ inline long long bench_iterations(long long fallback) {
 class BenchServer {
  public:
   BenchServer() {
-    std::string tmpl =
-        (std::filesystem::temp_directory_path() / "zerk2_bench_XXXXXX").string();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zerk2_bench_XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) std::abort();
     dir_ = tmpl;
     std::filesystem::create_directories(dir_ + "/srv");

@@ -223,13 +223,13 @@ TEST_F(DialectTest, EstimatesOfNewTextsFollowChangesToTheTable) {
   for (int i = 0; i < 20; ++i) exec("insert into customer (customer_num, lname) values (0, 'x')");
   EXPECT_EQ(rows_of("select fname from customer"), 23);
   sqlite3 *other = nullptr;
-  ASSERT_EQ(sqlite3_open(esql::current_connection()->database().path().c_str(), &other),
-            SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(other,
-                         "WITH RECURSIVE n(x) AS (SELECT 24 UNION ALL SELECT x + 1 FROM n WHERE x < "
-                         "40) INSERT INTO customer (customer_num, lname) SELECT x, 'y' FROM n",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK)
+  ASSERT_EQ(sqlite3_open(esql::current_connection()->database().path().c_str(), &other), SQLITE_OK);
+  EXPECT_EQ(
+      sqlite3_exec(other,
+                   "WITH RECURSIVE n(x) AS (SELECT 24 UNION ALL SELECT x + 1 FROM n WHERE x < "
+                   "40) INSERT INTO customer (customer_num, lname) SELECT x, 'y' FROM n",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK)
       << sqlite3_errmsg(other);
   sqlite3_close(other);
   EXPECT_EQ(rows_of("select company from customer"), 40);
