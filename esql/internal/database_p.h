@@ -27,6 +27,7 @@
 #include "esql/internal/locks_p.h"
 #include "esql/internal/status_p.h"
 #include "esql/internal/sqlite_stmt_p.h"
+#include "esql/internal/table_facts_p.h"
 #include "esql/sql/translator.h"
 
 namespace esql {
@@ -94,6 +95,8 @@ class Database {
   // every statement is -458 until COMMIT (-458) or ROLLBACK ends it.
   bool tx_lost() const { return tx_open_ && sqlite3_get_autocommit(db_) != 0; }
   sql::CatalogReader &catalog() { return catalog_; }
+  // Table sizes and index shapes for estimates, valid for the current schema.
+  TableFacts &table_facts();
 
   // The translation of text, from the cache when the schema has not moved.
   std::shared_ptr<Prepared> prepare(std::string_view text, const sql::Settings &settings);
@@ -186,6 +189,7 @@ class Database {
   uint64_t translations_ = 0;
   uint64_t epoch_;
   sql::CatalogReader catalog_;
+  TableFacts facts_;
   uint64_t generation_ = 0;
   sql::Settings settings_;
   // Most recently used first; the map's keys are the texts of its entries.
