@@ -42,11 +42,7 @@ class CachedUpdatesTest : public TableTest {
     for (d.First(); !d.Eof; d.Next()) out.push_back(name(d));
     return out;
   }
-  static const Rows kFetched;
 };
-
-const Rows CachedUpdatesTest::kFetched = {"1|ann|city of ann", "2|bob|city of bob",
-                                          "3|cy|city of cy"};
 
 TEST_F(CachedUpdatesTest, UpdatesPendingAnswersFalseBeforeTheFirstOpen) {
   auto t = people_table();
@@ -69,12 +65,12 @@ TEST_F(CachedUpdatesTest, ChangesStayInTheCacheAndTurningCachedUpdatesOffDiscard
   EXPECT_TRUE(sent.starting("update").empty());
   EXPECT_TRUE(sent.starting("insert").empty());
   EXPECT_TRUE(sent.starting("delete").empty());
-  EXPECT_EQ(people(), kFetched);
+  EXPECT_EQ(people(), kPeople);
   EXPECT_EQ(names(*t), (Rows{"bea", "cy", "dan"}));
   t->CachedUpdates = false;
   EXPECT_FALSE(t->UpdatesPending);
   EXPECT_EQ(names(*t), (Rows{"bob", "cy", "ann"})) << "the deleted row comes back at the end";
-  EXPECT_EQ(people(), kFetched);
+  EXPECT_EQ(people(), kPeople);
 }
 
 TEST_F(CachedUpdatesTest, OnlyDeletedRowsShownStandsOnTheFirstOfThem) {
@@ -228,7 +224,7 @@ TEST_F(CachedUpdatesTest, AHandlerThatNeverAssignsTheActionStopsAtTheFirstRowWit
   EXPECT_NO_THROW(t->ApplyUpdates());
   EXPECT_EQ(calls, 1) << "the walk went on after uaFail";
   EXPECT_TRUE(sent.all().empty());
-  EXPECT_EQ(people(), kFetched) << "the hidden list was applied after the visible one stopped";
+  EXPECT_EQ(people(), kPeople) << "the hidden list was applied after the visible one stopped";
   EXPECT_TRUE(t->UpdatesPending);
 }
 
@@ -254,7 +250,7 @@ TEST_F(CachedUpdatesTest, TheActionIsKeptFromRowToRowAndSkippedRowsStayPending) 
   EXPECT_EQ(t->UpdateStatus(), host::usModified);
   go_to(*t, "cyd");
   EXPECT_EQ(t->UpdateStatus(), host::usUnmodified) << "confirmed at once";
-  EXPECT_EQ(people(), kFetched) << "the handler wrote nothing";
+  EXPECT_EQ(people(), kPeople) << "the handler wrote nothing";
 }
 
 // A NOT NULL column refuses a cached NULL: the error handler decides.
@@ -363,7 +359,7 @@ TEST_F(CachedUpdatesTest, CancelUpdatesRestoresEveryRowAndFreesTheInserted) {
   EXPECT_FALSE(t->UpdatesPending);
   EXPECT_EQ(names(*t), (Rows{"ann", "bob", "cy"}));
   t->ApplyUpdates();
-  EXPECT_EQ(people(), kFetched);
+  EXPECT_EQ(people(), kPeople);
 }
 
 TEST_F(CachedUpdatesTest, TheOperationsDoNothingWithoutCachedUpdatesOrWhileClosed) {

@@ -18,6 +18,9 @@ namespace zerk2::dataset_test {
 
 using Rows = std::vector<std::string>;
 
+// The people rows as the fixture writes them, "id|name|city".
+inline const Rows kPeople = {"1|ann|city of ann", "2|bob|city of bob", "3|cy|city of cy"};
+
 // A table whose update table and visible rows the tests can see.
 class TestTable : public TITable {
  public:
