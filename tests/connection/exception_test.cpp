@@ -21,24 +21,24 @@ struct Codes {
 
 TEST(IfxExceptionKinds, FollowTheSqlAndIsamCodes) {
   const Codes cases[] = {
-      {-244, -107, true, false, false},   // fetch of a locked row
-      {-346, -154, true, false, false},   // update waited for a lock and gave up
-      {-289, -107, true, false, false},   // LOCK TABLE refused
-      {-263, 0, true, false, false},      // row lock for update
-      {-329, -113, true, false, false},   // database held exclusively elsewhere
-      {-239, -100, false, true, false},   // duplicate in a unique index
-      {-268, -100, false, true, false},   // unique constraint
-      {-346, -100, false, true, false},   // update made a duplicate key
-      {-391, 0, false, true, false},      // NULL into a NOT NULL column
-      {-530, 0, false, true, false},      // check constraint
-      {-691, -111, false, true, false},   // missing parent row (ISAM no record found)
-      {-329, -111, false, false, true},   // no such database
-      {-692, 0, false, true, false},      // parent still referenced
-      {-206, -111, false, false, true},   // no such table
-      {-217, 0, false, false, true},      // no such column
-      {-319, 0, false, false, true},      // no such index
-      {-201, 0, false, false, false},     // syntax error: none of them
-      {-1213, 0, false, false, false},    // conversion
+      {-244, -107, true, false, false},  // fetch of a locked row
+      {-346, -154, true, false, false},  // update waited for a lock and gave up
+      {-289, -107, true, false, false},  // LOCK TABLE refused
+      {-263, 0, true, false, false},     // row lock for update
+      {-329, -113, true, false, false},  // database held exclusively elsewhere
+      {-239, -100, false, true, false},  // duplicate in a unique index
+      {-268, -100, false, true, false},  // unique constraint
+      {-346, -100, false, true, false},  // update made a duplicate key
+      {-391, 0, false, true, false},     // NULL into a NOT NULL column
+      {-530, 0, false, true, false},     // check constraint
+      {-691, -111, false, true, false},  // missing parent row (ISAM no record found)
+      {-329, -111, false, false, true},  // no such database
+      {-692, 0, false, true, false},     // parent still referenced
+      {-206, -111, false, false, true},  // no such table
+      {-217, 0, false, false, true},     // no such column
+      {-319, 0, false, false, true},     // no such index
+      {-201, 0, false, false, false},    // syntax error: none of them
+      {-1213, 0, false, false, false},   // conversion
   };
   for (const Codes &c : cases) {
     const EIfxException e("SQL %d", {c.sqlcode}, c.sqlcode, c.isam, 0);
