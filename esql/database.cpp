@@ -308,6 +308,14 @@ std::unique_ptr<Database> open_database(const std::string &name, const std::stri
   } else {
     int stored = stored_log_mode(db);
     if (stored < 0) throw Error(-329, -111, name);
+    // A database made before sysconstraints joined the catalog gets it (and
+    // nothing else changes); a file that cannot be written stays as it is.
+    if (pragma_int(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'sysconstraints'") == 0) {
+      try {
+        sql::install_catalog(db);
+      } catch (const sql::Error &) {
+      }
+    }
     mode = static_cast<LogMode>(stored);
   }
   sqlite3_exec(db, "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
