@@ -238,7 +238,10 @@ bool TIfxCursor::Fetch(ifx_fetch_dir_t Direction, int Value) {
   ifx_fetch_spec_t spec{Value, static_cast<std::int32_t>(Direction), 0};
   if (!SetConnection()) return false;
   const int rc = sqli_curs_fetch(1, FCursorHandle, nullptr, FOutSqlda, nullptr, &spec);
-  const bool result = rc != SQLNOTFOUND && check_status(kLabelFetchCursor);
+  // A failed fetch delivered no row, whatever an error handler answers:
+  // reporting one would cache the previous row again, and FetchAll would
+  // never end.
+  const bool result = rc != SQLNOTFOUND && check_status(kLabelFetchCursor) && rc >= 0;
   SetSqlcaProperties();
   FDatabase->SetConnect(true);
   return result;

@@ -164,6 +164,30 @@ TEST_F(CursorTest, NormalCursorRefusesToScroll) {
       << message;
 }
 
+TEST_F(CursorTest, AnErrorHandlerDecidesWhatAFailedCallReturns) {
+  make_rows(2);
+  std::vector<std::string> seen;
+  bool answer = false;
+  database_->OnError = [&](host::TObject *, int, int, std::string text, bool &cont) {
+    seen.push_back(text);
+    cont = answer;
+  };
+  auto c = open_nums();
+  ASSERT_TRUE(c->FetchNext());
+  EXPECT_FALSE(c->FetchPrevious()) << "the handler's answer, no exception";
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0].find("(Fetch Cursor: "), std::string::npos) << seen[0];
+  // A handler that goes on does not turn a failed fetch into a row: the
+  // scan ends instead of caching the last row again and again.
+  answer = true;
+  EXPECT_FALSE(c->FetchPrevious());
+  database_->StartTransaction();
+  auto closed = open_nums(ctNormal);
+  database_->Commit();  // closes a cursor without hold
+  EXPECT_EQ(closed->FetchAll(), 0);
+  EXPECT_EQ(seen.size(), 3u);
+}
+
 TEST_F(CursorTest, OnlyHoldCursorsStayOpenAcrossACommit) {
   make_rows(3);
   for (TIfxCursorType type : {ctNormal, ctNormalWithHold, ctScroll, ctScrollWithHold}) {
