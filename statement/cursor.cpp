@@ -41,8 +41,12 @@ TIfxCursor::~TIfxCursor() {
   // Close, then give the declared cursor and the prepared statement back
   // while the database is open: the short-lived cursors of a table would
   // otherwise leave them behind in the runtime.  Nothing may escape.
+  // Only an open cursor on an open database is closed: Close's own first
+  // step would open a closed database, which a dying cursor must not do.
   try {
-    Close();
+    if (FCursorOpen && FDatabase != nullptr &&
+        !FDatabase->GetComponentState().contains(host::csDestroying) && FDatabase->GetActive())
+      Close();
   } catch (...) {
   }
   free_cursor();
@@ -165,6 +169,9 @@ bool TIfxCursor::check_status(const char *Label) {
 void TIfxCursor::Prepare() {
   if (FCursorHandle != nullptr && !FSQLChanged) return;
   if (GetPrepared()) UnPrepare();
+  // Cached rows have the shape of the previous text; a copy of them sized by
+  // the new description would read past their ends.
+  free_lists();
   // The statement hands the old descriptor back when it describes anew.
   release_columns();
   TIfxStatement::Prepare();

@@ -275,6 +275,27 @@ TEST_F(CursorTest, DestroyedCursorGivesItsCursorBackToTheRuntime) {
   sqli_curs_free(1, again);
 }
 
+TEST_F(CursorTest, DestroyingACursorLeavesAClosedDatabaseClosed) {
+  make_rows(1);
+  auto c = open_nums();
+  database_->Connected = false;
+  c.reset();
+  EXPECT_FALSE(database_->Connected);
+}
+
+TEST_F(CursorTest, PreparingAnotherTextDropsTheRowsOfTheOldOne) {
+  make_rows(2);
+  auto c = cursor("select id from nums order by id");
+  c->Open();
+  c->FetchAll();
+  c->Close();
+  c->SetSQL("select id, name, qty from nums");
+  c->SetSQLChanged(true);
+  c->Prepare();
+  EXPECT_EQ(c->GetBufferList(), nullptr);
+  EXPECT_THROW(c->GetRecordPointer(1), EIfxException);
+}
+
 TEST_F(CursorTest, UnPrepareFreesTheStatementAndTheCursor) {
   make_rows(1);
   auto c = open_nums();
