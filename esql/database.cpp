@@ -296,6 +296,13 @@ std::unique_ptr<Database> open_database(const std::string &name, const std::stri
     }
   } closer{db};
   sqlite3_extended_result_codes(db, 1);
+  // The write-ahead log and its index stay on disk when the last handle of
+  // the process closes, so an open of a database opened before creates no
+  // file.  The close still checkpoints the log into the database, and with
+  // a size limit set it cuts the log to nothing; while open, a log that
+  // grew past the limit is cut back to it after a checkpoint.
+  int persist_wal = 1;
+  sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist_wal);
   if (create) {
     char sql_text[160];
     std::snprintf(sql_text, sizeof sql_text, "PRAGMA application_id=%d; PRAGMA user_version=%d;",
@@ -316,7 +323,9 @@ std::unique_ptr<Database> open_database(const std::string &name, const std::stri
     if (stored < 0) throw Error(-329, -111, name);
     mode = static_cast<LogMode>(stored);
   }
-  sqlite3_exec(db, "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+  sqlite3_exec(
+      db, "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA journal_size_limit=67108864;",
+      nullptr, nullptr, nullptr);
   if (exclusive) {
     // Other connections, of this process or another, cannot open the
     // database while this one holds it.
