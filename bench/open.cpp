@@ -74,8 +74,7 @@ ZERK2_MEASURED int64_t measured_runtime_open() {
 
 ZERK2_MEASURED int64_t measured_raw_open(const char *file) {
   sqlite3 *db = nullptr;
-  if (sqlite3_open_v2(file, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-      SQLITE_OK)
+  if (sqlite3_open_v2(file, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     std::abort();
   sqlite3_stmt *st = nullptr;
   sqlite3_prepare_v2(db, "SELECT id, c, vc, i, d, f, dt, ts FROM t", -1, &st, nullptr);
