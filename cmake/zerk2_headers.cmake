@@ -29,6 +29,7 @@ set(ZERK2_PUBLIC_HEADERS
   host/rtl/object.h
   host/rtl/property.h
   host/rtl/registry.h
+  host/rtl/scope_guard.h
   host/rtl/set.h
   host/rtl/stream.h
   host/rtl/strings.h

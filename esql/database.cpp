@@ -143,7 +143,8 @@ Database::Database(std::string name, std::string path, sqlite3 *handle, LogMode 
       locks_(LockSpace::of(path_)),
       isolation_(default_isolation(mode)),
       epoch_(next_epoch()),
-      catalog_(handle) {
+      catalog_(handle),
+      facts_(handle) {
   generation_ = catalog_.generation();
   sqlite3_busy_handler(db_, &Database::on_busy, this);
   // Installed once, before any statement exists: setting an authorizer
@@ -202,6 +203,11 @@ std::shared_ptr<Prepared> Database::prepare(std::string_view text, const sql::Se
   // prepare: its translation depended on the catalog it changed.
   if (!p->t.changes_catalog) cache_.emplace(std::move(key), p);
   return p;
+}
+
+TableFacts &Database::table_facts() {
+  facts_.use_generation(catalog_.generation());
+  return facts_;
 }
 
 void Database::exec(const char *sqlite_text) {

@@ -170,6 +170,7 @@ Op op_of(int statement_type) {
 std::shared_ptr<Prepared> translate_on(Connection &c, std::string_view text) {
   Database *db = c.database_or_null();
   if (db == nullptr) return c.translate_without_database(text);
+  sql::CatalogReader::Pin pin(db->catalog());
   std::shared_ptr<Prepared> p = db->prepare(text, c.settings());
   if (p->t.action == sql::Action::Run && !p->t.changes_catalog) report_estimates(*db, *p);
   return p;

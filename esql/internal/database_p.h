@@ -25,6 +25,7 @@
 
 #include "esql/internal/locks_p.h"
 #include "esql/internal/sqlite_stmt_p.h"
+#include "esql/internal/table_facts_p.h"
 #include "esql/sql/translator.h"
 
 namespace esql {
@@ -85,6 +86,8 @@ class Database {
   bool ansi() const { return mode_ == LogMode::Ansi; }
   bool in_transaction() const { return tx_open_; }
   sql::CatalogReader &catalog() { return catalog_; }
+  // Table sizes and index shapes for estimates, valid for the current schema.
+  TableFacts &table_facts();
 
   // The translation of text, from the cache when the schema has not moved.
   std::shared_ptr<Prepared> prepare(std::string_view text, const sql::Settings &settings);
@@ -162,6 +165,7 @@ class Database {
   uint64_t translations_ = 0;
   uint64_t epoch_;
   sql::CatalogReader catalog_;
+  TableFacts facts_;
   uint64_t generation_ = 0;
   sql::Settings settings_;
   std::unordered_map<std::string, std::shared_ptr<Prepared>> cache_;
