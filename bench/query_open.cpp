@@ -101,8 +101,7 @@ void BM_RawOpenFirst20(benchmark::State &state) {
   std::int64_t sink = 0;
   for (auto _ : state) {
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(s.table.file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                    nullptr);
+    sqlite3_open_v2(s.table.file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, bench::kFetchSelect, -1, &st, nullptr);
     for (int n = 0; n < kShown && sqlite3_step(st) == SQLITE_ROW; ++n) {
