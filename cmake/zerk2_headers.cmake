@@ -8,6 +8,7 @@ set(ZERK2_PUBLIC_HEADERS
   connection/database.h
   connection/ifx_connection.h
   connection/ifx_exception.h
+  connection/transaction.h
   statement/blob_stream.h
   statement/buffer_list.h
   statement/cursor.h
