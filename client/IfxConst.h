@@ -87,6 +87,36 @@ inline constexpr const char *kMsgBlobNotAllowed = "SQL-Type SQLBYTES or SQLTEXT 
 inline constexpr int kStatementTypeSelect = 0;
 inline constexpr int kStatementTypeExecProcedure = 56;
 
+// ---- Cursors and blob streams ---------------------------------------------
+
+// Cursor names are this prefix and eight upper-case hexadecimal digits.
+inline constexpr const char *kCursorNamePrefix = "C";
+
+// Status labels of the cursor operations; those ending in ": " are followed
+// by the statement text.
+inline constexpr const char *kLabelLocateCursor = "Locate Cursor";
+inline constexpr const char *kLabelDeclareCursor = "Declare Dynamic Cursor";
+inline constexpr const char *kLabelFreeCursor = "Free Cursor";
+inline constexpr const char *kLabelOpenCursor = "Open Cursor: ";
+inline constexpr const char *kLabelCloseCursor = "Close Cursor: ";
+inline constexpr const char *kLabelFetchCursor = "Fetch Cursor: ";
+
+// Fixed messages of cursors and blob streams.
+inline constexpr const char *kMsgCursorInvalidStatementType =
+    "TIfxCursor.Open: Invalid StatementType";
+inline constexpr const char *kMsgNotPrepared = "SQL-Statement not prepared: %s";
+inline constexpr const char *kMsgNoRowCache =
+    "TIfxCursor.%s: No row cache (the cursor is not open or is a scroll cursor)";
+inline constexpr const char *kMsgIllegalBlobFieldType = "Illegal Blob-Fieldtype";
+inline constexpr const char *kMsgIllegalBlobStreamMode = "Illegal BlobStream Mode";
+// What a dataset reports when CreateBlobStream gave it no stream.
+inline constexpr const char *kMsgNoBlobStream = "Blob stream could not be created";
+
+// Declaration flags of the cursor types.
+inline constexpr int kCursorFlagsNormal = 0;
+inline constexpr int kCursorFlagsHold = 4096;
+inline constexpr int kCursorFlagsScroll = 32;
+
 }  // namespace zerk2
 
 #endif  // ZERK2_CLIENT_IFXCONST_H

@@ -61,13 +61,16 @@ function(zerk2_link target)
 endfunction()
 
 # zerk2_add_test_suite(<name> <dir> <libs>...): one GoogleTest program of
-# every .cpp directly in <dir>, registered with CTest case by case.
+# every .cpp directly in <dir>, registered with CTest case by case, and once
+# more as a whole under a comma-decimal C locale (<name>.comma_locale).
 function(zerk2_add_test_suite name dir)
   file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT found)
     return()
   endif()
   add_executable(${name} ${found})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock zerk2_warnings Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARGN} zerk2_test_main GTest::gtest GTest::gmock zerk2_warnings Threads::Threads)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  add_test(NAME ${name}.comma_locale COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name}.comma_locale PROPERTIES ENVIRONMENT ZERK2_TEST_COMMA_LOCALE=1 TIMEOUT 600)
 endfunction()

@@ -5,6 +5,7 @@
 
 #include "esql/internal/exec_p.h"
 #include "esql/internal/explain_p.h"
+#include "esql/internal/sqlite_stmt_p.h"
 #include "esql/internal/status_p.h"
 
 namespace esql {
@@ -54,10 +55,8 @@ void hold_file_for_update(Database &db, const std::string &table) {
     q += ch;
   }
   q += "\" WHERE 0";
-  sqlite3_stmt *st = nullptr;
-  int rc = sqlite3_prepare_v2(db.handle(), q.c_str(), -1, &st, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_step(st);
-  sqlite3_finalize(st);
+  int rc = SQLITE_OK;
+  if (StmtHandle st = prepare_stmt(db.handle(), q, 0, &rc)) rc = sqlite3_step(st.get());
   if (rc == SQLITE_DONE) return;
   try {
     throw_sqlite(db.handle(), rc, Op::Read, &db, table);

@@ -206,7 +206,7 @@ void Connection::drop_database(const std::string &dbname) {
   check_database_name(dbname);
   std::string path = database_file(server_.directory, dbname);
   if (db_ && db_->path() == path) close_database();
-  drop_database_file(path);
+  drop_database_file(path, dbname);
 }
 
 Statement &Connection::add_statement(const std::string &name) {

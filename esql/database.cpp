@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "esql/internal/sqlite_stmt_p.h"
 #include "esql/internal/status_p.h"
 
 namespace esql {
@@ -23,16 +24,37 @@ namespace {
 constexpr int kApplicationId = 0x5A726B32;
 
 int pragma_int(sqlite3 *db, const char *pragma) {
-  sqlite3_stmt *st = nullptr;
-  int value = -1;
-  if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK &&
-      sqlite3_step(st) == SQLITE_ROW)
-    value = sqlite3_column_int(st, 0);
-  sqlite3_finalize(st);
-  return value;
+  StmtHandle st = prepare_stmt(db, pragma);
+  if (st && sqlite3_step(st.get()) == SQLITE_ROW) return sqlite3_column_int(st.get(), 0);
+  return -1;
 }
 
 bool file_exists(const std::string &path) { return ::access(path.c_str(), F_OK) == 0; }
+
+void remove_database_files(const std::string &path) {
+  ::unlink(path.c_str());
+  ::unlink((path + "-wal").c_str());
+  ::unlink((path + "-shm").c_str());
+  ::unlink((path + "-journal").c_str());
+}
+
+// The logging mode stored in a database this runtime made (SQLite's
+// header, our application id, a known mode); -1 for any other file.
+int stored_log_mode(sqlite3 *db) {
+  if (pragma_int(db, "PRAGMA application_id") != kApplicationId) return -1;
+  int stored = pragma_int(db, "PRAGMA user_version");
+  return stored >= 0 && stored <= 3 ? stored : -1;
+}
+
+// Read-only, so a foreign file is not changed by looking at it.
+bool is_runtime_database(const std::string &path) {
+  sqlite3 *db = nullptr;
+  bool ours = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                              nullptr) == SQLITE_OK &&
+              stored_log_mode(db) >= 0;
+  sqlite3_close_v2(db);
+  return ours;
+}
 
 // Records, while a statement compiles, which tables of the main database it
 // reads and which it changes; table locks are checked against them.
@@ -80,14 +102,10 @@ sql::Isolation default_isolation(LogMode mode) {
 
 // ---- Prepared --------------------------------------------------------------
 
-Prepared::~Prepared() {
-  for (sqlite3_stmt *s : stmts) sqlite3_finalize(s);
-}
-
 sqlite3_stmt *Prepared::stmt(std::size_t i) {
   if (dead) throw Error(-410);
-  if (stmts.size() < t.sqlite.size()) stmts.resize(t.sqlite.size(), nullptr);
-  if (stmts[i] == nullptr) {
+  if (stmts.size() < t.sqlite.size()) stmts.resize(t.sqlite.size());
+  if (!stmts[i]) {
     struct Collect {
       AccessSlot *slot;
       ~Collect() {
@@ -95,21 +113,17 @@ sqlite3_stmt *Prepared::stmt(std::size_t i) {
       }
     } collect{access};
     if (access) access->target = this;
-    int rc = sqlite3_prepare_v3(db, t.sqlite[i].c_str(), static_cast<int>(t.sqlite[i].size()),
-                                SQLITE_PREPARE_PERSISTENT, &stmts[i], nullptr);
-    if (rc != SQLITE_OK) {
-      stmts[i] = nullptr;
-      throw_sqlite(db, rc, Op::Other, nullptr);
-    }
+    int rc = SQLITE_OK;
+    stmts[i] = prepare_stmt(db, t.sqlite[i], SQLITE_PREPARE_PERSISTENT, &rc);
+    if (rc != SQLITE_OK) throw_sqlite(db, rc, Op::Other, nullptr);
   }
-  return stmts[i];
+  return stmts[i].get();
 }
 
-sqlite3_stmt *Prepared::compile_main() const {
+StmtHandle Prepared::compile_main() const {
   if (dead) throw Error(-410);
-  sqlite3_stmt *s = nullptr;
-  const std::string &text_ = t.sqlite[t.main];
-  int rc = sqlite3_prepare_v3(db, text_.c_str(), static_cast<int>(text_.size()), 0, &s, nullptr);
+  int rc = SQLITE_OK;
+  StmtHandle s = prepare_stmt(db, t.sqlite[t.main], 0, &rc);
   if (rc != SQLITE_OK) throw_sqlite(db, rc, Op::Other, nullptr);
   return s;
 }
@@ -161,10 +175,7 @@ int Database::on_busy(void *arg, int count) {
 
 void Database::drop_cache() {
   for (auto &[text, p] : cache_) {
-    for (sqlite3_stmt *&s : p->stmts) {
-      sqlite3_finalize(s);
-      s = nullptr;
-    }
+    for (StmtHandle &s : p->stmts) s.reset();
     p->dead = true;
   }
   cache_.clear();
@@ -291,13 +302,12 @@ std::unique_ptr<Database> open_database(const std::string &name, const std::stri
     } catch (...) {
       sqlite3_close_v2(db);
       db = nullptr;
-      drop_database_file(path);
+      remove_database_files(path);
       throw;
     }
   } else {
-    if (pragma_int(db, "PRAGMA application_id") != kApplicationId) throw Error(-329, -111, name);
-    int stored = pragma_int(db, "PRAGMA user_version");
-    if (stored < 0 || stored > 3) throw Error(-329, -111, name);
+    int stored = stored_log_mode(db);
+    if (stored < 0) throw Error(-329, -111, name);
     mode = static_cast<LogMode>(stored);
   }
   sqlite3_exec(db, "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
@@ -317,12 +327,9 @@ std::unique_ptr<Database> open_database(const std::string &name, const std::stri
   return result;
 }
 
-void drop_database_file(const std::string &path) {
-  if (!file_exists(path)) throw Error(-329, -111);
-  ::unlink(path.c_str());
-  ::unlink((path + "-wal").c_str());
-  ::unlink((path + "-shm").c_str());
-  ::unlink((path + "-journal").c_str());
+void drop_database_file(const std::string &path, const std::string &name) {
+  if (!file_exists(path) || !is_runtime_database(path)) throw Error(-329, -111, name);
+  remove_database_files(path);
 }
 
 }  // namespace esql

@@ -7,6 +7,7 @@
 #include "esql/internal/admission_p.h"
 #include "esql/internal/explain_p.h"
 #include "esql/internal/procedure_p.h"
+#include "esql/internal/sqlite_stmt_p.h"
 #include "esql/internal/statement_p.h"
 #include "esql/internal/status_p.h"
 
@@ -71,10 +72,8 @@ void lock_table(Connection &c, const sql::Translation &t) {
     // them (and every other connection) from writing until the transaction
     // ends.
     std::string sql_text = "DELETE FROM " + quoted(t.table) + " WHERE 0";
-    sqlite3_stmt *st = nullptr;
-    int rc = sqlite3_prepare_v2(db.handle(), sql_text.c_str(), -1, &st, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_step(st);
-    sqlite3_finalize(st);
+    int rc = SQLITE_OK;
+    if (StmtHandle st = prepare_stmt(db.handle(), sql_text, 0, &rc)) rc = sqlite3_step(st.get());
     if (rc != SQLITE_DONE) {
       if (fresh) db.locks().unlock_table(db.lock_owner(), t.table);
       try {
@@ -221,21 +220,10 @@ int run_statements(Connection &c, Prepared &p, const ifx_sqlda_t *in, ifx_sqlda_
   try {
     for (std::size_t i = 0; i < t.sqlite.size(); ++i) {
       bool is_main = i == t.main;
-      sqlite3_stmt *st = nullptr;
-      bool own = false;
-      if (is_main && p.main_busy) {
-        st = p.compile_main();
-        own = true;
-      } else {
-        st = p.stmt(i);
-      }
-      struct Finalizer {
-        sqlite3_stmt *s;
-        bool own;
-        ~Finalizer() {
-          if (own) sqlite3_finalize(s);
-        }
-      } fin{st, own};
+      // An open cursor holds the cached main statement: run a copy of our own.
+      StmtHandle own;
+      if (is_main && p.main_busy) own = p.compile_main();
+      sqlite3_stmt *st = own ? own.get() : p.stmt(i);
       ResetOnExit reset{own ? nullptr : st};
       if (is_main) bind_inputs(c, p, st, in);
       int rc = sqlite3_step(st);
@@ -268,13 +256,11 @@ int run_statements(Connection &c, Prepared &p, const ifx_sqlda_t *in, ifx_sqlda_
           int64_t rowid = sqlite3_last_insert_rowid(db.handle());
           ca.sqlerrd[5] = static_cast<int32_t>(rowid);
           if (!t.serial_query.empty()) {
-            sqlite3_stmt *sq = nullptr;
-            int src = sqlite3_prepare_v2(db.handle(), t.serial_query.c_str(), -1, &sq, nullptr);
-            if (src == SQLITE_OK) {
-              sqlite3_bind_int64(sq, 1, rowid);
-              if (sqlite3_step(sq) == SQLITE_ROW) ca.sqlerrd[1] = sqlite3_column_int(sq, 0);
+            if (StmtHandle sq = prepare_stmt(db.handle(), t.serial_query)) {
+              sqlite3_bind_int64(sq.get(), 1, rowid);
+              if (sqlite3_step(sq.get()) == SQLITE_ROW)
+                ca.sqlerrd[1] = sqlite3_column_int(sq.get(), 0);
             }
-            sqlite3_finalize(sq);
           }
         }
         if (db.ansi() && changed == 0 &&

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "esql/internal/sqlite_stmt_p.h"
 #include "esql/internal/status_p.h"
 
 namespace esql {
@@ -20,20 +21,15 @@ struct Step {
 std::vector<Step> query_plan(sqlite3 *db, const std::string &sqlite_text) {
   std::vector<Step> steps;
   std::string q = "EXPLAIN QUERY PLAN " + sqlite_text;
-  sqlite3_stmt *st = nullptr;
-  if (sqlite3_prepare_v2(db, q.c_str(), static_cast<int>(q.size()), &st, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(st);
-    return steps;
-  }
-  while (sqlite3_step(st) == SQLITE_ROW) {
+  StmtHandle st = prepare_stmt(db, q);
+  if (!st) return steps;
+  while (sqlite3_step(st.get()) == SQLITE_ROW) {
     Step s;
-    s.id = sqlite3_column_int(st, 0);
-    s.parent = sqlite3_column_int(st, 1);
-    const unsigned char *d = sqlite3_column_text(st, 3);
-    s.detail = d ? reinterpret_cast<const char *>(d) : "";
+    s.id = sqlite3_column_int(st.get(), 0);
+    s.parent = sqlite3_column_int(st.get(), 1);
+    s.detail = column_string(st.get(), 3);
     steps.push_back(std::move(s));
   }
-  sqlite3_finalize(st);
   return steps;
 }
 
@@ -46,13 +42,9 @@ int64_t table_rows(sqlite3 *db, const std::string &name) {
     q += ch;
   }
   q += "\"";
-  sqlite3_stmt *st = nullptr;
-  int64_t n = -1;
-  if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) == SQLITE_OK &&
-      sqlite3_step(st) == SQLITE_ROW)
-    n = sqlite3_column_int64(st, 0);
-  sqlite3_finalize(st);
-  return n;
+  StmtHandle st = prepare_stmt(db, q);
+  if (st && sqlite3_step(st.get()) == SQLITE_ROW) return sqlite3_column_int64(st.get(), 0);
+  return -1;
 }
 
 // Whether a SEARCH step finds at most one row: equality on every column of
@@ -68,19 +60,17 @@ bool unique_search(sqlite3 *db, const std::string &table, const std::string &det
   std::string terms = detail.substr(open);
   if (terms.find('<') != std::string::npos || terms.find('>') != std::string::npos) return false;
   int equals = static_cast<int>(std::count(terms.begin(), terms.end(), '='));
-  sqlite3_stmt *st = nullptr;
   bool unique = false;
   const char *q =
       "SELECT l.\"unique\", (SELECT count(*) FROM pragma_index_info(?2)) FROM "
       "pragma_index_list(?1) l "
       "WHERE l.name = ?2";
-  if (sqlite3_prepare_v2(db, q, -1, &st, nullptr) == SQLITE_OK) {
-    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, index.c_str(), -1, SQLITE_TRANSIENT);
-    if (sqlite3_step(st) == SQLITE_ROW)
-      unique = sqlite3_column_int(st, 0) != 0 && equals >= sqlite3_column_int(st, 1);
+  if (StmtHandle st = prepare_stmt(db, q)) {
+    sqlite3_bind_text(st.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st.get(), 2, index.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st.get()) == SQLITE_ROW)
+      unique = sqlite3_column_int(st.get(), 0) != 0 && equals >= sqlite3_column_int(st.get(), 1);
   }
-  sqlite3_finalize(st);
   return unique;
 }
 

@@ -18,6 +18,10 @@ struct Message {
 
 // Sorted by code (most negative first) so that the lookup can bisect.
 constexpr Message kMessages[] = {
+    {-79716, "System or internal error (%s).\n"},
+    {-25596,
+     "The database server is not a valid server name or not listed in the sqlhosts file: %s.\n"},
+    {-25560, "Environment variable INFORMIXSERVER must be set (sqlhosts file %s).\n"},
     {-1823, "Connection (%s) already exists.\n"},
     {-1813, "Only the current connection can be made dormant.\n"},
     {-1811, "Implicit connection not allowed after an explicit connection.\n"},

@@ -9,6 +9,7 @@
 
 #include "esql/internal/exec_p.h"
 #include "esql/internal/procedure_p.h"
+#include "esql/internal/sqlite_stmt_p.h"
 #include "esql/internal/status_p.h"
 
 namespace esql {
@@ -130,11 +131,8 @@ std::vector<Row> run_procedure(Connection &c, Prepared &p, const ifx_sqlda_t *in
   db.statement_starts();
   std::vector<ProcedureValue> args;
   if (!p.t.sqlite.empty()) {
-    sqlite3_stmt *st = p.compile_main();
-    struct Fin {
-      sqlite3_stmt *s;
-      ~Fin() { sqlite3_finalize(s); }
-    } fin{st};
+    StmtHandle compiled = p.compile_main();
+    sqlite3_stmt *st = compiled.get();
     bind_inputs(c, p, st, in);
     int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {

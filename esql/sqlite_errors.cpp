@@ -7,6 +7,7 @@
 #include <string>
 
 #include "esql/internal/database_p.h"
+#include "esql/internal/sqlite_stmt_p.h"
 #include "esql/internal/status_p.h"
 
 namespace esql {
@@ -45,14 +46,10 @@ bool coded_message(const char *msg, Error &out) {
 // do: an UPDATE that breaks a constraint broke the parent's side when the
 // table only has children.
 bool fk_query(sqlite3 *db, const char *sql_text, const std::string &table) {
-  sqlite3_stmt *st = nullptr;
-  bool found = false;
-  if (sqlite3_prepare_v2(db, sql_text, -1, &st, nullptr) == SQLITE_OK) {
-    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    found = sqlite3_step(st) == SQLITE_ROW;
-  }
-  sqlite3_finalize(st);
-  return found;
+  StmtHandle st = prepare_stmt(db, sql_text);
+  if (!st) return false;
+  sqlite3_bind_text(st.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  return sqlite3_step(st.get()) == SQLITE_ROW;
 }
 
 [[noreturn]] void throw_foreign_key(sqlite3 *db, Op op, const std::string &table) {

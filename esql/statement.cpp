@@ -147,14 +147,13 @@ void Cursor::declare(Statement &stmt, int flags) {
 void Cursor::release_statement() {
   if (stmt_ == nullptr) return;
   if (own_stmt_) {
-    sqlite3_finalize(stmt_);
+    own_stmt_.reset();
   } else {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
     if (prep_) prep_->main_busy = false;
   }
   stmt_ = nullptr;
-  own_stmt_ = false;
 }
 
 void Cursor::close() {
@@ -196,12 +195,11 @@ void Cursor::open(const ifx_sqlda_t *in) {
     if (rc != SQLITE_DONE) throw_sqlite(db.handle(), rc, Op::Other, &db, t.table);
   }
   if (prep_->main_busy) {
-    stmt_ = prep_->compile_main();
-    own_stmt_ = true;
+    own_stmt_ = prep_->compile_main();
+    stmt_ = own_stmt_.get();
   } else {
     stmt_ = prep_->stmt(t.main);
     prep_->main_busy = true;
-    own_stmt_ = false;
   }
   try {
     bind_inputs(conn_, *prep_, stmt_, in);

@@ -1,8 +1,13 @@
 // Per-thread status record: the sqlca that fnsqlca hands out.
 #include "esql/internal/status_p.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <typeinfo>
 
 namespace esql {
 
@@ -19,6 +24,28 @@ int set_error(int sqlcode, int isam, std::string_view errm, int offset) {
 }
 
 int set_error(const Error &e) { return set_error(e.sqlcode(), e.isam(), e.errm(), e.offset()); }
+
+namespace {
+
+// The readable name of the exception's dynamic type ("std::runtime_error").
+std::string type_name(const std::exception &e) {
+  const char *mangled = typeid(e).name();
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> demangled(
+      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+  return status == 0 && demangled ? demangled.get() : mangled;
+}
+
+}  // namespace
+
+int set_internal_error(const std::exception *e) noexcept {
+  try {
+    if (e == nullptr) return set_error(kInternalError, 0, "unknown exception");
+    return set_error(kInternalError, 0, type_name(*e) + ": " + e->what());
+  } catch (const std::bad_alloc &) {
+    return set_error(-1211);
+  }
+}
 
 void set_warning(int n) {
   // The eight flags are consecutive characters; worked on as an array.

@@ -2,10 +2,13 @@
 // library's entry points the way an ESQL/C program would.
 //
 // It connects to the default embedded server (INFORMIXSERVER, else the
-// per-user default directory), creates the database "shop" afresh with a
-// transaction log, fills customers, stock, orders and items with prepared
-// statements and parameters inside one transaction, and prints the order
-// totals per customer through a cursor.
+// per-user default directory) and opens its own database
+// "zerk2_example_shop".  On the first run it creates that database with a
+// transaction log and fills customers, stock, orders and items with
+// prepared statements and parameters inside one transaction; later runs
+// reuse it.  It never drops or overwrites a database: a file of that name
+// that is not the example's makes it stop with the runtime's error.  Then it
+// prints the order totals per customer through a cursor.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,14 +136,14 @@ void report(const char *sql) {
   ifx_free_sqlda(out);
 }
 
-}  // namespace
+// The example's own database, a name no user database is likely to have.
+constexpr const char *kDatabase = "zerk2_example_shop";
 
-int main() {
-  sqli_connect_open(1, 0, "@", "shop", nullptr, 0);
-  check("connect");
-
-  sqli_exec_immed("drop database shop");  // a database left by an earlier run
-  run("create database shop with log");
+void create_and_fill() {
+  run((std::string("create database ") + kDatabase + " with log").c_str());
+  // One transaction, so an interrupted first run leaves an empty database
+  // rather than half a shop.
+  run("begin work");
   run("create table customer (customer_num serial primary key, fname char(15), "
       "lname char(15) not null, city varchar(30))");
   run("create table stock (stock_num serial primary key, description char(20) not null, "
@@ -149,8 +152,6 @@ int main() {
       "customer_num integer references customer)");
   run("create table items (item_num smallint, order_num integer references orders, "
       "stock_num integer references stock, quantity smallint, total_price money(8,2))");
-
-  run("begin work");
   insert_rows("insert into customer (customer_num, fname, lname, city) values (0, ?, ?, ?)",
               {{"Ludwig", "Pauli", "Sunnyvale"},
                {"Carole", "Sadler", "San Francisco"},
@@ -168,6 +169,24 @@ int main() {
        {"1", "2", "2", "5", "99.00"},
        {"1", "3", "3", "1", "40.00"}});
   run("commit work");
+}
+
+}  // namespace
+
+int main() {
+  sqli_connect_open(1, 0, "@", "shop", nullptr, 0);
+  check("connect");
+
+  // Reused when an earlier run made it; made only when no file of the name
+  // exists (CREATE DATABASE refuses any existing file, a foreign one too).
+  if (sqli_db_open(kDatabase, 0) == 0) {
+    std::printf("using database %s of an earlier run\n", kDatabase);
+  } else {
+    const ifx_sqlca_t *ca = fnsqlca();
+    if (ca->sqlcode != -329) check("database");
+    create_and_fill();
+    std::printf("created database %s\n", kDatabase);
+  }
 
   report(
       "select c.lname, c.city, o.order_num, o.order_date, sum(i.total_price) total "

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "esql/internal/sqlite_stmt_p.h"
 #include "esql/sql/translator.h"
 
 namespace {
@@ -45,12 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (tr.changes_catalog || tr.action != esql::sql::Action::Run) return 0;
     sqlite3_exec(db, "SAVEPOINT f", nullptr, nullptr, nullptr);
     for (const auto &s : tr.sqlite) {
-      sqlite3_stmt *st = nullptr;
-      if (sqlite3_prepare_v2(db, s.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-        for (int i = 0; i < 100 && sqlite3_step(st) == SQLITE_ROW; ++i) {
+      if (esql::StmtHandle st = esql::prepare_stmt(db, s)) {
+        for (int i = 0; i < 100 && sqlite3_step(st.get()) == SQLITE_ROW; ++i) {
         }
       }
-      sqlite3_finalize(st);
     }
     sqlite3_exec(db, "ROLLBACK TO f; RELEASE f", nullptr, nullptr, nullptr);
   } catch (const esql::sql::Error &e) {

@@ -32,6 +32,7 @@
 #include <string>
 
 #include "client/ifxApi.h"
+#include "host/db/db_types.h"
 #include "host/db/field_type.h"
 #include "host/rtl/object.h"
 
@@ -45,6 +46,7 @@ class Variant;
 namespace zerk2 {
 
 class TIDatabase;
+class TIfxBlobStream;
 
 class TIfxStatement : public host::TObject {
  public:
@@ -109,6 +111,15 @@ class TIfxStatement : public host::TObject {
   // Writes parameter Index (from 1) into entry Index - 1 of the input
   // descriptor, which must exist.
   void SetParamData(host::TParams *Params, int Index);
+
+  // ---- Blob streams (blob_stream.cpp; include statement/blob_stream.h) --
+  // A stream over the field's entry of Buffer: a blob field's entry becomes
+  // BYTE, a memo field's TEXT ("Illegal Blob-Fieldtype" for any other field
+  // type; "Illegal BlobStream Mode" for a mode past bmReadWrite).  Null when
+  // the stream itself cannot be built; the caller then reports
+  // kMsgNoBlobStream rather than reading nothing.
+  std::unique_ptr<TIfxBlobStream> CreateBlobStream(ifx_sqlvar_t *Buffer, host::TField *Field,
+                                                   host::TBlobStreamMode Mode);
 
   // ---- What owners read and set ----------------------------------------
   const std::string &GetSQL() const { return FSQL; }

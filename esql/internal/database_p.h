@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "esql/internal/locks_p.h"
+#include "esql/internal/sqlite_stmt_p.h"
 #include "esql/sql/translator.h"
 
 namespace esql {
@@ -36,13 +37,13 @@ struct Prepared {
   Prepared() = default;
   Prepared(const Prepared &) = delete;
   Prepared &operator=(const Prepared &) = delete;
-  ~Prepared();
+  ~Prepared() = default;
 
   std::string text;
   sql::Translation t;
-  std::vector<sqlite3_stmt *> stmts;  // one per t.sqlite, compiled lazily
-  bool main_busy = false;             // the main statement is held by an open cursor
-  bool dead = false;                  // its database has closed
+  std::vector<StmtHandle> stmts;  // one per t.sqlite, compiled lazily
+  bool main_busy = false;         // the main statement is held by an open cursor
+  bool dead = false;              // its database has closed
   sqlite3 *db = nullptr;
 
   // The tables its statements read (false) or change (true), as SQLite
@@ -59,7 +60,7 @@ struct Prepared {
   // The compiled statement i (compiling it on first use).
   sqlite3_stmt *stmt(std::size_t i);
   // A private compilation of the main statement for a second open cursor.
-  sqlite3_stmt *compile_main() const;
+  StmtHandle compile_main() const;
 };
 
 // Where SQLite's authorizer reports the tables a statement being compiled
@@ -172,8 +173,11 @@ std::unique_ptr<Database> open_database(const std::string &name, const std::stri
                                         bool create, LogMode mode, bool exclusive,
                                         const sql::Session &session);
 
-// Removes a database file and its journals.  -329 when there is none.
-void drop_database_file(const std::string &path);
+// Removes the database `name` at path and its journals.  -329 (ISAM -111,
+// naming it) when there is none, or when the file is not one of the
+// runtime's databases (a plain SQLite file, anything else): such a file is
+// left as it is, as DATABASE refuses to open it.
+void drop_database_file(const std::string &path, const std::string &name);
 
 // Maps the SQLite result rc of handle db to an Error and throws it.  op tells
 // what the statement was doing so lock conflicts get the server's code.

@@ -107,7 +107,7 @@ class Cursor {
   bool declared_ = false;
   bool open_ = false;
   sqlite3_stmt *stmt_ = nullptr;  // the running main statement
-  bool own_stmt_ = false;         // compiled for this cursor alone
+  StmtHandle own_stmt_;           // set when stmt_ was compiled for this cursor alone
   bool exhausted_ = false;
   int32_t rowno_ = 0;  // 1-based, as the handle shows it
   int64_t current_rowid_ = 0;

@@ -69,8 +69,18 @@ int set_error(const Error &e);
 // Marks sqlwarn flag n (1..7) and sqlwarn0.
 void set_warning(int n);
 
+// The code of a failure inside the runtime that no server code describes (a
+// standard library exception, a broken invariant); sqlerrm names it.
+inline constexpr int kInternalError = -79716;
+
+// Records an exception no layer turned into a server code: kInternalError
+// with the exception's type and what() in sqlerrm, or "unknown exception"
+// when e is null (something not derived from std::exception was thrown).
+int set_internal_error(const std::exception *e) noexcept;
+
 // Runs body with the record cleared first; an Error or any other exception
 // becomes the record's status.  Returns body's result, or the error code.
+// Only running out of memory is -1211.
 template <class F>
 int guard(F &&body) noexcept {
   clear_status();
@@ -81,9 +91,11 @@ int guard(F &&body) noexcept {
   } catch (const sql::Error &e) {
     return set_error(e.sqlcode, e.isam, e.sqlerrm, e.offset);
   } catch (const std::bad_alloc &) {
-    return set_error(-1211);  // out of memory
-  } catch (...) {
     return set_error(-1211);
+  } catch (const std::exception &e) {
+    return set_internal_error(&e);
+  } catch (...) {
+    return set_internal_error(nullptr);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "client/ifxApi.h"
+#include "esql/internal/sqlite_stmt_p.h"
 #include "esql/sql/internal/catalog_p.h"
 #include "esql/sql/internal/translate_p.h"
 
@@ -11,19 +12,13 @@ namespace esql::sql {
 
 namespace {
 
+// A catalog query: the statement and the reads the catalog makes of it.
 struct Stmt {
-  sqlite3_stmt *s = nullptr;
-  Stmt(sqlite3 *db, const char *sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) s = nullptr;
-  }
-  ~Stmt() { sqlite3_finalize(s); }
-  Stmt(const Stmt &) = delete;
-  Stmt &operator=(const Stmt &) = delete;
+  StmtHandle handle;
+  sqlite3_stmt *s;
+  Stmt(sqlite3 *db, const char *sql) : handle(prepare_stmt(db, sql)), s(handle.get()) {}
   explicit operator bool() const { return s != nullptr; }
-  std::string text(int i) const {
-    const unsigned char *t = sqlite3_column_text(s, i);
-    return t ? reinterpret_cast<const char *>(t) : "";
-  }
+  std::string text(int i) const { return column_string(s, i); }
   // Binds the table or index name the query asks about as ?1.
   void bind_name(std::string_view name) {
     sqlite3_bind_text(s, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);

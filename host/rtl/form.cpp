@@ -9,6 +9,7 @@
 #include "host/rtl/component.h"
 #include "host/rtl/exception.h"
 #include "host/rtl/format.h"
+#include "host/rtl/internal/number_text_p.h"
 #include "host/rtl/stream.h"
 #include "host/rtl/strings.h"
 #include "host/rtl/sysutils.h"
@@ -44,16 +45,6 @@ std::string quote_form_string(const std::string &s) {
   return out;
 }
 
-// Locale-independent, and exact: the shortest text that reads back the same.
-std::string float_text(double v) {
-  char buf[64];
-  for (int prec = 15; prec <= 17; ++prec) {
-    std::snprintf(buf, sizeof buf, "%.*g", prec, v);
-    if (std::strtod(buf, nullptr) == v) break;
-  }
-  return buf;
-}
-
 std::string value_text(const TObject &obj, const TPropInfo &p) {
   Variant v = p.Get(obj);
   switch (p.Kind) {
@@ -68,7 +59,7 @@ std::string value_text(const TObject &obj, const TPropInfo &p) {
       return std::to_string(ord);
     }
     case tkFloat:
-      return float_text(v.AsDouble());
+      return print_double_exact(v.AsDouble());  // reads back exactly, anywhere
     default:
       return std::to_string(v.AsInt64());
   }
@@ -135,9 +126,25 @@ class Writer {
         }
         continue;
       }
+      if (p->Kind == tkClass) {
+        const std::string target = reference_text(p->GetReference(*c));
+        if (!target.empty()) line(indent, p->Name + " = " + target);
+        continue;
+      }
       if (p->Default && VarSameValue(p->Get(*c), *p->Default)) continue;
       line(indent, p->Name + " = " + value_text(*c, *p));
     }
+  }
+
+  // A component of this form by its name, the root by its own, one of
+  // another named root as Root.Name; nothing for a component that has no
+  // name to be found by.
+  std::string reference_text(const TComponent *target) const {
+    if (target == nullptr || target->FName.empty()) return {};
+    const TComponent *owner = target->FOwner;
+    if (target == root_ || owner == root_ || owner == nullptr) return target->FName;
+    if (owner->FName.empty()) return {};
+    return owner->FName + "." + target->FName;
   }
 
   TComponent *root_;
@@ -293,6 +300,7 @@ class Reader {
       root = read_object(nullptr);
       if (lex_.peek().kind != Tok::End) lex_.fail("End of file expected");
       for (TComponent *c : loaded_) c->SetComponentStateItem(csReading, false);
+      resolve_references(root);
       for (TComponent *c : loaded_) c->Loaded();
       for (TComponent *c : loaded_) c->SetComponentStateItem(csLoading, false);
     } catch (...) {
@@ -315,6 +323,40 @@ class Reader {
       givenRoot_->SetComponentStateItem(csReading, false);
       givenRoot_->SetComponentStateItem(csLoading, false);
     }
+  }
+
+  // A component reference read from the file, assigned once the whole tree
+  // exists, since a component may name one that comes after it.
+  struct Reference {
+    TComponent *component;
+    const TPropInfo *prop;
+    std::string target;
+    int line;
+  };
+
+  void resolve_references(TComponent *root) {
+    for (const Reference &r : references_) {
+      TComponent *target = find_reference(root, r.target);
+      const std::string who =
+          r.component->FName.empty() ? r.component->ClassName() : r.component->FName;
+      if (target == nullptr || !r.prop->AcceptsReference(target)) {
+        throw EReadError(Format("Line %d: Error reading %s.%s: %s",
+                                {r.line, who, r.prop->Name,
+                                 target == nullptr ? "Unresolved reference to " + r.target
+                                                   : std::string("Invalid property value")}));
+      }
+      r.prop->SetReference(*r.component, target);
+    }
+  }
+
+  static TComponent *find_reference(TComponent *root, const std::string &name) {
+    std::string local = name;
+    if (auto dot = name.find('.'); dot != std::string::npos) {
+      if (!SameText(name.substr(0, dot), root->FName)) return nullptr;
+      local = name.substr(dot + 1);
+    }
+    if (TComponent *c = root->FindComponent(local)) return c;
+    return SameText(local, root->FName) ? root : nullptr;
   }
 
   std::string expect_ident(const char *what) {
@@ -437,6 +479,11 @@ class Reader {
     }
 
     Token v = lex_.next();
+    if (p->Kind == tkClass) {
+      if (v.kind != Tok::Ident) throw error("Invalid property value");
+      references_.push_back({c, p, v.text, line});
+      return;
+    }
     Variant value;
     switch (p->Kind) {
       case tkString:
@@ -457,9 +504,8 @@ class Reader {
       }
       case tkFloat: {
         if (v.kind != Tok::Integer && v.kind != Tok::Float) throw error("Invalid property value");
-        char *end = nullptr;
-        double d = std::strtod(v.text.c_str(), &end);
-        if (end != v.text.c_str() + v.text.size()) throw error("Invalid property value");
+        double d = 0;
+        if (!read_double(v.text, d)) throw error("Invalid property value");
         value = Variant(d);
         break;
       }
@@ -482,6 +528,7 @@ class Reader {
   TComponent *createdRoot_ = nullptr;
   std::vector<TComponent *> created_;
   std::vector<TComponent *> loaded_;
+  std::vector<Reference> references_;
 };
 
 }  // namespace form_detail

@@ -7,6 +7,7 @@
 
 #include "host/rtl/exception.h"
 #include "host/rtl/format_settings.h"
+#include "host/rtl/internal/number_text_p.h"
 #include "host/rtl/sysutils.h"
 #include "host/rtl/variant.h"
 
@@ -69,22 +70,20 @@ std::string FloatToStrF(double Value, TFloatFormat Fmt, int Precision, int Digit
   if (std::isinf(Value)) return Value > 0 ? "INF" : "-INF";
   if (Precision < 1) Precision = 1;
   if (Precision > 18) Precision = 18;
-  char buf[512];
   switch (Fmt) {
     case ffGeneral: {
-      std::snprintf(buf, sizeof buf, "%.*G", Precision, Value);
-      return localize(fix_exponent(buf, Digits, false));
+      std::string s = UpperCase(print_double(Value, std::chars_format::general, Precision));
+      return localize(fix_exponent(s, Digits, false));
     }
     case ffExponent: {
-      std::snprintf(buf, sizeof buf, "%.*E", Precision - 1, Value);
-      return localize(fix_exponent(buf, Digits, true));
+      std::string s = UpperCase(print_double(Value, std::chars_format::scientific, Precision - 1));
+      return localize(fix_exponent(s, Digits, true));
     }
     case ffFixed:
     case ffNumber: {
       if (Digits < 0) Digits = 0;
       if (Digits > 18) Digits = 18;
-      std::snprintf(buf, sizeof buf, "%.*f", Digits, Value);
-      std::string s = buf;
+      std::string s = print_double(Value, std::chars_format::fixed, Digits);
       if (Fmt == ffNumber) s = group_thousands(s);
       return localize(s);
     }

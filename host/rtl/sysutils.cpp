@@ -9,6 +9,7 @@
 
 #include "host/rtl/exception.h"
 #include "host/rtl/format_settings.h"
+#include "host/rtl/internal/number_text_p.h"
 
 namespace host {
 
@@ -145,7 +146,7 @@ bool TryStrToFloat(std::string_view S, double &Value) {
   std::string t = Trim(S);
   if (t.empty()) return false;
   const char sep = FormatSettings.DecimalSeparator;
-  // Only the locale's separator is a decimal point; strtod wants '.'.
+  // Only FormatSettings' separator is a decimal point, never the C locale's.
   for (char &c : t) {
     if (c == sep) {
       c = '.';
@@ -153,16 +154,7 @@ bool TryStrToFloat(std::string_view S, double &Value) {
       return false;
     }
   }
-  for (char c : t) {
-    bool ok = (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
-    if (!ok) return false;
-  }
-  errno = 0;
-  char *end = nullptr;
-  double v = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size() || errno == ERANGE || !std::isfinite(v)) return false;
-  Value = v;
-  return true;
+  return read_double(t, Value);
 }
 
 double StrToFloat(std::string_view S) {
@@ -174,9 +166,7 @@ double StrToFloat(std::string_view S) {
 }
 
 std::string FloatToStr(double Value) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15G", Value);
-  std::string s = buf;
+  std::string s = UpperCase(print_double(Value, std::chars_format::general, 15));
   if (FormatSettings.DecimalSeparator != '.') {
     for (char &c : s) {
       if (c == '.') c = FormatSettings.DecimalSeparator;

@@ -6,6 +6,12 @@
 
 namespace host {
 
+namespace typinfo_detail {
+std::string reference_name(const TComponent *Component) {
+  return Component == nullptr ? std::string() : Component->GetName();
+}
+}  // namespace typinfo_detail
+
 int TPropInfo::EnumValue(const std::string &N) const {
   for (std::size_t i = 0; i < EnumNames.size(); ++i) {
     if (SameText(EnumNames[i], N)) return static_cast<int>(i);
@@ -77,6 +83,22 @@ void SetPropValue(TObject &Instance, const std::string &PropName, const Variant 
   }
   if (p.Kind == tkStrings) {
     if (TStrings *s = p.GetStrings(Instance)) s->SetTextStr(Value.AsString());
+    return;
+  }
+  if (p.Kind == tkClass) {
+    // By name among the components of the instance's owner; an empty name
+    // clears the reference.
+    const std::string name = Value.IsNull() || Value.IsEmpty() ? std::string() : Value.AsString();
+    TComponent *target = nullptr;
+    if (!name.empty()) {
+      const auto *self = dynamic_cast<const TComponent *>(&Instance);
+      TComponent *owner = self == nullptr ? nullptr : self->GetOwner();
+      target = owner == nullptr ? nullptr : owner->FindComponent(name);
+      if (target == nullptr && owner != nullptr && SameText(owner->GetName(), name)) target = owner;
+    }
+    if ((target == nullptr && !name.empty()) || !p.AcceptsReference(target))
+      throw EReadError(Format("Invalid property value %s for %s", {name, PropName}));
+    p.SetReference(Instance, target);
     return;
   }
   if (p.Kind == tkEnumeration && Value.VarType() == varString) {

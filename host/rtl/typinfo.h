@@ -56,7 +56,8 @@ enum TTypeKind {
   tkBool,
   tkFloat,
   tkString,
-  tkStrings
+  tkStrings,
+  tkClass  // a reference to another component, streamed as its name
 };
 
 struct TPropInfo {
@@ -68,9 +69,17 @@ struct TPropInfo {
   std::function<TStrings *(TObject &)> GetStrings;      // tkStrings: the list object itself
   std::function<bool(const TObject &)> StoredFn;        // empty: stored
   std::optional<Variant> Default;
+  // tkClass: the referenced component (nullptr for none), its assignment,
+  // and whether a component is of the class the property takes.  Get gives
+  // the referenced component's name.
+  std::function<TComponent *(const TObject &)> GetReference;
+  std::function<void(TObject &, TComponent *)> SetReference;
+  std::function<bool(TComponent *)> AcceptsReference;
 
   bool IsWritable() const {
-    return Kind == tkStrings ? static_cast<bool>(GetStrings) : static_cast<bool>(Set);
+    if (Kind == tkStrings) return static_cast<bool>(GetStrings);
+    if (Kind == tkClass) return static_cast<bool>(SetReference);
+    return static_cast<bool>(Set);
   }
   bool IsStored(const TObject &Instance) const { return !StoredFn || StoredFn(Instance); }
   // Ordinal of an enumeration name (case-insensitive), or -1.
@@ -158,6 +167,15 @@ struct member_value<R (C::*)() const noexcept> {
   using type = std::remove_cvref_t<R>;
 };
 
+// A pointer to a component class: a property that references a component.
+template <class V>
+constexpr bool is_reference_v =
+    std::is_pointer_v<V> &&std::is_base_of_v<TObject, std::remove_cv_t<std::remove_pointer_t<V>>>;
+
+// The name of a referenced component (out of line: TComponent is only
+// declared here).
+std::string reference_name(const TComponent *Component);
+
 template <class T, class G>
 decltype(auto) read(T &obj, G g) {
   if constexpr (std::is_member_function_pointer_v<G>) {
@@ -196,11 +214,15 @@ class ClassBuilder {
   ClassBuilder &Published(std::string Name, G Getter, S Setter,
                           std::initializer_list<std::string> EnumNames = {}) {
     using V = typename typinfo_detail::member_value<G>::type;
-    TPropInfo p = make<V>(std::move(Name), Getter, EnumNames);
-    p.Set = [Setter](TObject &o, const Variant &v) {
-      typinfo_detail::write(static_cast<T &>(o), Setter, typinfo_detail::from_variant<V>(v));
-    };
-    return add(std::move(p));
+    if constexpr (typinfo_detail::is_reference_v<V>) {
+      return add(make_reference<V>(std::move(Name), Getter, Setter));
+    } else {
+      TPropInfo p = make<V>(std::move(Name), Getter, EnumNames);
+      p.Set = [Setter](TObject &o, const Variant &v) {
+        typinfo_detail::write(static_cast<T &>(o), Setter, typinfo_detail::from_variant<V>(v));
+      };
+      return add(std::move(p));
+    }
   }
   // A property backed by one data member for both directions.
   template <class V, class C>
@@ -258,6 +280,29 @@ class ClassBuilder {
   TClassInfo Build() { return std::move(info_); }
 
  private:
+  // A component reference: the setter takes the component cast to the
+  // property's class, after AcceptsReference said it fits.
+  template <class V, class G, class S>
+  TPropInfo make_reference(std::string Name, G Getter, S Setter) {
+    TPropInfo p;
+    p.Name = std::move(Name);
+    p.Kind = tkClass;
+    p.GetReference = [Getter](const TObject &o) -> TComponent * {
+      return typinfo_detail::read(static_cast<const T &>(o), Getter);
+    };
+    p.Get = [Getter](const TObject &o) -> Variant {
+      return Variant(
+          typinfo_detail::reference_name(typinfo_detail::read(static_cast<const T &>(o), Getter)));
+    };
+    p.SetReference = [Setter](TObject &o, TComponent *c) {
+      typinfo_detail::write(static_cast<T &>(o), Setter, dynamic_cast<V>(c));
+    };
+    p.AcceptsReference = [](TComponent *c) {
+      return c == nullptr || dynamic_cast<V>(c) != nullptr;
+    };
+    return p;
+  }
+
   template <class V, class G>
   TPropInfo make(std::string Name, G Getter, std::initializer_list<std::string> EnumNames) {
     TPropInfo p;

@@ -55,7 +55,7 @@ TEST_F(ConnectionTest, ConnectionErrorsCarryTheirCodes) {
 }
 
 TEST_F(ConnectionTest, ServerFoundThroughDbpathWithoutSqlhosts) {
-  put("INFORMIXSQLHOSTS=" + dir_ + "/none");
+  put("INFORMIXSQLHOSTS=");
   put("DBPATH=" + dir_ + "/other");
   ASSERT_EQ(sqli_connect_open(1, 0, "@anything", "c", nullptr, 0), 0);
   ASSERT_EQ(sqli_exec_immed("create database viadbpath"), 0) << sqlcode();

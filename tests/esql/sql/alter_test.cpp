@@ -113,11 +113,11 @@ TEST_F(Alter, ModifyTakesTheNewTypesRules) {
   EXPECT_EQ(failure_of("insert into m (id, c, n) values (6, 1, NULL)"),
             "sqlite " + std::to_string(SQLITE_CONSTRAINT_NOTNULL));
   EXPECT_EQ(run("select count(*) from sysindexes where idxname = 'mc'"), (Rows{{"1"}}));
-  sqlite3_stmt *st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+  esql::StmtHandle handle = esql::prepare_stmt(db_, "PRAGMA integrity_check");
+  sqlite3_stmt *st = handle.get();
+  ASSERT_NE(st, nullptr) << sqlite3_errmsg(db_);
   ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
   EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "ok");
-  sqlite3_finalize(st);
 }
 
 TEST_F(Alter, ModifyRefusesDataThatDoesNotFit) {
@@ -207,13 +207,12 @@ TEST_F(Alter, ModifyMovesSerialCounters) {
   run("alter table s modify (n int)");
   run("insert into s values (0, 5)");
   EXPECT_EQ(run("select n from s where v = 5"), (Rows{{"0"}})) << "no SERIAL, no counter";
-  sqlite3_stmt *st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db_, "SELECT count(*) FROM zk_serial WHERE tabname = 's'", -1, &st,
-                               nullptr),
-            SQLITE_OK);
+  esql::StmtHandle handle =
+      esql::prepare_stmt(db_, "SELECT count(*) FROM zk_serial WHERE tabname = 's'");
+  sqlite3_stmt *st = handle.get();
+  ASSERT_NE(st, nullptr) << sqlite3_errmsg(db_);
   ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
   EXPECT_EQ(sqlite3_column_int(st, 0), 0) << "the counter row is gone";
-  sqlite3_finalize(st);
 }
 
 TEST_F(Alter, ModifyOnATemporaryTable) {

@@ -78,15 +78,14 @@ TEST_F(Catalog, StoredFormsOfLiterals) {
   EXPECT_EQ(
       run("select d, t, i, c, m from v"),
       (Rows{{"45350", "2024-02-29 13:05", std::to_string(630LL * 60 * 100000), "ab", "12.35"}}));
-  sqlite3_stmt *st = nullptr;
-  ASSERT_EQ(
-      sqlite3_prepare_v2(db_, "SELECT typeof(d), typeof(m), typeof(i) FROM v", -1, &st, nullptr),
-      SQLITE_OK);
+  esql::StmtHandle handle =
+      esql::prepare_stmt(db_, "SELECT typeof(d), typeof(m), typeof(i) FROM v");
+  sqlite3_stmt *st = handle.get();
+  ASSERT_NE(st, nullptr) << sqlite3_errmsg(db_);
   ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
   EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "integer");
   EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)), "real");
   EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)), "integer");
-  sqlite3_finalize(st);
   settings.dbdate = "Y4MD-";
   EXPECT_EQ(run("select count(*) from v where d = '2024-02-29'"), (Rows{{"1"}}));
   EXPECT_EQ(error_of("select count(*) from v where d = '2023-02-29'").sqlcode, -1206);

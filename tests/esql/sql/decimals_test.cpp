@@ -26,14 +26,13 @@ class WideDecimals : public SqlFixture {
 
 TEST_F(WideDecimals, BothStorageFormsAreInUse) {
   // The premise of the other cases: REAL and TEXT side by side in one column.
-  sqlite3_stmt *st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db_, "SELECT typeof(w) FROM d WHERE id IN (1, 2) ORDER BY id", -1,
-                               &st, nullptr),
-            SQLITE_OK);
+  esql::StmtHandle handle =
+      esql::prepare_stmt(db_, "SELECT typeof(w) FROM d WHERE id IN (1, 2) ORDER BY id");
+  sqlite3_stmt *st = handle.get();
+  ASSERT_NE(st, nullptr) << sqlite3_errmsg(db_);
   std::vector<std::string> types;
   while (sqlite3_step(st) == SQLITE_ROW)
     types.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-  sqlite3_finalize(st);
   EXPECT_EQ(types, (std::vector<std::string>{"real", "text"}));
 }
 

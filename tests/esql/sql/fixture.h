@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "esql/internal/sqlite_stmt_p.h"
 #include "esql/sql/translator.h"
 
 namespace esql::sql::test {
@@ -52,8 +53,9 @@ class SqlFixture : public ::testing::Test {
     try {
       for (std::size_t i = 0; i < t.sqlite.size(); ++i) {
         if (t.sqlite[i].empty()) continue;
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db_, t.sqlite[i].c_str(), -1, &st, nullptr) != SQLITE_OK)
+        esql::StmtHandle handle = esql::prepare_stmt(db_, t.sqlite[i]);
+        sqlite3_stmt *st = handle.get();
+        if (!st)
           throw SqliteFailure{sqlite3_extended_errcode(db_),
                               std::string(sqlite3_errmsg(db_)) + " in " + t.sqlite[i]};
         for (int p = 1; p <= sqlite3_bind_parameter_count(st); ++p) {
@@ -76,7 +78,6 @@ class SqlFixture : public ::testing::Test {
           }
           rows.push_back(r);
         }
-        sqlite3_finalize(st);
         if (rc != SQLITE_DONE)
           throw SqliteFailure{sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)};
       }

@@ -76,6 +76,22 @@ class TTestDb : public TComponent {
   }
 };
 
+// A component that names another one, as a dataset names its database.
+class TTestQuery : public TComponent {
+  ZERK2_PUBLISHED(TTestQuery)
+ public:
+  explicit TTestQuery(TComponent *owner) : TComponent(owner) {}
+  ~TTestQuery() override { events().push_back("free " + GetName()); }
+  TTestDb *GetDatabase() const { return FDatabase; }
+  void SetDatabase(TTestDb *Value) {
+    events().push_back(GetName() + " database " + (Value == nullptr ? "nil" : Value->GetName()) +
+                       (ComponentState->contains(csLoading) ? " loading" : ""));
+    FDatabase = Value;
+  }
+  TTestDb *FDatabase = nullptr;
+  TComponent *Buddy = nullptr;  // any component at all
+};
+
 const TClassInfo &TTestForm::StaticClassInfo() {
   static const TClassInfo info =
       ClassBuilder<TTestForm>("TTestForm", &TComponent::StaticClassInfo())
@@ -100,10 +116,19 @@ const TClassInfo &TTestDb::StaticClassInfo() {
   return info;
 }
 
+const TClassInfo &TTestQuery::StaticClassInfo() {
+  static const TClassInfo info =
+      ClassBuilder<TTestQuery>("TTestQuery", &TComponent::StaticClassInfo())
+          .Published("Database", &TTestQuery::GetDatabase, &TTestQuery::SetDatabase)
+          .Published("Buddy", &TTestQuery::Buddy);
+  return info;
+}
+
 class Form : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterClasses({&TTestForm::StaticClassInfo(), &TTestDb::StaticClassInfo()});
+    RegisterClasses({&TTestForm::StaticClassInfo(), &TTestDb::StaticClassInfo(),
+                     &TTestQuery::StaticClassInfo()});
     events().clear();
   }
 };
@@ -200,6 +225,47 @@ TEST_F(Form, ReadsIntoAGivenRootAndAcceptsLongStrings) {
   EXPECT_EQ(form.Caption, "abcd\te");
 }
 
+TEST_F(Form, ComponentReferencesRoundTripByNameAndResolveForwards) {
+  std::string text;
+  {
+    TTestForm form(nullptr);
+    form.Name = "Form1";
+    // The query comes first in the file and names a database written after it.
+    auto *query = new TTestQuery(&form);
+    query->Name = "Query1";
+    auto *db = new TTestDb(&form);
+    db->Name = "Db1";
+    auto *unnamed = new TTestQuery(&form);
+    query->FDatabase = db;
+    query->Buddy = &form;
+    unnamed->Buddy = new TTestDb(nullptr);  // nameless and ownerless: cannot be written
+    text = WriteComponentToText(&form);
+    delete unnamed->Buddy;
+    unnamed->Buddy = nullptr;
+  }
+  EXPECT_NE(text.find("    Database = Db1\n    Buddy = Form1\n"), std::string::npos) << text;
+  // The nameless component's reference is left out rather than written empty.
+  EXPECT_EQ(text.find("Buddy = \n"), std::string::npos) << text;
+  events().clear();
+  std::unique_ptr<TComponent> root(ReadComponentFromText(text));
+  auto *query = dynamic_cast<TTestQuery *>(root->FindComponent("Query1"));
+  ASSERT_NE(query, nullptr);
+  EXPECT_EQ(query->FDatabase, root->FindComponent("Db1"));
+  EXPECT_EQ(query->Buddy, root.get());
+  // Assigned once the whole tree exists, while the components still load.
+  EXPECT_EQ(events(), (std::vector<std::string>{"Query1 database Db1 loading", "loaded Form1",
+                                                "loaded Db1"}));
+
+  // By name through the property description: among the owner's components.
+  SetPropValue(*query, "Database", "");
+  EXPECT_EQ(query->FDatabase, nullptr);
+  SetPropValue(*query, "Database", "db1");
+  EXPECT_EQ(query->FDatabase, root->FindComponent("Db1"));
+  EXPECT_EQ(GetPropValue(*query, "Database").AsString(), "Db1");
+  EXPECT_THROW(SetPropValue(*query, "Database", "Form1"), EReadError) << "wrong class accepted";
+  EXPECT_THROW(SetPropValue(*query, "Database", "Nobody"), EReadError);
+}
+
 struct BadForm {
   const char *name;
   const char *text;
@@ -237,6 +303,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadForm{"read_only",
                 "object F: TTestForm\n  object D: TTestDb\n    ReadOnlyInfo = 'x'\n  end\nend\n",
                 "read-only"},
+        BadForm{"unresolved_reference",
+                "object F: TTestForm\n  object Q: TTestQuery\n    Database = Db9\n  end\nend\n",
+                "Line 3: Error reading Q.Database: Unresolved reference to Db9"},
+        BadForm{"reference_of_wrong_class",
+                "object F: TTestForm\n  object Q: TTestQuery\n    Database = F\n  end\nend\n",
+                "Error reading Q.Database: Invalid property value"},
+        BadForm{"reference_not_a_name",
+                "object F: TTestForm\n  object Q: TTestQuery\n    Database = 'Db1'\n  end\nend\n",
+                "Invalid property value"},
         BadForm{"missing_end", "object F: TTestForm\n  Caption = 'x'\n", "'end' expected"},
         BadForm{"unterminated", "object F: TTestForm\n  Caption = 'x\nend\n",
                 "Line 2: Unterminated string"}),
