@@ -179,7 +179,15 @@ Statement classify(std::string_view Text, char Delimiter) {
   st.delimiter = Delimiter;
   Scanner sc(Text);
   const Token first = sc.next();
-  if (is_word(first, "select")) {
+  if (first.kind == Token::Word) st.verb = first.text;
+  if (is_word(first, "begin") || is_word(first, "commit") || is_word(first, "rollback")) {
+    Token t = sc.next();
+    if (is_word(t, "work")) t = sc.next();
+    if (t.kind == Token::End)
+      st.kind = is_word(first, "begin")    ? StatementKind::Begin
+                : is_word(first, "commit") ? StatementKind::Commit
+                                           : StatementKind::Rollback;
+  } else if (is_word(first, "select")) {
     st.kind = select_kind(sc);
   } else if (is_word(first, "execute")) {
     const Token t = sc.next();

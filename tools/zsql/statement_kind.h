@@ -22,6 +22,9 @@ enum class StatementKind {
   Database,        // DATABASE name [EXCLUSIVE]
   CloseDatabase,   // CLOSE DATABASE
   DropDatabase,    // DROP DATABASE name
+  Begin,           // BEGIN [WORK]
+  Commit,          // COMMIT [WORK]
+  Rollback,        // ROLLBACK [WORK]
   Other,
   Invalid,  // a LOAD or UNLOAD the shell cannot read; error says why
 };
@@ -29,6 +32,7 @@ enum class StatementKind {
 struct Statement {
   StatementKind kind = StatementKind::Other;
   std::string text;      // the whole statement
+  std::string verb;      // its first word, in lower case
   std::string file;      // LOAD, UNLOAD
   char delimiter = '|';  // LOAD, UNLOAD
   std::string body;      // UNLOAD's SELECT, LOAD's INSERT
