@@ -38,6 +38,20 @@ std::string lower(std::string s) {
   return s;
 }
 
+// The names the shell itself puts into CREATE and DROP DATABASE: plain
+// identifiers, so that no name can reach outside the server's directory or
+// carry SQL of its own.
+void check_database_name(const std::string &name) {
+  bool ok = !name.empty() && name.size() <= 128 &&
+            (std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_');
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$') ok = false;
+  if (!ok)
+    throw host::Exception(name +
+                          " is not a database name: names are plain identifiers (a letter or _, "
+                          "then letters, digits, _ or $)");
+}
+
 std::string rows_text(long long n) { return std::to_string(n) + (n == 1 ? " row" : " rows"); }
 
 }  // namespace
@@ -80,6 +94,7 @@ bool Session::open(const std::string &Name, bool Create) {
   return guarded([&] {
     db_->Open();  // the server connection (DatabaseName is still empty)
     if (Create) {
+      check_database_name(Name);
       db_->ExecSQL("create database " + Name + " with log");
       db_->ExecSQL("close database");
     }
@@ -92,6 +107,7 @@ bool Session::open(const std::string &Name, bool Create) {
 
 bool Session::drop(const std::string &Name) {
   return guarded([&] {
+    check_database_name(Name);
     db_->Open();
     db_->ExecSQL("drop database " + Name);
     note("Database " + Name + " dropped.");
