@@ -42,54 +42,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/fetch_table.h"
 #include "client/ifxApi.h"
 
 namespace {
 
-int64_t row_count() {
-  const char *v = std::getenv("ZERK2_BENCH_ROWS");
-  return v ? std::atoll(v) : 1000000;
-}
-
-struct Server {
-  std::string dir;
-  std::string file;
-  Server() {
-    // A directory of its own, so several runs (one per benchmark under
-    // callgrind) can go at once.
-    std::string tmpl =
-        (std::filesystem::temp_directory_path() / "zerk2_bench_fetch_XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-    dir = tmpl;
-    std::filesystem::create_directories(dir + "/srv");
-    std::ofstream(dir + "/sqlhosts") << "bench onsqlite localhost " << dir << "/srv\n";
-    ifx_putenv(("INFORMIXSQLHOSTS=" + dir + "/sqlhosts").c_str());
-    ifx_putenv("INFORMIXSERVER=bench");
-    sqli_connect_open(1, 0, "@bench", "bench", nullptr, 0);
-    sqli_exec_immed("create database fetchdb");
-    sqli_exec_immed(
-        "create table t (id serial, c char(20), vc varchar(40), i integer, d decimal(12,2), f "
-        "float, "
-        "dt date, ts datetime year to second)");
-    sqli_exec_immed("close database");
-    file = dir + "/srv/fetchdb.db";
-    // Rows in the storage forms, written straight into the file.
-    sqlite3 *db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    std::string fill = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
-                       std::to_string(row_count()) +
-                       ") INSERT INTO t (id, c, vc, i, d, f, dt, ts) SELECT x, 'name ' || x, 'a "
-                       "longer varying text ' || x, "
-                       "x * 7, round(x * 1.25, 2), x / 3.0, 40000 + x % 3000, "
-                       "'2024-01-02 03:04:' || printf('%02d', x % 60) FROM n";
-    sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    sqli_db_open("fetchdb", 0);
-  }
-  ~Server() {
-    sqlexit();
-    std::filesystem::remove_all(dir);
-  }
+// The table, with fetchdb open on connection "bench".
+struct Server : bench::FetchTable {
+  Server() { sqli_db_open("fetchdb", 0); }
 };
 
 Server &server() {
@@ -107,8 +67,7 @@ BENCHMARK(BM_SetupOnly);
 
 void BM_RuntimeFetch(benchmark::State &state) {
   server();
-  ifx_cursor_t *stmt =
-      sqli_prep(1, "sel", "select id, c, vc, i, d, f, dt, ts from t", nullptr, nullptr, -1, 1, 0);
+  ifx_cursor_t *stmt = sqli_prep(1, "sel", bench::kFetchSelect, nullptr, nullptr, -1, 1, 0);
   ifx_sqlda_t *out = nullptr;
   sqli_describe_stmt(1, stmt, &out, 0);
   std::vector<std::unique_ptr<char[]>> bufs;
@@ -142,23 +101,10 @@ void BM_RawSqliteStep(benchmark::State &state) {
   sqlite3 *db = nullptr;
   sqlite3_open_v2(s.file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   sqlite3_stmt *st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT id, c, vc, i, d, f, dt, ts FROM t", -1, &st, nullptr);
+  sqlite3_prepare_v2(db, bench::kFetchSelect, -1, &st, nullptr);
   int64_t rows = 0;
   int64_t sink = 0;
-  for (auto _ : state) {
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      sink += sqlite3_column_int(st, 0);
-      sink += sqlite3_column_bytes(st, 1) + (sqlite3_column_text(st, 1) != nullptr);
-      sink += sqlite3_column_bytes(st, 2) + (sqlite3_column_text(st, 2) != nullptr);
-      sink += sqlite3_column_int(st, 3);
-      sink += static_cast<int64_t>(sqlite3_column_double(st, 4));
-      sink += static_cast<int64_t>(sqlite3_column_double(st, 5));
-      sink += sqlite3_column_int(st, 6);
-      sink += sqlite3_column_bytes(st, 7) + (sqlite3_column_text(st, 7) != nullptr);
-      ++rows;
-    }
-    sqlite3_reset(st);
-  }
+  for (auto _ : state) rows += bench::raw_scan(st, sink);
   benchmark::DoNotOptimize(sink);
   state.SetItemsProcessed(rows);
   sqlite3_finalize(st);

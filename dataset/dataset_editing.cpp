@@ -144,6 +144,9 @@ TIDataset::SendResult TIDataset::SendStatement(const std::string &Text, bool Pre
   TIDatabase *database = GetDatabase();
   if (database == nullptr)
     throw EIfxException(host::Format(dataset_messages::kNoDatabase, {Name.get()}));
+  // A write goes to this dataset's own database even when the application
+  // worked with another database component in between: make it current.
+  database->GetConnected();
   TIfxStatement statement(database);
   statement.SetSQL(Text);
   statement.SetParamCheck(true);
@@ -199,8 +202,7 @@ void TIDataset::MakeUpdate(const std::string &TableName, ifx_sqlvar_t *Buffer, i
       bind_row(statement, Buffer, fields);
     });
     code = sent.Code;
-    if (code >= 0 && sent.Rows == 0)
-      RaiseRowNotFound(rowid, TableName);
+    if (code >= 0 && sent.Rows == 0) RaiseRowNotFound(rowid, TableName);
   }
   if (Applying) return;
   SetUpdateStatus(record_of(Buffer), host::usModified);
@@ -215,11 +217,10 @@ void TIDataset::MakeDelete(const std::string &TableName, ifx_sqlvar_t *Buffer, i
   int code = 0;
   if (Applying || !GetCachedUpdates()) {
     const int rowid = FCursor->GetRowId(Buffer);
-    const SendResult sent =
-        SendStatement(host::Format("delete from %s where rowid = %d", {TableName, rowid}), true, {});
+    const SendResult sent = SendStatement(
+        host::Format("delete from %s where rowid = %d", {TableName, rowid}), true, {});
     code = sent.Code;
-    if (code >= 0 && sent.Rows == 0)
-      RaiseRowNotFound(rowid, TableName);
+    if (code >= 0 && sent.Rows == 0) RaiseRowNotFound(rowid, TableName);
   }
   if (Applying) return;
   SetUpdateStatus(record_of(Buffer), host::usDeleted);
@@ -249,6 +250,9 @@ void TIDataset::StartInsert(ifx_sqlvar_t *Buffer, int RecPos, bool ClearValues) 
   if (RecPos != 0) {
     FCursor->InsertBuffer(Buffer, RecPos);
   } else {
+    // An appended row goes behind the whole result, not behind the rows
+    // fetched so far.
+    FCursor->FetchAll();
     SetRecordPos(record, FCursor->AppendBuffer(Buffer) + 1);
   }
 }
@@ -265,22 +269,19 @@ void TIDataset::MakeInsert(const std::string &TableName, ifx_sqlvar_t *Buffer, i
     const std::vector<host::TField *> fields = GetStatementFields(false);
     const std::string text = host::Format("insert into %s (%s) values (%s);",
                                           {TableName, GetFieldNames(false), GetParamNames(false)});
-    const SendResult sent = SendStatement(
-        text, !Applying,
-        [&](TIfxStatement &statement) {
-          statement.Prepare();
-          if (Applying) {
-            bind_row(statement, Buffer, fields);
-            return;
-          }
-          host::TParams *params = statement.GetParams();
-          for (std::size_t k = 0; k < fields.size() && static_cast<int>(k) < params->GetCount();
-               ++k) {
-            host::TParam *param = params->GetItem(static_cast<int>(k));
-            param->SetDataType(fields[k]->GetDataType());
-            param->SetValue(fields[k]->GetAsVariant());
-          }
-        });
+    const SendResult sent = SendStatement(text, !Applying, [&](TIfxStatement &statement) {
+      statement.Prepare();
+      if (Applying) {
+        bind_row(statement, Buffer, fields);
+        return;
+      }
+      host::TParams *params = statement.GetParams();
+      for (std::size_t k = 0; k < fields.size() && static_cast<int>(k) < params->GetCount(); ++k) {
+        host::TParam *param = params->GetItem(static_cast<int>(k));
+        param->SetDataType(fields[k]->GetDataType());
+        param->SetValue(fields[k]->GetAsVariant());
+      }
+    });
     code = sent.Code;
     rowid = sent.Rowid;
     for (host::TField *field : fields) {
@@ -380,7 +381,5 @@ host::TUpdateStatus TIDataset::UpdateStatus() {
   if (!GetCachedUpdates() || !GetActive() || ActiveBuffer() == nullptr) return host::usUnmodified;
   return GetUpdateStatus(ActiveBuffer());
 }
-
-void TIDataset::SetUpdateObject(TIUpdateSQL *Value) { FUpdateSQLObject = Value; }
 
 }  // namespace zerk2

@@ -44,12 +44,11 @@ void TIDataset::CopyRow(const ifx_sqlvar_t *Source, host::TRecordBuffer Buffer) 
   for (int i = 0; i < count; ++i) {
     const ifx_sqlvar_t &from = Source[i];
     ifx_sqlvar_t &to = row[i];
-    const bool same_shape = to.sqldata != nullptr && from.sqldata != nullptr &&
-                            to.sqltype == from.sqltype && to.sqllen == from.sqllen &&
-                            !is_locator(from.sqltype) && to.sqlind == nullptr &&
-                            from.sqlind == nullptr && to.sqlname != nullptr &&
-                            from.sqlname != nullptr &&
-                            (to.sqlname == from.sqlname || std::strcmp(to.sqlname, from.sqlname) == 0);
+    const bool same_shape =
+        to.sqldata != nullptr && from.sqldata != nullptr && to.sqltype == from.sqltype &&
+        to.sqllen == from.sqllen && !is_locator(from.sqltype) && to.sqlind == nullptr &&
+        from.sqlind == nullptr && to.sqlname != nullptr && from.sqlname != nullptr &&
+        (to.sqlname == from.sqlname || std::strcmp(to.sqlname, from.sqlname) == 0);
     if (same_shape) {
       std::memcpy(to.sqldata, from.sqldata, ifx_value_size(from));
       to.sqlflags = from.sqlflags;

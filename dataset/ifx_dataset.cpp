@@ -74,6 +74,8 @@ void TIDataset::InternalOpen() {
   if (database == nullptr)
     throw EIfxException(host::Format(dataset_messages::kNoDatabase, {Name.get()}));
   if (!database->GetActive()) database->SetActive(true);
+  // The cursor runs on the current connection: make it this database's.
+  database->GetConnected();
   if (!FCursor->CheckPrepareStatus()) InitParams();
   SetBookmarkSize(static_cast<int>(sizeof(void *)));
   FRecInfoOffset = static_cast<std::int32_t>(FCursor->GetRecordSize());

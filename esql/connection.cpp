@@ -139,6 +139,7 @@ sql::Settings Connection::settings() const {
   if (std::string v = setting("DBCENTURY"); !v.empty()) s.dbcentury = v;
   s.delimident = ifx_getenv("DELIMIDENT") != nullptr;
   s.user = session().user;
+  s.ansi = db_ && db_->ansi();
   return s;
 }
 

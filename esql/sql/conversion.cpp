@@ -123,8 +123,8 @@ int to_chars(sqlite3_context *c, sqlite3_value *v, int code, int len, std::strin
   }
 }
 
-void to_character(sqlite3_context *c, sqlite3_value *v, int from, int from_len, int to,
-                  int to_len) {
+void to_character(sqlite3_context *c, sqlite3_value *v, int from, int from_len, int to, int to_len,
+                  bool cut) {
   std::string s;
   if (int rc = to_chars(c, v, from, from_len, s)) return fail(c, rc);
   const bool fixed = to == SQLCHAR || to == SQLNCHAR;
@@ -132,7 +132,12 @@ void to_character(sqlite3_context *c, sqlite3_value *v, int from, int from_len, 
   if (fixed || kind_of(from) != Kind::Char || from == SQLCHAR || from == SQLNCHAR)
     while (!s.empty() && s.back() == ' ') s.pop_back();
   const std::size_t room = static_cast<std::size_t>(fixed ? to_len : (to_len & 255));
-  if (s.size() > room) return fail(c, kStringTooLong);
+  if (s.size() > room) {
+    if (!cut) return fail(c, kStringTooLong);
+    s.resize(room);
+    if (fixed)
+      while (!s.empty() && s.back() == ' ') s.pop_back();
+  }
   result_text(c, s);
 }
 
@@ -252,14 +257,14 @@ bool convertible(int from, int to) {
   }
 }
 
-void convert_function(sqlite3_context *c, int, sqlite3_value **v) {
+void convert_function(sqlite3_context *c, int n, sqlite3_value **v) {
   if (sqlite3_value_type(v[0]) == SQLITE_NULL) return sqlite3_result_null(c);
   const int from = sqlite3_value_int(v[1]), from_len = sqlite3_value_int(v[2]);
   const int to = sqlite3_value_int(v[3]), to_len = sqlite3_value_int(v[4]);
   if (!convertible(from, to)) return fail(c, kDtBadConversion);
   switch (kind_of(to)) {
     case Kind::Char:
-      return to_character(c, v[0], from, from_len, to, to_len);
+      return to_character(c, v[0], from, from_len, to, to_len, n > 5 && sqlite3_value_int(v[5]));
     case Kind::Integer:
       return to_integer(c, v[0], from, to);
     case Kind::Float:

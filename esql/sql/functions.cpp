@@ -194,6 +194,9 @@ void f_div(Ctx *c, int n, Val **v) {
   sqlite3_result_double(c, sqlite3_value_double(v[0]) / sqlite3_value_double(v[1]));
 }
 
+// ifx_error(code): fails the statement with the server's code.
+void f_error(Ctx *c, int, Val **v) { fail(c, sqlite3_value_int(v[0])); }
+
 void f_mod(Ctx *c, int n, Val **v) {
   if (any_null(n, v)) return sqlite3_result_null(c);
   const int64_t b = sqlite3_value_int64(v[1]);
@@ -414,6 +417,28 @@ struct DecSum {
   int error;
 };
 
+// ifx_decarith(a, op, b): + - * / of two exact numbers in dec_t
+// arithmetic, the result in the DECIMAL storage form.
+void f_decarith(Ctx *c, int n, Val **v) {
+  if (any_null(n, v)) return sqlite3_result_null(c);
+  dec_t a{}, b{}, r{};
+  if (int rc = dec_of(v[0], a)) return fail(c, rc);
+  if (int rc = dec_of(v[2], b)) return fail(c, rc);
+  const std::string_view op = text(v[1]);
+  int rc = 0;
+  if (op == "+") {
+    rc = dec_add(a, b, r);
+  } else if (op == "-") {
+    rc = dec_sub(a, b, r);
+  } else if (op == "*") {
+    rc = dec_mul(a, b, r);
+  } else {
+    rc = dec_div(a, b, r);  // kDivideByZero for b = 0
+  }
+  if (rc) return fail(c, rc);
+  result_dec(c, r);
+}
+
 void decsum_step(Ctx *c, int, Val **v) {
   if (sqlite3_value_type(v[0]) == SQLITE_NULL) return;
   auto *s = static_cast<DecSum *>(sqlite3_aggregate_context(c, sizeof(DecSum)));
@@ -508,6 +533,7 @@ void register_functions(sqlite3 *db, const Session &s) {
       {"ifx_dt_sub", 5, f_dt_sub, true},
       {"ifx_dt_add", 5, f_dt_add, true},
       {"ifx_div", 2, f_div, true},
+      {"ifx_error", 1, f_error, true},
       {"ifx_mod", 2, f_mod, true},
       {"ifx_round", 2, f_round<false>, true},
       {"ifx_trunc", 2, f_round<true>, true},
@@ -522,7 +548,9 @@ void register_functions(sqlite3 *db, const Session &s) {
       {"ifx_clike", 3, f_char_match<false>, true},
       {"ifx_clike", 4, f_char_match<false>, true},
       {"ifx_deckey", 1, f_deckey, true},
+      {"ifx_decarith", 3, f_decarith, true},
       {"ifx_convert", 5, convert_function, true},
+      {"ifx_convert", 6, convert_function, true},
   };
   for (const Fn &f : fns) {
     auto *data = new std::shared_ptr<const Session>(shared);

@@ -20,15 +20,59 @@ CatalogTable Translator::target_table(std::string &name) {
   return tab;
 }
 
+namespace {
+
+// The bytes a character column holds (VARCHAR: its maximum).
+std::size_t char_room(Type t) {
+  return static_cast<std::size_t>(t.code == SQLCHAR || t.code == SQLNCHAR ? t.len : t.len & 255);
+}
+
+// Whether a value of type `from` is stored in a column of type `to` as it
+// is: a character value that always fits, a number of the same type.
+bool stored_as_is(Type from, Type to) {
+  if (is_char(to.code))
+    return is_char(from.code) && static_cast<std::size_t>(describe_len(from)) <= char_room(to);
+  return from == to;
+}
+
+}  // namespace
+
 std::string Translator::assign_value(Ex v, const CatalogColumn &col) {
   const Type t{static_cast<int16_t>(col.coltype & SQLTYPE), col.collength};
+  const bool fixed = t.code == SQLCHAR || t.code == SQLNCHAR;
   if (v.kind == Ex::K::Param) {
+    // Bound values are converted, cut or refused by the core as they are bound.
     type_param(v, t, col.name);
     out_.params[static_cast<std::size_t>(v.param - 1)].nullable = (col.coltype & SQLNONULL) == 0;
+    return fixed ? "rtrim(" + v.sql + ", ' ')" : v.sql;
   }
   coerce(v, t);
-  if ((t.code == SQLCHAR || t.code == SQLNCHAR) && v.kind != Ex::K::String && v.kind != Ex::K::Null)
-    return "rtrim(" + v.sql + ", ' ')";  // CHAR values are stored without trailing blanks
+  if (v.kind == Ex::K::Null) return v.sql;
+  if (is_char(t.code) && v.kind == Ex::K::String) {
+    // A text longer than its column is cut to it, or refused in an ANSI
+    // database; CHAR values are stored without trailing blanks.
+    std::string text = v.str;
+    if (fixed)
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (text.size() > char_room(t)) {
+      if (settings_.ansi) throw Error(-1279, col.name);
+      text.resize(char_room(t));
+      if (fixed)
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+    }
+    return quote_string(text);
+  }
+  const bool decimal = t.code == SQLDECIMAL || t.code == SQLMONEY;
+  if ((is_char(t.code) || (decimal && v.kind != Ex::K::Number)) && !stored_as_is(v.type, t)) {
+    // Anything else goes through the conversion a column's data gets: the
+    // server's text of a number or date, a decimal fitted to the column's
+    // precision and scale.
+    const Type from = v.type.code >= 0 ? v.type : Type{SQLVCHAR, 255};
+    return "ifx_convert(" + v.sql + ", " + std::to_string(from.code) + ", " +
+           std::to_string(from.len) + ", " + std::to_string(t.code) + ", " + std::to_string(t.len) +
+           ", " + (settings_.ansi ? "0" : "1") + ")";
+  }
+  if (fixed) return "rtrim(" + v.sql + ", ' ')";
   return v.sql;
 }
 
@@ -73,7 +117,24 @@ void Translator::st_insert() {
     const Token &at = peek();
     SelectOut so = select_union(nullptr, false);
     if (so.columns.size() != cols.size()) throw Error(-236, {}, at.offset);
-    sql += so.sql();
+    // Each selected value is stored as an assigned one is (cut, converted,
+    // fitted): the select is read through a common table expression whose
+    // columns the assignments name.
+    std::string cte_cols, values;
+    bool converted = false;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      const std::string n = "zk_c" + std::to_string(i + 1);
+      Ex c = so.columns[i];
+      c.sql = n;
+      c.kind = Ex::K::Column;
+      const std::string v = assign_value(c, *cols[i]);
+      converted = converted || v != n;
+      cte_cols += (i ? ", " : "") + n;
+      values += (i ? ", " : "") + v;
+    }
+    sql += converted
+               ? "WITH zk_s(" + cte_cols + ") AS (" + so.sql() + ") SELECT " + values + " FROM zk_s"
+               : so.sql();
   } else {
     syntax_error();
   }
@@ -106,8 +167,10 @@ void Translator::st_update() {
   expect_kw("update");
   std::string name;
   const CatalogTable tab = target_table(name);
+  // The target is named by its table name, so that a correlated subquery
+  // reaches the row being changed rather than a column of its own.
   Scope scope;
-  scope.sources.push_back(Source{"", tab, false});
+  scope.sources.push_back(Source{name, tab, false});
   expect_kw("set");
   std::string sets;
   auto add = [&](const CatalogColumn &c, Ex v) {
@@ -147,6 +210,11 @@ void Translator::st_update() {
   } else {
     do {
       const CatalogColumn &c = column();
+      if (is_punct("[")) {
+        sets += (sets.empty() ? "" : ", ") + quote_ident(c.name) + " = " +
+                substring_assignment(scope, c);
+        continue;
+      }
       expect_punct("=");
       add(c, expr(scope));
     } while (accept_punct(","));
@@ -157,13 +225,42 @@ void Translator::st_update() {
   out_.sqlite.push_back("UPDATE " + quote_ident(name) + " SET " + sets + where);
 }
 
+// SET c[first, last] = v (or c[n]): the characters first..last of the
+// column's value, blank-padded as a server holds it, replaced by v cut or
+// padded to their number; the rest of the value stays.
+std::string Translator::substring_assignment(Scope &scope, const CatalogColumn &col) {
+  const Token &at = peek();
+  expect_punct("[");
+  const long first = integer();
+  long last = first;
+  if (accept_punct(",")) last = integer();
+  expect_punct("]");
+  const Type t{static_cast<int16_t>(col.coltype & SQLTYPE), col.collength};
+  if (!is_char(t.code) || first < 1 || last < first ||
+      static_cast<std::size_t>(last) > char_room(t))
+    throw Error(-201, {}, at.offset);
+  expect_punct("=");
+  Ex v = expr(scope);
+  type_param(v, Type{SQLCHAR, static_cast<int32_t>(last - first + 1)}, col.name);
+  const std::string width = std::to_string(last - first + 1);
+  const std::string whole =
+      "ifx_pad(coalesce(" + quote_ident(col.name) + ", ''), " + std::to_string(last) + ")";
+  Ex r;
+  r.kind = Ex::K::Expr;
+  r.type = t;
+  r.sql = "substr(" + whole + ", 1, " + std::to_string(first - 1) + ") || substr(ifx_pad(" + v.sql +
+          ", " + width + "), 1, " + width + ") || substr(" + whole + ", " +
+          std::to_string(last + 1) + ")";
+  return assign_value(std::move(r), col);
+}
+
 void Translator::st_delete() {
   expect_kw("delete");
   accept_kw("from");
   std::string name;
   const CatalogTable tab = target_table(name);
   Scope scope;
-  scope.sources.push_back(Source{"", tab, false});
+  scope.sources.push_back(Source{name, tab, false});
   int type = 0;
   const std::string where = where_or_current(scope, type, SQ_DELETE, SQ_DELALL, SQ_DELCURR);
   out_.statement_type = type;

@@ -195,7 +195,12 @@ Ex Translator::arith(Ex a, const std::string &op, Ex b) {
     } else {
       t = kFloatingDecimal;
     }
-    if (op == "/") {
+    const bool exact = (is_exact(ta) || ta < 0) && (is_exact(tb) || tb < 0);
+    if (exact && t.code != SQLINT) {
+      // DECIMAL and MONEY (and the quotient of integers) in dec_t
+      // arithmetic: a double would make 0.1 + 0.2 differ from 0.3.
+      r = make("ifx_decarith(" + a.sql + ", '" + op + "', " + b.sql + ")", t);
+    } else if (op == "/") {
       r = make("ifx_div(" + a.sql + ", " + b.sql + ")", t);
     } else {
       r = make(sa + " " + op + " " + sb, t);
@@ -506,11 +511,24 @@ Ex Translator::datetime_literal(bool interval, const Token &at) {
 Ex Translator::column_ref(Scope &s, const std::vector<std::string> &parts, const Token &at) {
   const std::string &col = parts.back();
   const std::string qual = parts.size() >= 2 ? parts[parts.size() - 2] : std::string{};
+  // A qualifier names an alias first, in this query or any enclosing one,
+  // and only then a table by its name: `t.x` in a subquery over `t t2`
+  // is the outer t's column.
+  bool by_alias = !qual.empty();
+  for (Scope *sc = &s; by_alias; sc = sc->parent) {
+    if (!sc) {
+      by_alias = false;
+      break;
+    }
+    bool found = false;
+    for (const auto &src : sc->sources) found = found || src.alias == qual;
+    if (found) break;
+  }
   for (Scope *sc = &s; sc; sc = sc->parent) {
     const Source *hit = nullptr;
     const CatalogColumn *hitcol = nullptr;
     for (const auto &src : sc->sources) {
-      if (!qual.empty() && src.alias != qual && src.table.name != qual) continue;
+      if (!qual.empty() && src.alias != qual && (by_alias || src.table.name != qual)) continue;
       if (col == "rowid" && !src.table.view) {
         if (hit) throw Error(-324, col, at.offset);
         hit = &src;
@@ -590,7 +608,16 @@ Ex Translator::expr_primary(Scope &s) {
     }
     case Tok::Punct: {
       if (t.text != "(") syntax_error();
-      if (is_kw("select", 1)) return subquery(&s);
+      if (is_kw("select", 1)) {
+        // A subquery as a value gives one row or none (NULL); a second row
+        // is the server's -284, never a silent pick of the first.
+        Ex q = subquery(&s);
+        const std::string inner = q.sql.substr(1, q.sql.size() - 2);
+        q.sql = "(WITH zk_one(zk_v) AS (" + inner +
+                ") SELECT CASE WHEN count(*) > 1 THEN ifx_error(-284) ELSE max(zk_v) END "
+                "FROM (SELECT zk_v FROM zk_one LIMIT 2))";
+        return q;
+      }
       next();
       Ex e = expr(s);
       expect_punct(")");

@@ -130,6 +130,9 @@ struct Settings {
   std::string dbcentury = "R";
   bool delimident = false;  // "..." is an identifier rather than a string
   std::string user;         // owner recorded for new tables
+  // The database is in ANSI mode: a character value longer than its column
+  // is refused (-1279) instead of cut.
+  bool ansi = false;
   bool operator==(const Settings &) const = default;
 };
 

@@ -2,6 +2,7 @@
 #include "esql/value/date.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -13,30 +14,19 @@
 namespace esql {
 namespace {
 
-// Days from 1970-01-01 of a proleptic Gregorian date (after H. Hinnant's
-// well-known derivation).
-int64_t days_from_civil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
+namespace ch = std::chrono;
 
-void civil_from_days(int64_t z, int &y, int &m, int &d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
+// A DATE counts days from 31 December 1899 (day 0), in the proleptic
+// Gregorian calendar.
+constexpr ch::sys_days kDayZero{ch::year{1899} / ch::December / 31};
 
-constexpr int64_t kEpochShift = 25568;  // 1899-12-31 is day -25568 from 1970-01-01
+// The day number of a date already checked (or one only compared with
+// another, as when DBCENTURY picks the closest century).
+int64_t day_number(int year, int month, int day) {
+  const ch::year_month_day ymd{ch::year{year}, ch::month{static_cast<unsigned>(month)},
+                               ch::day{static_cast<unsigned>(day)}};
+  return (ch::sys_days{ymd} - kDayZero).count();
+}
 
 std::string two_digits(int v) {
   std::string s(2, '0');
@@ -78,29 +68,33 @@ int year_of(std::string_view digits, int month, int day, char dbcentury, int32_t
 
 }  // namespace
 
-bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool is_leap_year(int year) { return ch::year{year}.is_leap(); }
 
 int days_in_month(int year, int month) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12) return 0;
-  return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
+  const ch::year_month_day_last last{ch::year{year},
+                                     ch::month_day_last{ch::month{static_cast<unsigned>(month)}}};
+  return static_cast<int>(static_cast<unsigned>(last.day()));
 }
 
 int date_from_ymd(int year, int month, int day, int32_t &out) {
   if (int rc = check_ymd(year, month, day)) return rc;
-  out = static_cast<int32_t>(days_from_civil(year, month, day) + kEpochShift);
+  out = static_cast<int32_t>(day_number(year, month, day));
   return 0;
 }
 
 int date_to_ymd(int32_t day, Ymd &out) {
   if (day < kDateMin || day > kDateMax) return kBadDayNumber;
-  civil_from_days(static_cast<int64_t>(day) - kEpochShift, out.year, out.month, out.day);
+  const ch::year_month_day ymd{kDayZero + ch::days{day}};
+  out.year = static_cast<int>(ymd.year());
+  out.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+  out.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
   return 0;
 }
 
 int date_weekday(int32_t day) {
   if (day < kDateMin || day > kDateMax) return -1;
-  return static_cast<int>(((day % 7) + 7) % 7);  // day 0 was a Sunday
+  return static_cast<int>(ch::weekday{kDayZero + ch::days{day}}.c_encoding());  // 0 is Sunday
 }
 
 int32_t date_today() {
@@ -137,8 +131,8 @@ int expand_year(int short_year, int month, int day, char dbcentury, int32_t toda
         const int y = candidate(c);
         const int dim = days_in_month(y, month);
         const int d = dim == 0 ? 1 : (day < 1 ? 1 : (day > dim ? dim : day));
-        const int64_t distance = std::llabs(
-            days_from_civil(y, month < 1 || month > 12 ? 1 : month, d) + kEpochShift - today);
+        const int64_t distance =
+            std::llabs(day_number(y, month < 1 || month > 12 ? 1 : month, d) - today);
         if (best_distance < 0 || distance < best_distance) {
           best = y;
           best_distance = distance;

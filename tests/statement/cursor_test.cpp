@@ -279,10 +279,14 @@ TEST_F(CursorTest, FieldDefinitionsFollowTheDescribedColumns) {
   };
   const ifx_sqlvar_t *out = c->GetOutSqlda()->sqlvar;
   const Expected expected[] = {
-      {"c", host::ftString, 10},   {"i", host::ftInteger, 0},
-      {"iv", host::ftString, 255}, {"b", host::ftBlob, out[3].sqllen},
-      {"t", host::ftMemo, out[4].sqllen}, {"vc", host::ftString, 20},
-      {"d", host::ftFloat, 0},     {"dt", host::ftDate, 0},
+      {"c", host::ftString, 10},
+      {"i", host::ftInteger, 0},
+      {"iv", host::ftString, 255},
+      {"b", host::ftBlob, out[3].sqllen},
+      {"t", host::ftMemo, out[4].sqllen},
+      {"vc", host::ftString, 20},
+      {"d", host::ftFloat, 0},
+      {"dt", host::ftDate, 0},
   };
   for (int n = 1; n <= 8; ++n) {
     std::string name;
@@ -317,8 +321,7 @@ TEST_F(CursorTest, FailuresCarryTheirTexts) {
 
   auto fresh = cursor("select id from nums");
   EXPECT_EQ(error_of([&] { fresh->FetchNext(); }), "SQL-Statement not prepared: ");
-  const std::string no_cache =
-      ": No row cache (the cursor is not open or is a scroll cursor)";
+  const std::string no_cache = ": No row cache (the cursor is not open or is a scroll cursor)";
   struct Case {
     const char *operation;
     void (*call)(TIfxCursor &);
@@ -336,7 +339,8 @@ TEST_F(CursorTest, FailuresCarryTheirTexts) {
   };
   fresh->Prepare();
   for (const Case &k : cases)
-    EXPECT_EQ(error_of([&] { k.call(*fresh); }), std::string("TIfxCursor.") + k.operation + no_cache);
+    EXPECT_EQ(error_of([&] { k.call(*fresh); }),
+              std::string("TIfxCursor.") + k.operation + no_cache);
   EXPECT_FALSE(fresh->GetUpdatesPending());
 
   auto missing = cursor("select nothing from nowhere");

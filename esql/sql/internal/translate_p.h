@@ -103,6 +103,7 @@ class Translator {
   // for a view; becomes the statement's table.
   CatalogTable target_table(std::string &name);
   std::string assign_value(Ex v, const CatalogColumn &col);
+  std::string substring_assignment(Scope &scope, const CatalogColumn &col);
   std::string where_or_current(Scope &scope, int &type, int plain, int all, int current);
   long integer();
   void end_of_statement();

@@ -1,0 +1,148 @@
+// A full scan through TIfxCursor, as a dataset makes it: every record asked
+// for in turn (CursorSeek), so each row is fetched once and copied into the
+// row cache, and every value read back from the cached row; against a raw
+// sqlite3_step loop over the same file and columns in the same program.
+//
+//   bench_cursor_scan                 1,000,000 rows (ZERK2_BENCH_ROWS to change)
+//
+// The CursorScan line reports the peak resident set of the process after the
+// scan (peak_rss_mib), with the whole cache alive; run it alone for that
+// figure, since the raw loop's pages count too when both run.
+//
+// Instruction counts, net of creating and filling the file, at 100,000 rows
+// (bench/README.md has the recipe):
+//
+//   net = total(CursorScan or RawSqliteStep) - total(SetupOnly)
+//
+// Release build, GCC 12, SQLite 3.40, at 100,000 rows:
+//                       setup       cursor      raw         net cursor / net raw
+//   first   1,763.2M    2,803.5M    1,997.1M    1,040.3M / 233.9M = 4.45
+// Of the cursor's 10,400 instructions a row the runtime's fetch is 3,000 and
+// the cursor's own fetch and seek steps 400; the row cache takes the rest:
+// its deep copy of each row (4,000: seventeen blocks, each behind the pool's
+// lock) and releasing it again when the cursor goes (2,700).
+// Peak resident set at 1,000,000 rows, CursorScan alone: 490.5 MiB.
+// Wall clock at 1,000,000 rows: cursor 1,378 ms, raw 330 ms.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "bench/fetch_table.h"
+#include "client/ifxApi.h"
+#include "connection/database.h"
+#include "host/rtl/registry.h"
+#include "statement/cursor.h"
+
+namespace {
+
+// The table, and a database component connected to it.
+struct Server {
+  bench::FetchTable table;
+  std::unique_ptr<zerk2::TIDatabase> database;
+  Server() {
+    host::TRegistry::SetDefaultFileName(table.dir + "/registry");
+    database = std::make_unique<zerk2::TIDatabase>(nullptr);
+    database->InformixServer = "bench";
+    database->DatabaseName = "fetchdb";
+    database->Connected = true;
+    if (!database->Connected) std::abort();
+  }
+};
+
+Server &server() {
+  static Server s;
+  return s;
+}
+
+// Reads one cached value as a caller would: the number, the text, the
+// digits of the decimal record.
+std::int64_t read_value(const ifx_sqlvar_t &v) {
+  const char *data = v.sqldata;
+  switch (v.sqltype & 0xFF) {
+    case SQLSERIAL:
+    case SQLINT:
+    case SQLDATE: {
+      std::int32_t x;
+      std::memcpy(&x, data, sizeof x);
+      return x;
+    }
+    case SQLFLOAT: {
+      double x;
+      std::memcpy(&x, data, sizeof x);
+      return static_cast<std::int64_t>(x);
+    }
+    case SQLDECIMAL: {
+      const auto *d = reinterpret_cast<const dec_t *>(data);
+      return d->dec_exp + d->dec_ndgts + d->dec_dgts[0];
+    }
+    case SQLDTIME: {
+      const auto *d = reinterpret_cast<const dtime_t *>(data);
+      return d->dt_qual + d->dt_dec.dec_ndgts + d->dt_dec.dec_dgts[0];
+    }
+    default:
+      return static_cast<std::int64_t>(std::strlen(data));
+  }
+}
+
+long peak_rss_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Creating and filling the file and connecting alone, so instruction counts
+// of the two scans can be taken net of it.
+void BM_SetupOnly(benchmark::State &state) {
+  server();
+  for (auto _ : state) benchmark::DoNotOptimize(&server());
+}
+BENCHMARK(BM_SetupOnly);
+
+void BM_CursorScan(benchmark::State &state) {
+  Server &s = server();
+  zerk2::TIfxCursor cursor(s.database.get());
+  cursor.SetSQL(bench::kFetchSelect);
+  std::int64_t rows = 0;
+  std::int64_t sink = 0;
+  for (auto _ : state) {
+    cursor.Open();  // a fresh, empty cache each time
+    const int columns = cursor.GetFieldCount();
+    int rec = 1;
+    for (; cursor.CursorSeek(rec - 1, rec); ++rec) {
+      const ifx_sqlvar_t *row = cursor.GetRecordPointer(rec);
+      for (int i = 0; i < columns; ++i) sink += read_value(row[i]);
+    }
+    rows += rec - 1;
+    cursor.Close();
+  }
+  benchmark::DoNotOptimize(sink);
+  if (rows == 0) state.SkipWithError("no rows fetched");
+  state.SetItemsProcessed(rows);
+  state.counters["peak_rss_mib"] = static_cast<double>(peak_rss_kib()) / 1024.0;
+  cursor.UnPrepare();
+}
+BENCHMARK(BM_CursorScan)->Unit(benchmark::kMillisecond);
+
+void BM_RawSqliteStep(benchmark::State &state) {
+  Server &s = server();
+  sqlite3 *db = nullptr;
+  sqlite3_open_v2(s.table.file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  sqlite3_stmt *st = nullptr;
+  sqlite3_prepare_v2(db, bench::kFetchSelect, -1, &st, nullptr);
+  std::int64_t rows = 0;
+  std::int64_t sink = 0;
+  for (auto _ : state) rows += bench::raw_scan(st, sink);
+  benchmark::DoNotOptimize(sink);
+  state.SetItemsProcessed(rows);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_RawSqliteStep)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,53 @@
+# The public headers, installed under include/zerk2/ keeping their folders.
+# Listed one by one: a header is public because it is named here. A new
+# public header is added here; the install test fails on one that is not.
+set(ZERK2_PUBLIC_HEADERS
+  client/IfxConst.h
+  client/ifxApi.h
+  connection/custom_connection.h
+  connection/database.h
+  connection/ifx_connection.h
+  connection/ifx_exception.h
+  statement/blob_stream.h
+  statement/buffer_list.h
+  statement/cursor.h
+  statement/ifx_memory.h
+  statement/sqlvar_buffer.h
+  statement/statement.h
+  statement/type_mapping.h
+  host/rtl/application.h
+  host/rtl/classes.h
+  host/rtl/component.h
+  host/rtl/datetime.h
+  host/rtl/exception.h
+  host/rtl/form.h
+  host/rtl/format.h
+  host/rtl/format_settings.h
+  host/rtl/list.h
+  host/rtl/object.h
+  host/rtl/property.h
+  host/rtl/registry.h
+  host/rtl/set.h
+  host/rtl/stream.h
+  host/rtl/strings.h
+  host/rtl/sysutils.h
+  host/rtl/typinfo.h
+  host/rtl/variant.h
+  host/db/blob_fields.h
+  host/db/data_link.h
+  host/db/data_source.h
+  host/db/dataset.h
+  host/db/date_fields.h
+  host/db/db_consts.h
+  host/db/db_error.h
+  host/db/db_types.h
+  host/db/field.h
+  host/db/field_defs.h
+  host/db/field_type.h
+  host/db/fields.h
+  host/db/numeric_fields.h
+  host/db/params.h
+  host/db/string_field.h
+  package/resources.h
+  esql/procedure.h
+)

@@ -1,0 +1,87 @@
+// Everyday statements through the C entry points, answered as an Informix
+// server answers them: character values cut to their column or refused in
+// an ANSI database, substring targets, correlated subqueries, one-row
+// subqueries, exact DECIMAL arithmetic, described types that hold every
+// branch.
+#include "session.h"
+
+namespace esql_test {
+namespace {
+
+class ServerAnswersTest : public ServerTest {
+ protected:
+  void make(const std::string &mode) {
+    connect_and_create("answers", mode);
+    exec("create table t (id int, c char(5), v varchar(5), d decimal(6,2))");
+    exec("create table u (id int, z int)");
+    exec("insert into t values (1, 'one', 'one', 0.10)");
+    exec("insert into t values (2, 'two', 'two', 0.20)");
+    exec("insert into t values (3, 'three', 'three', 0.30)");
+    exec("insert into u values (1, 10)");
+    exec("insert into u values (2, 20)");
+    exec("insert into u values (2, 21)");
+    if (mode == "ansi") exec("commit work");
+  }
+  int run(const std::string &sql) { return sqli_exec_immed(sql.c_str()); }
+};
+
+TEST_F(ServerAnswersTest, LongCharacterValuesAreCutToTheColumn) {
+  make("");
+  ASSERT_EQ(run("insert into t (id, c, v) values (4, 'abcdefgh', 'abcdefgh')"), 0);
+  ASSERT_EQ(run("insert into t (id, c, v) select 5, c || 'xyz', v || 'xyz' from t where id = 1"),
+            0);
+  // A CHAR(5) is blank-padded to five characters before it is extended.
+  ASSERT_EQ(run("update t set c = c || 'zzzz', v = 'ABCDEFGH' where id = 2"), 0);
+  EXPECT_EQ(query("select id, c, v, length(c) from t where id in (2, 4, 5) order by id"),
+            "2|two|ABCDE|3;4|abcde|abcde|5;5|one|onexy|3");
+  EXPECT_EQ(query("select id from t where c = 'abcde'"), "4");
+}
+
+TEST_F(ServerAnswersTest, LongCharacterValuesAreRefusedInAnAnsiDatabase) {
+  make("ansi");
+  for (const char *sql : {"insert into t (id, c) values (4, 'abcdefgh')",
+                          "insert into t (id, v) select 5, v || 'xyz' from t where id = 1",
+                          "update t set c = c || 'zzzz' where id = 2"})
+    EXPECT_EQ(run(sql), -1279) << sql;
+  EXPECT_EQ(query("select id, c from t order by id"), "1|one;2|two;3|three");
+}
+
+TEST_F(ServerAnswersTest, SubstringTargetsReplaceCharacters) {
+  make("log");
+  ASSERT_EQ(run("update t set c[2,3] = 'RO' where id = 3"), 0) << sqlcode();
+  ASSERT_EQ(run("update t set c[5] = 'S' where id = 2"), 0) << sqlcode();
+  EXPECT_EQ(query("select c from t where id in (2, 3) order by id"), "two S;tROee");
+}
+
+TEST_F(ServerAnswersTest, CorrelatedSubqueriesSeeTheOuterRow) {
+  make("log");
+  ASSERT_EQ(run("update t set d = (select count(*) from u where u.id = t.id)"), 0);
+  EXPECT_EQ(query("select id, d from t order by id"), "1|1;2|2;3|0");
+  ASSERT_EQ(run("delete from t where not exists (select 1 from u where u.id = t.id)"), 0);
+  EXPECT_EQ(fnsqlca()->sqlerrd[2], 1);
+  EXPECT_EQ(query("select id from t where id in (select id from u where z > t.id * 10)"), "2");
+  EXPECT_EQ(query("select id from t order by id"), "1;2");
+}
+
+TEST_F(ServerAnswersTest, AValueSubqueryOfMoreThanOneRowFails) {
+  make("log");
+  EXPECT_EQ(query("select (select z from u) from t"), "error -284/0");
+  EXPECT_EQ(query("select id from t where id > (select id from u)"), "error -284/0");
+  EXPECT_EQ(query("select id, (select z from u where u.id = t.id and z < 21) from t order by 1"),
+            "1|10;2|20;3|<null>");
+  EXPECT_EQ(run("update t set id = (select id from u)"), -284);
+}
+
+TEST_F(ServerAnswersTest, DecimalArithmeticAndComparisonAreExact) {
+  make("log");
+  exec("create table s (a decimal(6,2), b decimal(6,2), c decimal(6,2), m money(8,2))");
+  exec("insert into s values (0.10, 0.20, 0.30, 0.10)");
+  EXPECT_EQ(query("select count(*) from s where a + b = c"), "1");
+  EXPECT_EQ(query("select count(*) from s where c - a - b = 0 and m + m + m = c"), "1");
+  EXPECT_EQ(query("select sum(d), avg(d) from t where d + 0.1 - 0.1 = d"), "0.6|0.2");
+  exec("update s set a = a + b");
+  EXPECT_EQ(query("select count(*) from s where a = c"), "1");
+}
+
+}  // namespace
+}  // namespace esql_test

@@ -1,0 +1,211 @@
+// Everyday statements answered as an Informix server answers them: values
+// cut to their column (or refused in ANSI mode), substring targets,
+// correlated subqueries, one-row subqueries, exact DECIMAL arithmetic.
+#include <cstdlib>
+
+#include "client/ifxApi.h"
+#include "fixture.h"
+
+namespace esql::sql::test {
+namespace {
+
+class ServerAnswers : public SqlFixture {
+ protected:
+  // The server code a statement fails with (from the translation or from a
+  // function while it runs), 0 when it runs.
+  int code_of(const std::string &text) {
+    try {
+      run(text);
+    } catch (const Error &e) {
+      return e.sqlcode;
+    } catch (const SqliteFailure &f) {
+      return std::atoi(f.message.c_str());
+    }
+    return 0;
+  }
+};
+
+class CharacterLengths : public ServerAnswers, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    settings.ansi = GetParam();
+    ServerAnswers::SetUp();
+    run("create table t (id int, c char(5), v varchar(5), n nchar(5), nv nvarchar(5, 1))");
+    run("create table src (long_text varchar(20), d date)");
+    run("insert into src values ('abcdefghij', '01/02/2003')");
+    run("insert into t values (1, 'ab', 'ab', 'ab', 'ab')");
+  }
+};
+
+// Every way a value reaches a character column: a literal, an expression, a
+// column of another table, INSERT ... SELECT, UPDATE.
+TEST_P(CharacterLengths, LongValuesAreCutOrRefusedInAnsiMode) {
+  const char *statements[] = {
+      "insert into t values (2, 'abcdefgh', 'abcdefgh', 'abcdefgh', 'abcdefgh')",
+      "insert into t values (2, 'abc' || 'defgh', 'abc' || 'defgh', 'abcde' || 'fgh', "
+      "'abcde' || 'fgh')",
+      "insert into t select 2, long_text, long_text, long_text, long_text from src",
+      "update t set id = 2, c = (select long_text from src), v = 'abcdefgh', "
+      "n = 'abcd' || 'efgh', nv = (select long_text from src)",
+  };
+  for (const char *sql : statements) {
+    SCOPED_TRACE(sql);
+    run("delete from t where id = 2");
+    if (GetParam()) {
+      EXPECT_EQ(code_of(sql), -1279);
+      EXPECT_EQ(run("select count(*) from t where id = 2"), (Rows{{"0"}}));
+      continue;
+    }
+    ASSERT_EQ(code_of(sql), 0);
+    EXPECT_EQ(run("select c, v, n, nv, length(c), length(v) from t where id = 2"),
+              (Rows{{"abcde", "abcde", "abcde", "abcde", "5", "5"}}));
+    EXPECT_EQ(run("select count(*) from t where c = 'abcde' and v = 'abcde' and n = 'abcde'"),
+              (Rows{{"1"}}));
+    run("update t set id = 1 where id = 2");
+    run("delete from t where id = 1 and c <> 'ab'");
+  }
+  // Values that fit are kept as given, a CHAR without its trailing blanks;
+  // a date becomes its DBDATE text.
+  run("delete from t");
+  ASSERT_EQ(code_of("insert into t values (3, 'ab   ', 'ab  ', 'abcde', 'a')"), 0);
+  ASSERT_EQ(code_of("insert into t (id, c, v) select 4, d, d from src"), GetParam() ? -1279 : 0);
+  EXPECT_EQ(run("select c, v, n, nv from t where id = 3"), (Rows{{"ab", "ab  ", "abcde", "a"}}));
+  if (!GetParam()) {
+    EXPECT_EQ(run("select c, v from t where id = 4"), (Rows{{"01/02", "01/02"}}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CharacterLengths, ::testing::Values(false, true),
+                         [](const auto &p) { return p.param ? "ansi" : "not_ansi"; });
+
+TEST_F(ServerAnswers, SubstringTargetsReplaceTheirCharacters) {
+  run("create table t (id int, c char(6), v varchar(8))");
+  run("insert into t values (1, 'abcdef', 'abcdef')");
+  run("insert into t values (2, 'ab', 'ab')");
+  struct Case {
+    const char *sql;
+    const char *id;
+    const char *want;
+  } cases[] = {
+      {"update t set c[2,3] = 'RO' where id = 1", "1", "aROdef"},
+      {"update t set c[2] = 'XYZ' where id = 1", "1", "aXOdef"},
+      {"update t set c[5,6] = 'q' where id = 1", "1", "aXOdq"},
+      {"update t set c[4,5] = 'zz' where id = 2", "2", "ab zz"},
+      {"update t set c[1,2] = 'A' || 'B', v[2,3] = 'YY' where id = 1", "1", "ABOdq"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.sql);
+    run(c.sql);
+    EXPECT_EQ(run(std::string("select c from t where id = ") + c.id), (Rows{{c.want}}));
+  }
+  EXPECT_EQ(run("select v from t where id = 1"), (Rows{{"aYYdef"}}));
+  for (const char *bad : {"update t set c[0,2] = 'x'", "update t set c[3,2] = 'x'",
+                          "update t set c[6,7] = 'x'", "update t set id[1] = 1"})
+    EXPECT_EQ(code_of(bad), -201) << bad;
+}
+
+class Correlated : public ServerAnswers {
+ protected:
+  void SetUp() override {
+    ServerAnswers::SetUp();
+    run("create table t (x int, y int, name char(10))");
+    run("create table u (x int, z int)");
+    for (const char *r : {"1, 10, 'one'", "2, 20, 'two'", "3, 30, 'three'"})
+      run(std::string("insert into t values (") + r + ")");
+    for (const char *r : {"1, 100", "2, 200", "2, 201"})
+      run(std::string("insert into u values (") + r + ")");
+  }
+};
+
+// The subquery sees the row of the statement around it, in every kind of
+// statement and with every kind of test; a subquery over the same table
+// under another name still reaches the outer row.
+TEST_F(Correlated, SubqueriesSeeTheOuterRow) {
+  struct Case {
+    const char *change;  // run first, then the query checks what it did
+    const char *query;
+    Rows want;
+  } cases[] = {
+      {"",
+       "select x from t where exists (select 1 from u where u.x = t.x) order by x",
+       {{"1"}, {"2"}}},
+      {"", "select x from t where x in (select x from u where u.z > t.y * 10) order by x", {{"2"}}},
+      {"",
+       "select x, (select max(z) from u where u.x = t.x) from t order by x",
+       {{"1", "100"}, {"2", "201"}, {"3", "NULL"}}},
+      {"",
+       "select x from t where y < (select min(z) from u where x = t.x) order by 1",
+       {{"1"}, {"2"}}},
+      {"",
+       "select x from t a where exists (select 1 from t b where b.x = a.x + 1) order by 1",
+       {{"1"}, {"2"}}},
+      {"", "select x from t where exists (select 1 from t t2 where t2.x = t.x + 2)", {{"1"}}},
+      {"delete from t where not exists (select 1 from u where u.x = t.x)",
+       "select x from t order by x",
+       {{"1"}, {"2"}}},
+      {"update t set y = (select count(*) from u where u.x = t.x)",
+       "select x, y from t order by x",
+       {{"1", "1"}, {"2", "2"}}},
+      {"update t set y = 0 where x in (select x from u where z = t.x * 100)",
+       "select x, y from t order by x",
+       {{"1", "0"}, {"2", "0"}}},
+      {"delete from t where y < (select count(*) from u where u.x = t.x) + 1",
+       "select x from t order by x",
+       {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.change) + " / " + c.query);
+    if (*c.change) run(c.change);
+    EXPECT_EQ(run(c.query), c.want);
+  }
+}
+
+TEST_F(Correlated, AValueSubqueryOfMoreThanOneRowIsRefused) {
+  for (const char *sql :
+       {"select (select x from u) from t", "select x from t where x > (select x from u)",
+        "select x from t where x = (select x from u where u.x = t.x)",
+        "update t set y = (select z from u where u.x = 2)"})
+    EXPECT_EQ(code_of(sql), -284) << sql;
+  EXPECT_EQ(run("select x, (select z from u where u.x = t.x and z < 201) from t order by 1"),
+            (Rows{{"1", "100"}, {"2", "200"}, {"3", "NULL"}}));
+  EXPECT_EQ(run("select count(*) from t where y = (select 10 from u where z = 100)"),
+            (Rows{{"1"}}));
+}
+
+// DECIMAL and MONEY arithmetic runs in decimal arithmetic at every
+// precision, so sums, differences and comparisons are exact.
+TEST_F(ServerAnswers, DecimalArithmeticIsExact) {
+  run("create table d (a decimal(6,2), b decimal(6,2), c decimal(6,2), m money(8,2), "
+      "w decimal(30,10), i int)");
+  run("insert into d values (0.10, 0.20, 0.30, 0.10, 0.1, 3)");
+  run("insert into d values (1.10, 2.20, 3.30, 2.20, 12345678901234567890.1, 7)");
+  struct Case {
+    const char *sql;
+    Rows want;
+  } cases[] = {
+      {"select count(*) from d where a + b = c", {{"2"}}},
+      {"select count(*) from d where c - b = a", {{"2"}}},
+      {"select count(*) from d where a + m = c - b + m", {{"2"}}},
+      {"select count(*) from d where a * 3 = c", {{"2"}}},
+      {"select count(*) from d where c / 3 = a", {{"2"}}},
+      {"select a + b from d where i = 3", {{"0.3"}}},
+      {"select sum(a) + sum(b) - sum(c) from d", {{"0.0"}}},
+      {"select sum(a + b) from d", {{"3.6"}}},
+      {"select avg(a) from d", {{"0.6"}}},
+      {"select w + 0.2 from d order by 1", {{"0.3"}, {"12345678901234567890.3"}}},
+      {"select w * 10 from d where w > 1", {{"123456789012345678901"}}},
+      {"select 1 / 3 from d where i = 3", {{"0.33333333333333333333333333333333"}}},
+      {"select i / 4 from d order by 1", {{"0.75"}, {"1.75"}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(run(c.sql), c.want);
+  }
+  // A result stored into a column is fitted to its scale.
+  run("update d set a = a * 1.005, m = m / 3");
+  EXPECT_EQ(run("select a, m from d order by a"), (Rows{{"0.1", "0.03"}, {"1.11", "0.73"}}));
+  EXPECT_EQ(code_of("select a / 0 from d"), -1202);
+}
+
+}  // namespace
+}  // namespace esql::sql::test
