@@ -223,6 +223,46 @@ TEST_F(ZsqlCliTest, DemoCreatesItsShopOnceAndRunsTheTour) {
   EXPECT_EQ(sqlite_value("shop_demo", "select count(*) from customer"), customers);
 }
 
+TEST_F(ZsqlCliTest, TheEditModeAppliesAllChangesAtOnceOrNone) {
+  make_shop();
+  ASSERT_EQ(run({"shop", "-e",
+                 "insert into t (b, d) values ('one', 1); insert into t (b, d) values ('two', 2);"
+                 "insert into t (b, d) values ('three', 3);"})
+                .status,
+            0);
+  // Changes are only in the cache until apply; quit drops what is pending.
+  Result r = run({"shop"}, "\\edit t\nset 1 b='uno'\ndelete 3\nquit\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("changes are pending"), std::string::npos) << r.err;
+  EXPECT_EQ(sqlite_value("shop", "select b from t where a = 1"), "one");
+  EXPECT_EQ(count_t(), "3");
+
+  r = run({"shop"},
+          "\\edit t\nshow\nset 1 b='uno' d=null\ndelete 3\ninsert b='four' c='12/24/2026'\n"
+          "pending\napply\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("1 | modified |"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Changes applied."), std::string::npos) << r.out;
+  EXPECT_EQ(sqlite_value("shop", "select b from t where a = 1"), "uno");
+  EXPECT_EQ(sqlite_value("shop", "select count(*) from t where a = 1 and d is null"), "1");
+  EXPECT_EQ(sqlite_value("shop", "select count(*) from t where a = 3"), "0");
+  EXPECT_EQ(sqlite_value("shop", "select b from t where a = 4"), "four");
+
+  // A change the server refuses writes nothing at all.
+  ASSERT_EQ(run({"shop", "-e", "create unique index ix_tb on t (b);"}).status, 0);
+  r = run({"shop"}, "\\edit t\nset 1 b='changed'\ninsert b='four'\napply\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("SQL -268"), std::string::npos) << r.err;
+  EXPECT_EQ(sqlite_value("shop", "select b from t where a = 1"), "uno");
+  EXPECT_EQ(count_t(), "3");
+
+  // Mistakes in the edit commands stop a script like any other error.
+  r = run({"shop"}, "\\edit t\nset 9 b='x'\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("There is no row 9"), std::string::npos) << r.err;
+}
+
 TEST_F(ZsqlCliTest, BadCommandLinesExitWithTwo) {
   const Result r = run({"--format", "xml"});
   EXPECT_EQ(r.status, 2);

@@ -164,7 +164,10 @@ void Terminal::pump(std::chrono::milliseconds wait) {
   if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return;
   char buf[4096];
   const ssize_t n = ::read(master_, buf, sizeof buf);
-  if (n > 0) seen_.append(buf, static_cast<std::size_t>(n));
+  if (n > 0)
+    seen_.append(buf, static_cast<std::size_t>(n));
+  else  // the program closed the terminal: nothing comes any more
+    std::this_thread::sleep_for(wait);
 }
 
 bool Terminal::wait_for(const std::string &text, std::chrono::milliseconds timeout) {
@@ -182,7 +185,8 @@ bool Terminal::wait_for(const std::string &text, std::chrono::milliseconds timeo
 
 int Terminal::finish() {
   // Reading on keeps the program from blocking on a full terminal.
-  for (int i = 0; i < 400; ++i) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < until) {
     int status = 0;
     const int r = ::waitpid(pid_, &status, WNOHANG);
     if (r == pid_) {

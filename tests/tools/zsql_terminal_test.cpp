@@ -65,5 +65,35 @@ TEST_F(ZsqlTerminalTest, ALongResultPagesAndStopsWhenAsked) {
   EXPECT_EQ(term.finish(), 0) << term.seen();
 }
 
+TEST_F(ZsqlTerminalTest, AnEditedRowThatAnotherProgramChangedIsReportedNotOverwritten) {
+  ASSERT_EQ(run({"--create", "shop", "-e",
+                 "create table t (a int, b varchar(20)); insert into t values (1, 'first');"
+                 "insert into t values (2, 'second');"})
+                .status,
+            0);
+  Terminal term({"shop"}, env_, home_);
+  ASSERT_TRUE(term.wait_for("zsql> ")) << term.seen();
+  term.type("\\edit t\r");
+  ASSERT_TRUE(term.wait_for("edit t> ")) << term.seen();
+  term.type("set 1 b='mine'\r");
+  ASSERT_TRUE(term.wait_for("edit t> ")) << term.seen();
+  term.type("set 2 b='also mine'\r");
+  ASSERT_TRUE(term.wait_for("edit t> ")) << term.seen();
+  // Meanwhile another program changes the first row.
+  const Result other = run({"shop", "-e", "update t set b = 'theirs' where a = 1;"});
+  ASSERT_EQ(other.status, 0) << other.err;
+  term.type("apply\r");
+  ASSERT_TRUE(term.wait_for("another program changed or deleted this row")) << term.seen();
+  ASSERT_TRUE(term.wait_for("edit t> ")) << term.seen();
+  EXPECT_EQ(sqlite_value("shop", "select b from t where a = 1"), "theirs");
+  EXPECT_EQ(sqlite_value("shop", "select b from t where a = 2"), "second");
+  term.type("cancel\r");
+  ASSERT_TRUE(term.wait_for("Changes dropped.")) << term.seen();
+  term.type("quit\r");
+  ASSERT_TRUE(term.wait_for("zsql> ")) << term.seen();
+  term.type("\\q\r");
+  EXPECT_EQ(term.finish(), 0) << term.seen();
+}
+
 }  // namespace
 }  // namespace zsql::test

@@ -5,6 +5,8 @@
 #include "connection/database.h"
 #include "connection/ifx_exception.h"
 #include "dataset/ifx_query.h"
+#include "dataset/ifx_table.h"
+#include "host/db/field.h"
 #include "host/db/params.h"
 #include "tools/zsql/demo.h"
 #include "tools/zsql/session.h"
@@ -73,6 +75,47 @@ void tour_parameters(Session &s) {
       });
 }
 
+void tour_cached_updates(Session &s) {
+  heading(s, "A table edited with cached updates, then applied (TITable)",
+          "  t->TableName = \"stock\"; t->TableFilter = \"stock_num <= 3\"; t->TableFiltered = true;\n"
+          "  t->CachedUpdates = true; t->Open();\n"
+          "  t->Edit(); price->AsFloat = price->AsFloat * 1.1; t->Post();   // for each row\n"
+          "  db->StartTransaction(); t->ApplyUpdates(); db->Commit(); t->CommitUpdates();");
+  zerk2::TIDatabase &db = s.database();
+  zerk2::TITable t(nullptr);
+  t.DatabaseName = &db;
+  t.TableName = "stock";
+  t.TableFilter = "stock_num <= 3";
+  t.TableFiltered = true;
+  t.Sort = "stock_num";
+  t.Sorted = true;
+  t.CachedUpdates = true;
+  t.Open();
+  host::TField *price = t.FieldByName("unit_price");
+  for (t.First(); !t.GetEof(); t.Next()) {
+    t.Edit();
+    price->SetAsFloat(static_cast<double>(static_cast<long long>(price->GetAsFloat() * 110 + 0.5)) /
+                      100);
+    t.Post();
+  }
+  s.out().write(std::string("Changes in the cache, not yet on the server: ") +
+                (t.UpdatesPending ? "yes" : "no") + "\n");
+  db.StartTransaction();
+  try {
+    t.ApplyUpdates();
+    db.Commit();
+  } catch (...) {
+    db.Rollback();
+    throw;
+  }
+  t.CommitUpdates();
+  t.Close();
+  s.out().write("Applied.  The rows on the server now (each run of the tour raises them "
+                "again):\n");
+  s.print_query("select stock_num, description, unit_price from stock where stock_num <= 3 "
+                "order by stock_num");
+}
+
 void tour_error(Session &s) {
   heading(s, "An error, as the library reports it (EIfxException)",
           "  try { q->SQL->Text = \"select * from no_such_table\"; q->Open(); }\n"
@@ -102,7 +145,7 @@ bool run_demo(Session &S) {
                   " on the embedded server; explore it with: zsql " + kDemoDatabase + "\n");
     tour_query(S);
     tour_parameters(S);
-    //TOUR_CACHED
+    tour_cached_updates(S);
     tour_error(S);
     S.out().flush();
   });

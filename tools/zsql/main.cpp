@@ -47,11 +47,9 @@ int run(const zsql::Options &o) {
   }
   if (!terminal_in) {
     zsql::StreamLineSource in(stdin);
-    session.set_line_source(&in);
     return runner.run(in, "standard input", false) ? 0 : 1;
   }
   auto terminal = zsql::make_terminal_source(history_file());
-  session.set_line_source(terminal.get());
   std::printf("zsql: %s.  \\help lists the commands, \\quit leaves.\n",
               o.database.empty() ? "no database open" : ("database " + o.database).c_str());
   runner.run(*terminal, "the terminal", true);

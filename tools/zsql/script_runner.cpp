@@ -35,6 +35,13 @@ class TextLineSource final : public LineSource {
 }  // namespace
 
 bool ScriptRunner::run(LineSource &Source, const std::string &Name, bool Prompt) {
+  // \edit reads its commands from the same lines as the statements.
+  struct SourceScope {
+    Session &s;
+    LineSource *saved;
+    ~SourceScope() { s.set_line_source(saved); }
+  } scope{session_, session_.line_source()};
+  session_.set_line_source(&Source);
   StatementSplitter splitter;
   long line_no = 0;
   long statement_line = 0;

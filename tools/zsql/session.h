@@ -55,6 +55,7 @@ class Session {
   bool interactive() const { return interactive_; }
   // Where \edit reads its commands; set by whoever runs the session.
   void set_line_source(LineSource *Source) { lines_ = Source; }
+  LineSource *line_source() const { return lines_; }
   // Runs the statements of a file (\run); set by whoever runs the session.
   void set_file_runner(std::function<bool(const std::string &)> Runner) {
     run_file_ = std::move(Runner);
