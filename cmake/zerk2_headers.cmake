@@ -8,6 +8,7 @@ set(ZERK2_PUBLIC_HEADERS
   connection/database.h
   connection/ifx_connection.h
   connection/ifx_exception.h
+  connection/transaction.h
   statement/blob_stream.h
   statement/buffer_list.h
   statement/cursor.h
@@ -27,6 +28,7 @@ set(ZERK2_PUBLIC_HEADERS
   host/rtl/object.h
   host/rtl/property.h
   host/rtl/registry.h
+  host/rtl/scope_guard.h
   host/rtl/set.h
   host/rtl/stream.h
   host/rtl/strings.h

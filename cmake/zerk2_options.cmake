@@ -61,17 +61,26 @@ function(zerk2_link target)
   endif()
 endfunction()
 
-# zerk2_add_test_suite(<name> <dir> <libs>...): one GoogleTest program of
-# every .cpp directly in <dir>, registered with CTest case by case, and once
-# more as a whole under a comma-decimal C locale (<name>.comma_locale).
+# zerk2_add_test_suite(<name> <dir> [LABEL <label>] <libs>...): one GoogleTest
+# program of every .cpp directly in <dir>, registered with CTest case by case
+# (carrying the CTest label when one is given), and once more as a whole
+# under a comma-decimal C locale (<name>.comma_locale).
 function(zerk2_add_test_suite name dir)
+  cmake_parse_arguments(ARG "" "LABEL" "" ${ARGN})
   file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT found)
     return()
   endif()
   add_executable(${name} ${found})
-  target_link_libraries(${name} PRIVATE ${ARGN} zerk2_test_main GTest::gtest GTest::gmock zerk2_warnings Threads::Threads)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  target_link_libraries(${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS} zerk2_test_main GTest::gtest GTest::gmock zerk2_warnings Threads::Threads)
+  set(properties TIMEOUT 300)
+  if(ARG_LABEL)
+    list(APPEND properties LABELS ${ARG_LABEL})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
   add_test(NAME ${name}.comma_locale COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name}.comma_locale PROPERTIES ENVIRONMENT ZERK2_TEST_COMMA_LOCALE=1 TIMEOUT 600)
+  if(ARG_LABEL)
+    set_tests_properties(${name}.comma_locale PROPERTIES LABELS ${ARG_LABEL})
+  endif()
 endfunction()

@@ -6,6 +6,7 @@
 #include "connection/ifx_connection.h"
 #include "host/rtl/format.h"
 #include "host/rtl/registry.h"
+#include "host/rtl/scope_guard.h"
 
 namespace zerk2 {
 
@@ -36,13 +37,9 @@ host::TStrings *TIfxConnection::GetDBEnvironment() const { return FDBEnvironment
 
 void TIfxConnection::SetDBEnvironment(host::TStrings *Value) {
   FDBEnvironment->BeginUpdate();
-  try {
-    FDBEnvironment->Assign(Value);
-  } catch (...) {
-    FDBEnvironment->EndUpdate();
-    throw;
-  }
-  FDBEnvironment->EndUpdate();
+  host::ScopeGuard end_update([this] { FDBEnvironment->EndUpdate(); });
+  FDBEnvironment->Assign(Value);
+  end_update.finish();
 }
 
 void TIfxConnection::GetRegistryDBEnvironment() {

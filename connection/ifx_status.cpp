@@ -5,6 +5,7 @@
 #include "connection/database.h"
 #include "connection/ifx_connection.h"
 #include "host/rtl/format.h"
+#include "host/rtl/scope_guard.h"
 
 namespace zerk2 {
 
@@ -74,13 +75,8 @@ bool TIfxConnection::DBCheck(const std::string &Msg) {
     if (status().sqlcode < 0 && !FInErrorReset) {
       if (auto *database = dynamic_cast<TIDatabase *>(this)) {
         FInErrorReset = true;
-        try {
-          database->db_reset_transaction();
-        } catch (...) {
-          FInErrorReset = false;
-          throw;
-        }
-        FInErrorReset = false;
+        host::ScopeGuard cleanup([&] { FInErrorReset = false; });
+        database->db_reset_transaction();
       }
     }
     return cont;

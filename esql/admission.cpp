@@ -49,6 +49,12 @@ void lock_fetched_row(Connection &c, const void *cursor, const std::string &tabl
 }
 
 void hold_file_for_update(Database &db, const std::string &table) {
+  try {
+    db.take_write_lock(Op::Read, table);
+  } catch (const Error &e) {
+    if (e.sqlcode() == -213) throw;
+    throw Error(-263, e.isam(), table);
+  }
   std::string q = "DELETE FROM \"";
   for (char ch : table) {
     if (ch == '"') q += '"';

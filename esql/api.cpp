@@ -34,6 +34,12 @@ std::string database_part(Connection &c, const char *dbname) {
   return db;
 }
 
+// A descriptor the application built: sqld entries must be there to read.
+const ifx_sqlda_t *checked(const ifx_sqlda_t *da) {
+  if (da && (da->sqld < 0 || (da->sqld > 0 && da->sqlvar == nullptr))) throw Error(-254);
+  return da;
+}
+
 int open_db(const char *dbname, int exclusive) {
   return guard([&] {
     Connection &c = connection_for_database();
@@ -224,6 +230,8 @@ extern "C" int sqli_exec(int, ifx_cursor_t *stmt, ifx_sqlda_t *in, void *, void 
                          void *, void *, int) {
   return guard([&] {
     Statement &s = statement_of(stmt);
+    checked(in);
+    checked(out);
     Prepared &p = s.prepared();
     std::shared_ptr<Prepared> keep = s.shared_prepared();  // the statement may replace itself
     return result_of(execute(s.connection(), p, in, out, s.locators()));
@@ -261,14 +269,17 @@ extern "C" int sqli_curs_decl_dynm(int, ifx_cursor_t *cursor, const char *cursor
 extern "C" int sqli_curs_open(int, ifx_cursor_t *cursor, ifx_sqlda_t *in, void *, void *, int,
                               int) {
   return guard([&] {
-    cursor_of(cursor).open(in);
+    cursor_of(cursor).open(checked(in));
     return 0;
   });
 }
 
 extern "C" int sqli_curs_fetch(int, ifx_cursor_t *cursor, void *, ifx_sqlda_t *out, void *,
                                ifx_fetch_spec_t *spec) {
-  return guard([&] { return result_of(cursor_of(cursor).fetch(out, spec)); });
+  return guard([&] {
+    checked(out);
+    return result_of(cursor_of(cursor).fetch(out, spec));
+  });
 }
 
 extern "C" int sqli_curs_close(int, ifx_cursor_t *cursor) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "client/ifxApi.h"
@@ -19,6 +20,16 @@ namespace {
 std::string setting(const char *name) {
   const char *v = ifx_getenv(name);
   return v ? std::string(v) : std::string();
+}
+
+// ZERK2_STMT_CACHE: how many translated texts a database keeps.
+std::size_t cache_limit() {
+  std::string v = setting("ZERK2_STMT_CACHE");
+  if (v.empty()) return Database::kDefaultCacheLimit;
+  char *end = nullptr;
+  long long n = std::strtoll(v.c_str(), &end, 10);
+  if (end == v.c_str() || n < 0) return Database::kDefaultCacheLimit;
+  return static_cast<std::size_t>(n);
 }
 
 struct Registry {
@@ -181,6 +192,7 @@ void Connection::open_database(const std::string &dbname, bool exclusive) {
   // The new database is opened first, so a failed open leaves the one that
   // was open in place.
   auto db = esql::open_database(dbname, path, false, LogMode::None, exclusive, session());
+  db->set_cache_limit(cache_limit());
   close_database();
   set_database(std::move(db));
   report_database_flags();
@@ -190,6 +202,7 @@ void Connection::create_database(const std::string &dbname, LogMode mode) {
   check_database_name(dbname);
   std::string path = database_file(server_.directory, dbname);
   auto db = esql::open_database(dbname, path, true, mode, false, session());
+  db->set_cache_limit(cache_limit());
   close_database();
   set_database(std::move(db));
   report_database_flags();

@@ -71,6 +71,13 @@ void lock_table(Connection &c, const sql::Translation &t) {
     // Other processes do not see the lock space: SQLite's write lock keeps
     // them (and every other connection) from writing until the transaction
     // ends.
+    try {
+      db.take_write_lock(Op::Other, t.table);
+    } catch (const Error &e) {
+      if (fresh) db.locks().unlock_table(db.lock_owner(), t.table);
+      if (e.sqlcode() == -213) throw;
+      throw Error(-289, e.isam(), t.table);
+    }
     std::string sql_text = "DELETE FROM " + quoted(t.table) + " WHERE 0";
     int rc = SQLITE_OK;
     if (StmtHandle st = prepare_stmt(db.handle(), sql_text, 0, &rc)) rc = sqlite3_step(st.get());
@@ -170,6 +177,7 @@ Op op_of(int statement_type) {
 std::shared_ptr<Prepared> translate_on(Connection &c, std::string_view text) {
   Database *db = c.database_or_null();
   if (db == nullptr) return c.translate_without_database(text);
+  sql::CatalogReader::Pin pin(db->catalog());
   std::shared_ptr<Prepared> p = db->prepare(text, c.settings());
   if (p->t.action == sql::Action::Run && !p->t.changes_catalog) report_estimates(*db, *p);
   return p;
@@ -183,8 +191,14 @@ void bind_inputs(Connection &c, Prepared &p, sqlite3_stmt *st, const ifx_sqlda_t
   if (given != wanted) throw Error(-254);
   ConvertContext ctx;
   ctx.ansi = c.database().ansi();
+  auto longest =
+      static_cast<std::size_t>(sqlite3_limit(c.database().handle(), SQLITE_LIMIT_LENGTH, -1));
   for (int i = 0; i < given && i < markers; ++i) {
     Value v = read_host(in->sqlvar[i]);
+    // SQLite refuses a longer value at bind time and the marker stays NULL:
+    // the statement must fail instead of storing NULL for it.
+    if ((v.kind == Value::Text || v.kind == Value::Bytes) && v.text.size() > longest)
+      throw Error(lock_code(op_of(t.statement_type)), -27);
     bind_value(st, i + 1, v, t.params[static_cast<std::size_t>(i)], ctx);
   }
   if (!t.current_of.empty()) {
@@ -298,6 +312,9 @@ int execute(Connection &c, Prepared &p, const ifx_sqlda_t *in, ifx_sqlda_t *out,
   RequestScope running(c);
   db.statement_starts();
   admit(c, p);
+  Op op = op_of(t.statement_type);
+  if (op == Op::Insert || op == Op::Update || op == Op::Delete || t.changes_catalog)
+    db.take_write_lock(op, t.table);
   LockDeadline deadline = db.lock_deadline();
   for (;;) {
     RowWatch watch(db, p);
@@ -309,7 +326,7 @@ int execute(Connection &c, Prepared &p, const ifx_sqlda_t *in, ifx_sqlda_t *out,
     // A row it changed is held by another connection's cursor: undone, and
     // run again once the row is free (as SET LOCK MODE allows).
     LockWait w = watch.wait(deadline);
-    if (w != LockWait::Granted) throw_lock(w, lock_code(op_of(t.statement_type)), t.table);
+    if (w != LockWait::Granted) throw_lock(w, lock_code(op), t.table);
   }
 }
 

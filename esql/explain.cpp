@@ -18,9 +18,18 @@ struct Step {
   std::string detail;
 };
 
-std::vector<Step> query_plan(sqlite3 *db, const std::string &sqlite_text) {
+// The plan SQLite chooses for sqlite_text.  With `names` given, the tables
+// the text touches are recorded there while it compiles.
+std::vector<Step> query_plan(sqlite3 *db, const std::string &sqlite_text, Prepared *names) {
   std::vector<Step> steps;
   std::string q = "EXPLAIN QUERY PLAN " + sqlite_text;
+  struct Collect {
+    AccessSlot *slot;
+    ~Collect() {
+      if (slot) slot->target = nullptr;
+    }
+  } collect{names ? names->access : nullptr};
+  if (collect.slot) collect.slot->target = names;
   StmtHandle st = prepare_stmt(db, q);
   if (!st) return steps;
   while (sqlite3_step(st.get()) == SQLITE_ROW) {
@@ -33,23 +42,9 @@ std::vector<Step> query_plan(sqlite3 *db, const std::string &sqlite_text) {
   return steps;
 }
 
-// Rows of a table, estimated from its largest rowid (a b-tree descent, not
-// a count); -1 when name is no table (an alias, a subquery).
-int64_t table_rows(sqlite3 *db, const std::string &name) {
-  std::string q = "SELECT max(rowid) FROM main.\"";
-  for (char ch : name) {
-    if (ch == '"') q += '"';
-    q += ch;
-  }
-  q += "\"";
-  StmtHandle st = prepare_stmt(db, q);
-  if (st && sqlite3_step(st.get()) == SQLITE_ROW) return sqlite3_column_int64(st.get(), 0);
-  return -1;
-}
-
 // Whether a SEARCH step finds at most one row: equality on every column of
 // a unique index (or the rowid).
-bool unique_search(sqlite3 *db, const std::string &table, const std::string &detail) {
+bool unique_search(TableFacts &facts, const std::string &table, const std::string &detail) {
   if (detail.find("PRIMARY KEY") != std::string::npos ||
       detail.find("(rowid=?)") != std::string::npos)
     return true;
@@ -60,18 +55,8 @@ bool unique_search(sqlite3 *db, const std::string &table, const std::string &det
   std::string terms = detail.substr(open);
   if (terms.find('<') != std::string::npos || terms.find('>') != std::string::npos) return false;
   int equals = static_cast<int>(std::count(terms.begin(), terms.end(), '='));
-  bool unique = false;
-  const char *q =
-      "SELECT l.\"unique\", (SELECT count(*) FROM pragma_index_info(?2)) FROM "
-      "pragma_index_list(?1) l "
-      "WHERE l.name = ?2";
-  if (StmtHandle st = prepare_stmt(db, q)) {
-    sqlite3_bind_text(st.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st.get(), 2, index.c_str(), -1, SQLITE_TRANSIENT);
-    if (sqlite3_step(st.get()) == SQLITE_ROW)
-      unique = sqlite3_column_int(st.get(), 0) != 0 && equals >= sqlite3_column_int(st.get(), 1);
-  }
-  return unique;
+  TableFacts::IndexShape shape = facts.index(table, index);
+  return shape.unique && equals >= shape.columns;
 }
 
 // The table (or alias) a SCAN / SEARCH step names.
@@ -100,17 +85,20 @@ void estimate(Database &db, Prepared &p) {
     return;
   }
   try {
-    // Compiled statements name the tables they read.
-    for (std::size_t i = 0; i < t.sqlite.size(); ++i) p.stmt(i);
+    // Compiled statements name the tables they read.  The main statement
+    // names them while its plan is compiled, and is itself compiled when it
+    // first runs: a statement prepared and never run costs one compilation.
+    for (std::size_t i = 0; i < t.sqlite.size(); ++i)
+      if (i != t.main) p.stmt(i);
   } catch (const Error &) {
     // Reported when the statement runs.
   }
-  std::vector<Step> steps = query_plan(db.handle(), t.sqlite[t.main]);
+  std::vector<Step> steps = query_plan(db.handle(), t.sqlite[t.main], &p);
+  TableFacts &facts = db.table_facts();
   // The largest table the statement reads stands in for a loop whose name
   // is an alias.
   int64_t largest = 1;
-  for (const auto &[name, write] : p.tables)
-    largest = std::max(largest, table_rows(db.handle(), name));
+  for (const auto &[name, write] : p.tables) largest = std::max(largest, facts.rows(name));
   bool changes = t.statement_type == SQ_UPDATE || t.statement_type == SQ_DELETE ||
                  t.statement_type == SQ_UPDALL || t.statement_type == SQ_DELALL;
   std::map<int, bool> in_subquery;  // step id -> below a subquery node
@@ -124,11 +112,10 @@ void estimate(Database &db, Prepared &p) {
     if (!scan && !search) continue;
     std::string name = step_table(s.detail);
     if (name == "CONSTANT") continue;
-    int64_t n = table_rows(db.handle(), name);
+    int64_t n = facts.rows(name);
     if (n < 0) n = largest;
     double loop = static_cast<double>(n);
-    if (search)
-      loop = unique_search(db.handle(), name, s.detail) ? 1.0 : std::max(1.0, loop / 10.0);
+    if (search) loop = unique_search(facts, name, s.detail) ? 1.0 : std::max(1.0, loop / 10.0);
     // Each loop is run once per row of the loops outside it.
     cost += (sub ? 1.0 : rows) * std::max(1.0, loop);
     // An UPDATE or DELETE touches rows of its table only; other loops are
@@ -143,7 +130,7 @@ void estimate(Database &db, Prepared &p) {
     if (t.statement_type == SQ_UPDATE || t.statement_type == SQ_DELETE ||
         t.statement_type == SQ_DELALL || t.statement_type == SQ_UPDALL) {
       // No plan step: the whole table (DELETE without WHERE).
-      int64_t n = t.table.empty() ? 0 : table_rows(db.handle(), t.table);
+      int64_t n = t.table.empty() ? 0 : facts.rows(t.table);
       rows = static_cast<double>(std::max<int64_t>(n, 0));
     }
     cost = std::max(cost, rows);
@@ -178,7 +165,7 @@ void report_estimates(Database &db, Prepared &p) {
 void write_explain(Database &db, Prepared &p) {
   if (!p.estimated) estimate(db, p);
   const sql::Translation &t = p.t;
-  std::vector<Step> steps = query_plan(db.handle(), t.sqlite[t.main]);
+  std::vector<Step> steps = query_plan(db.handle(), t.sqlite[t.main], nullptr);
   std::FILE *f = std::fopen(db.explain_file().c_str(), "a");
   if (f == nullptr) return;
   std::fprintf(f,

@@ -2,6 +2,7 @@
 #include "esql/internal/server_p.h"
 
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,6 +48,7 @@ std::string sqlhosts_file() {
 HostsEntry find_in_sqlhosts(const std::string &server, const std::string &file) {
   std::ifstream in;
   if (!std::filesystem::is_directory(file)) in.open(file);
+  if (!in.is_open() && resource_errno(errno)) throw resource_error(errno);  // not a missing file
   if (!in.is_open()) throw Error(-25596, -2, server + ": " + file + " cannot be read");
   std::string line;
   while (std::getline(in, line)) {

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -68,7 +69,35 @@ bool fk_query(sqlite3 *db, const char *sql_text, const std::string &table) {
   throw Error(-691, -111, table);
 }
 
+// What the operating system said about the handle's last failure.
+int system_errno(sqlite3 *db, int rc) {
+  if ((rc & 0xff) == SQLITE_NOMEM) return ENOMEM;
+  return db ? sqlite3_system_errno(db) : 0;
+}
+
 }  // namespace
+
+int system_isam(int err) { return err > 0 && err < 100 ? -err : -5; }
+
+Error open_failure(sqlite3 *db, int rc, int sqlcode, const std::string &name) {
+  int err = system_errno(db, rc);
+  if (resource_errno(err)) return resource_error(err);
+  switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return Error(sqlcode, -113, name);
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+      return Error(sqlcode, -105, name);
+    case SQLITE_FULL:
+      return Error(sqlcode, -131, name);
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      return Error(sqlcode, err ? system_isam(err) : -EACCES, name);
+    default:
+      return Error(sqlcode, system_isam(err), name);
+  }
+}
 
 int lock_code(Op op) {
   switch (op) {
@@ -86,7 +115,10 @@ int lock_code(Op op) {
   return -243;
 }
 
-void throw_sqlite(sqlite3 *db, int rc, Op op, const Database *database, std::string_view table) {
+namespace {
+
+[[noreturn]] void throw_mapped(sqlite3 *db, int rc, Op op, const Database *database,
+                               std::string_view table) {
   bool logged = database && database->logged();
   const char *msg = db ? sqlite3_errmsg(db) : "";
   int ext = rc;
@@ -118,20 +150,27 @@ void throw_sqlite(sqlite3 *db, int rc, Op op, const Database *database, std::str
     case SQLITE_INTERRUPT:
       throw Error(-213);
     case SQLITE_NOMEM:
-      throw Error(-1211);
+      throw resource_error(ENOMEM);
     case SQLITE_FULL:
       throw Error(lock_code(op) == -244 ? -244 : -271, -131, tab);
     case SQLITE_CANTOPEN:
-      throw Error(-329, -2);
+    case SQLITE_IOERR: {
+      // A journal or temporary file that could not be opened or written:
+      // the operating system's errno says why (-27 the file-size limit,
+      // -24 no descriptor left).
+      int err = system_errno(db, ext);
+      if (resource_errno(err)) throw resource_error(err);
+      throw Error(lock_code(op), system_isam(err), tab);
+    }
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-      throw Error(-329, -111);
+      throw Error(lock_code(op), -105, tab);
     case SQLITE_READONLY:
     case SQLITE_PERM:
-    case SQLITE_AUTH:
-      throw Error(lock_code(op), -13, tab);
-    case SQLITE_IOERR:
-      throw Error(lock_code(op), -5, tab);
+    case SQLITE_AUTH: {
+      int err = system_errno(db, ext);
+      throw Error(lock_code(op), err ? system_isam(err) : -EACCES, tab);
+    }
     case SQLITE_TOOBIG:
       throw Error(-1279);
     case SQLITE_MISMATCH:
@@ -150,6 +189,22 @@ void throw_sqlite(sqlite3 *db, int rc, Op op, const Database *database, std::str
   if (m.find("more than one row") != std::string::npos) throw Error(-284);
   if (m.find("integer overflow") != std::string::npos) throw Error(-1215);
   throw Error(-201, 0, m);
+}
+
+}  // namespace
+
+void throw_sqlite(sqlite3 *db, int rc, Op op, const Database *database, std::string_view table) {
+  try {
+    throw_mapped(db, rc, op, database, table);
+  } catch (const Error &e) {
+    // SQLite rolls a whole transaction back on its own after some failures
+    // (a full disk, an I/O error, an interrupted write): the statement's
+    // error alone would let the application go on as if its earlier work
+    // were still pending.
+    if (e.sqlcode() != -213 && database && database->tx_lost())
+      throw Error(-458, e.isam(), e.errm());
+    throw;
+  }
 }
 
 }  // namespace esql

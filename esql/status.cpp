@@ -4,6 +4,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -24,6 +25,13 @@ int set_error(int sqlcode, int isam, std::string_view errm, int offset) {
 }
 
 int set_error(const Error &e) { return set_error(e.sqlcode(), e.isam(), e.errm(), e.offset()); }
+
+bool resource_errno(int err) { return err == EMFILE || err == ENFILE || err == ENOMEM; }
+
+Error resource_error(int err) {
+  if (err == ENOMEM) return Error(-1211, -ENOMEM);
+  return Error(-err, -err);
+}
 
 namespace {
 

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,7 +25,9 @@
 #include <vector>
 
 #include "esql/internal/locks_p.h"
+#include "esql/internal/status_p.h"
 #include "esql/internal/sqlite_stmt_p.h"
+#include "esql/internal/table_facts_p.h"
 #include "esql/sql/translator.h"
 
 namespace esql {
@@ -70,6 +73,9 @@ struct AccessSlot {
   Prepared *target = nullptr;
 };
 
+// What a statement does to a table, for the error a lock gives it.
+enum class Op { Read, Insert, Update, Delete, Other };
+
 class Database {
  public:
   Database(std::string name, std::string path, sqlite3 *handle, LogMode mode, bool exclusive);
@@ -84,11 +90,23 @@ class Database {
   bool logged() const { return mode_ != LogMode::None; }
   bool ansi() const { return mode_ == LogMode::Ansi; }
   bool in_transaction() const { return tx_open_; }
+  // The application's transaction was rolled back by the engine itself (a
+  // write that met a full disk or the file-size limit, an interrupt):
+  // every statement is -458 until COMMIT (-458) or ROLLBACK ends it.
+  bool tx_lost() const { return tx_open_ && sqlite3_get_autocommit(db_) != 0; }
   sql::CatalogReader &catalog() { return catalog_; }
+  // Table sizes and index shapes for estimates, valid for the current schema.
+  TableFacts &table_facts();
 
   // The translation of text, from the cache when the schema has not moved.
   std::shared_ptr<Prepared> prepare(std::string_view text, const sql::Settings &settings);
   void drop_cache();
+  // The cache keeps the translations of the most recently used texts, at
+  // most `entries` of them (the ZERK2_STMT_CACHE setting when the database
+  // opens; 0 keeps none).
+  static constexpr std::size_t kDefaultCacheLimit = 512;
+  void set_cache_limit(std::size_t entries);
+  std::size_t cached_translations() const { return lru_.size(); }
 
   // Transactions as the server rules them.  begin_work: -256 unlogged, -535
   // already open.  commit/rollback: -256 unlogged, -255 none open (logged).
@@ -99,6 +117,13 @@ class Database {
   void statement_starts();
   // After a statement that failed inside an ANSI database's implicit
   // transaction nothing is rolled back: the application decides.
+
+  // Before a statement that writes, inside a transaction that so far only
+  // read: takes SQLite's write lock in a fresh snapshot, waiting for it as
+  // SET LOCK MODE says (the lock error of op otherwise).  Without it the
+  // first write of such a transaction fails at once whenever another
+  // connection writes, however long the wait.
+  void take_write_lock(Op op, std::string_view table);
 
   // SET LOCK MODE: 0 fail at once, n > 0 retry for n seconds, -1 forever.
   // The same wait applies to SQLite's file lock (a busy handler) and to the
@@ -143,6 +168,8 @@ class Database {
  private:
   // SQLite's busy handler: retries a file lock as SET LOCK MODE says.
   static int on_busy(void *self, int count);
+  void end_transaction();
+  void forget_translations();
 
   std::string name_;
   std::string path_;
@@ -162,9 +189,13 @@ class Database {
   uint64_t translations_ = 0;
   uint64_t epoch_;
   sql::CatalogReader catalog_;
+  TableFacts facts_;
   uint64_t generation_ = 0;
   sql::Settings settings_;
-  std::unordered_map<std::string, std::shared_ptr<Prepared>> cache_;
+  // Most recently used first; the map's keys are the texts of its entries.
+  std::list<std::shared_ptr<Prepared>> lru_;
+  std::unordered_map<std::string_view, std::list<std::shared_ptr<Prepared>>::iterator> cache_;
+  std::size_t cache_limit_ = kDefaultCacheLimit;
 };
 
 // Opens (create = false) or creates a database file; reads or writes the
@@ -181,10 +212,19 @@ void drop_database_file(const std::string &path, const std::string &name);
 
 // Maps the SQLite result rc of handle db to an Error and throws it.  op tells
 // what the statement was doing so lock conflicts get the server's code.
-enum class Op { Read, Insert, Update, Delete, Other };
 // The error a lock gives a statement doing op: -244 read, -271 insert,
 // -346 update, -240 delete, -243 anything else.
 int lock_code(Op op);
+// The error of a failed open (sqlcode -329) or creation (-330) of a database,
+// its ISAM code telling the cause: -113 the file is held by another
+// connection, -105 a damaged file, -131 a full disk, the operating system's
+// errno (-13 no permission, -30 a read-only file system, -27 the file-size
+// limit...) for the rest.  Running out of file descriptors is the errno as
+// the SQL code too (-24, -23), running out of memory -1211 with ISAM -12:
+// resources, not the database, are missing.
+Error open_failure(sqlite3 *db, int rc, int sqlcode, const std::string &name);
+// The ISAM code of an errno: -errno, or -5 (I/O error) when there is none.
+int system_isam(int err);
 // database (may be null) tells the logging mode and the lock-wait setting.
 [[noreturn]] void throw_sqlite(sqlite3 *db, int rc, Op op, const Database *database,
                                std::string_view table = {});

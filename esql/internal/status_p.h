@@ -62,6 +62,12 @@ inline void clear_status() {
   std::memset(&tls_sqlca.sqlwarn, ' ', sizeof tls_sqlca.sqlwarn);
 }
 
+// Whether errno says a resource ran out (descriptors, memory), and the error
+// that names it: -24 / -23 with the same ISAM code for descriptors, -1211
+// with ISAM -12 for memory.  Such a failure is never blamed on the database.
+bool resource_errno(int err);
+Error resource_error(int err);
+
 // Writes an error into the record and returns its code.
 int set_error(int sqlcode, int isam = 0, std::string_view errm = {}, int offset = 0);
 int set_error(const Error &e);

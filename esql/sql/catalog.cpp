@@ -30,12 +30,6 @@ struct Stmt {
   }
 };
 
-int64_t pragma_int(sqlite3 *db, const char *sql) {
-  Stmt st(db, sql);
-  if (!st || sqlite3_step(st.s) != SQLITE_ROW) return -1;
-  return sqlite3_column_int64(st.s, 0);
-}
-
 // The catalog tables' own columns, as syscolumns lists them.
 struct CatDef {
   const char *name;
@@ -149,11 +143,29 @@ const CatalogColumn *CatalogTable::find(std::string_view column) const {
 }
 
 CatalogReader::CatalogReader(sqlite3 *db) : db_(db) {}
-CatalogReader::~CatalogReader() = default;
+CatalogReader::~CatalogReader() {
+  sqlite3_finalize(main_version_st_);
+  sqlite3_finalize(temp_version_st_);
+}
+
+// The schema is checked before every lookup and every prepare: its two
+// statements stay compiled (SQLite recompiles them itself when needed).
+int64_t CatalogReader::kept_pragma(sqlite3_stmt *&st, const char *sql) {
+  if (st == nullptr &&
+      sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st);
+    st = nullptr;
+    return -1;
+  }
+  const int64_t v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+  sqlite3_reset(st);
+  return v;
+}
 
 void CatalogReader::refresh() {
-  const int64_t m = pragma_int(db_, "PRAGMA main.schema_version");
-  const int64_t t = pragma_int(db_, "PRAGMA temp.schema_version");
+  if (pinned_) return;
+  const int64_t m = kept_pragma(main_version_st_, "PRAGMA main.schema_version");
+  const int64_t t = kept_pragma(temp_version_st_, "PRAGMA temp.schema_version");
   if (m != main_version_ || t != temp_version_) {
     main_version_ = m;
     temp_version_ = t;

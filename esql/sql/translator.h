@@ -32,6 +32,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace esql::sql {
 
@@ -175,9 +176,32 @@ class CatalogReader {
   // cached translations.
   uint64_t generation();
 
+  // While a Pin lives, the schema is checked once, when it is made, instead
+  // of at every lookup: one prepare asks the catalog several times, and a
+  // schema change by another connection in the middle of it would race
+  // with the prepare anyway.
+  class Pin {
+   public:
+    explicit Pin(CatalogReader &reader) : reader_(reader), outer_(reader.pinned_) {
+      if (!outer_) reader_.refresh();
+      reader_.pinned_ = true;
+    }
+    ~Pin() { reader_.pinned_ = outer_; }
+    Pin(const Pin &) = delete;
+    Pin &operator=(const Pin &) = delete;
+
+   private:
+    CatalogReader &reader_;
+    bool outer_;
+  };
+
  private:
   void refresh();
+  int64_t kept_pragma(sqlite3_stmt *&st, const char *sql);
   sqlite3 *db_;
+  sqlite3_stmt *main_version_st_ = nullptr;
+  sqlite3_stmt *temp_version_st_ = nullptr;
+  bool pinned_ = false;
   int64_t main_version_ = -1;
   int64_t temp_version_ = -1;
   uint64_t generation_ = 0;

@@ -4,6 +4,7 @@
 
 #include "host/db/data_source.h"
 #include "host/db/dataset.h"
+#include "host/rtl/scope_guard.h"
 
 namespace host {
 
@@ -98,13 +99,8 @@ bool TDataLink::Edit() {
 
 void TDataLink::UpdateRecord() {
   FUpdatingRecord = true;
-  try {
-    UpdateData();
-  } catch (...) {
-    FUpdatingRecord = false;
-    throw;
-  }
-  FUpdatingRecord = false;
+  ScopeGuard cleanup([&] { FUpdatingRecord = false; });
+  UpdateData();
 }
 
 int TDataLink::MoveBy(int Distance) {

@@ -6,6 +6,7 @@
 #include "host/db/db_consts.h"
 #include "host/db/db_error.h"
 #include "host/db/field.h"
+#include "host/rtl/scope_guard.h"
 
 namespace host {
 
@@ -87,13 +88,8 @@ void TDataSet::InitRecord(TRecordBuffer Buffer) {
 // dsInsert.
 void TDataSet::InternalInsertInitializing() {
   FInitializingRecord = true;
-  try {
-    InternalInsert();
-  } catch (...) {
-    FInitializingRecord = false;
-    throw;
-  }
-  FInitializingRecord = false;
+  ScopeGuard cleanup([&] { FInitializingRecord = false; });
+  InternalInsert();
 }
 
 void TDataSet::BeginInsertAppend() {

@@ -11,6 +11,7 @@
 #include "host/db/string_field.h"
 #include "host/rtl/datetime.h"
 #include "host/rtl/sysutils.h"
+#include "host/rtl/scope_guard.h"
 
 namespace host {
 
@@ -283,25 +284,17 @@ void TDataSet::DataConvert(TField *Field, const void *Source, void *Dest, bool T
 Variant TDataSet::GetStateFieldValue(TDataSetState State, TField *Field) {
   const TDataSetState saved = SetTempState(State);
   Variant value;
-  try {
-    value = Field->GetAsVariant();
-  } catch (...) {
-    RestoreState(saved);
-    throw;
-  }
-  RestoreState(saved);
+  ScopeGuard cleanup([&] { RestoreState(saved); });
+  value = Field->GetAsVariant();
+  cleanup.finish();
   return value;
 }
 
 void TDataSet::SetStateFieldValue(TDataSetState State, TField *Field, const Variant &Value) {
   const TDataSetState saved = SetTempState(State);
-  try {
-    Field->SetAsVariant(Value);
-  } catch (...) {
-    RestoreState(saved);
-    throw;
-  }
-  RestoreState(saved);
+  ScopeGuard cleanup([&] { RestoreState(saved); });
+  Field->SetAsVariant(Value);
+  cleanup.finish();
 }
 
 // ---- calculated fields: one null flag byte and DataSize bytes per field,

@@ -5,6 +5,7 @@
 #include "host/db/dataset.h"
 #include "host/db/db_consts.h"
 #include "host/db/db_error.h"
+#include "host/rtl/scope_guard.h"
 
 namespace host {
 
@@ -115,15 +116,11 @@ void TDataSet::Resync(TResyncModes Mode) {
   FRecordCount = 1;
   ActivateBuffers();
   FCurrentRecord = 0;
-  try {
-    while (before > 0 && GetPriorRecord()) --before;
-    GetNextRecords();
-    GetPriorRecords();
-  } catch (...) {
-    DataEvent(deDataSetChange, 0);
-    throw;
-  }
-  DataEvent(deDataSetChange, 0);
+  ScopeGuard cleanup([&] { DataEvent(deDataSetChange, 0); });
+  while (before > 0 && GetPriorRecord()) --before;
+  GetNextRecords();
+  GetPriorRecords();
+  cleanup.finish();
 }
 
 void TDataSet::Refresh() {

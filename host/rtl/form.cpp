@@ -14,6 +14,7 @@
 #include "host/rtl/strings.h"
 #include "host/rtl/sysutils.h"
 #include "host/rtl/typinfo.h"
+#include "host/rtl/scope_guard.h"
 
 namespace host {
 
@@ -95,21 +96,15 @@ class Writer {
 
   void write(TComponent *c, int indent) {
     c->SetComponentStateItem(csWriting, true);
-    try {
-      const std::string header =
-          c->FName.empty() ? c->ClassName() : c->FName + ": " + c->ClassName();
-      line(indent, "object " + header);
-      write_properties(c, indent + 1);
-      if (c == root_) {
-        for (TComponent *child : std::vector<TComponent *>(c->FComponents))
-          write(child, indent + 1);
-      }
-      line(indent, "end");
-    } catch (...) {
-      c->SetComponentStateItem(csWriting, false);
-      throw;
+    ScopeGuard cleanup([&] { c->SetComponentStateItem(csWriting, false); });
+    const std::string header = c->FName.empty() ? c->ClassName() : c->FName + ": " + c->ClassName();
+    line(indent, "object " + header);
+    write_properties(c, indent + 1);
+    if (c == root_) {
+      for (TComponent *child : std::vector<TComponent *>(c->FComponents)) write(child, indent + 1);
     }
-    c->SetComponentStateItem(csWriting, false);
+    line(indent, "end");
+    cleanup.finish();
   }
 
   void write_properties(TComponent *c, int indent) {
@@ -467,14 +462,10 @@ class Reader {
       TStrings *list = p->GetStrings(*c);
       if (list == nullptr) throw error("Invalid property value");
       list->BeginUpdate();
-      try {
-        list->Clear();
-        for (const std::string &s : lines) list->Add(s);
-      } catch (...) {
-        list->EndUpdate();
-        throw;
-      }
-      list->EndUpdate();
+      ScopeGuard end_update([&] { list->EndUpdate(); });
+      list->Clear();
+      for (const std::string &s : lines) list->Add(s);
+      end_update.finish();
       return;
     }
 

@@ -9,6 +9,7 @@
 #include "host/rtl/internal/registry_file_p.h"
 #include "host/rtl/strings.h"
 #include "host/rtl/sysutils.h"
+#include "host/rtl/scope_guard.h"
 
 namespace host {
 
@@ -116,14 +117,10 @@ bool under(const std::string &path, const std::string &key) {
 template <class F>
 void refill(TStrings *Strings, F &&fill) {
   Strings->BeginUpdate();
-  try {
-    Strings->Clear();
-    fill();
-  } catch (...) {
-    Strings->EndUpdate();
-    throw;
-  }
-  Strings->EndUpdate();
+  ScopeGuard end_update([&] { Strings->EndUpdate(); });
+  Strings->Clear();
+  fill();
+  end_update.finish();
 }
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "host/rtl/strings.h"
 
+#include "host/rtl/scope_guard.h"
+
 #include <algorithm>
 
 #include "host/rtl/exception.h"
@@ -22,14 +24,10 @@ TObject *TStrings::GetObject(int) const { return nullptr; }
 void TStrings::Put(int Index, const std::string &S) {
   TObject *obj = GetObject(Index);
   BeginUpdate();
-  try {
-    Delete(Index);
-    InsertObject(Index, S, obj);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  ScopeGuard end_update([this] { EndUpdate(); });
+  Delete(Index);
+  InsertObject(Index, S, obj);
+  end_update.finish();
 }
 
 void TStrings::PutObject(int, TObject *) {}
@@ -54,45 +52,33 @@ void TStrings::InsertObject(int Index, const std::string &S, TObject *AObject) {
 void TStrings::AddStrings(const TStrings *Strings) {
   if (Strings == nullptr) return;
   BeginUpdate();
-  try {
-    for (int i = 0; i < Strings->GetCount(); ++i) AddObject(Strings->Get(i), Strings->GetObject(i));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  ScopeGuard end_update([this] { EndUpdate(); });
+  for (int i = 0; i < Strings->GetCount(); ++i) AddObject(Strings->Get(i), Strings->GetObject(i));
+  end_update.finish();
 }
 
 void TStrings::Move(int CurIndex, int NewIndex) {
   if (CurIndex == NewIndex) return;
   BeginUpdate();
-  try {
-    std::string s = Get(CurIndex);
-    TObject *obj = GetObject(CurIndex);
-    Delete(CurIndex);
-    InsertObject(NewIndex, s, obj);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  ScopeGuard end_update([this] { EndUpdate(); });
+  std::string s = Get(CurIndex);
+  TObject *obj = GetObject(CurIndex);
+  Delete(CurIndex);
+  InsertObject(NewIndex, s, obj);
+  end_update.finish();
 }
 
 void TStrings::Exchange(int Index1, int Index2) {
   BeginUpdate();
-  try {
-    std::string s1 = Get(Index1), s2 = Get(Index2);
-    TObject *o1 = GetObject(Index1);
-    TObject *o2 = GetObject(Index2);
-    Put(Index1, s2);
-    PutObject(Index1, o2);
-    Put(Index2, s1);
-    PutObject(Index2, o1);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  ScopeGuard end_update([this] { EndUpdate(); });
+  std::string s1 = Get(Index1), s2 = Get(Index2);
+  TObject *o1 = GetObject(Index1);
+  TObject *o2 = GetObject(Index2);
+  Put(Index1, s2);
+  PutObject(Index1, o2);
+  Put(Index2, s1);
+  PutObject(Index2, o1);
+  end_update.finish();
 }
 
 int TStrings::IndexOf(const std::string &S) const {
@@ -137,24 +123,20 @@ std::string TStrings::GetTextStr() const {
 
 void TStrings::SetTextStr(const std::string &Value) {
   BeginUpdate();
-  try {
-    Clear();
-    std::size_t i = 0;
-    while (i < Value.size()) {
-      std::size_t j = Value.find_first_of("\r\n", i);
-      if (j == std::string::npos) {
-        Add(Value.substr(i));
-        break;
-      }
-      Add(Value.substr(i, j - i));
-      i = j + 1;
-      if (Value[j] == '\r' && i < Value.size() && Value[i] == '\n') ++i;
+  ScopeGuard end_update([this] { EndUpdate(); });
+  Clear();
+  std::size_t i = 0;
+  while (i < Value.size()) {
+    std::size_t j = Value.find_first_of("\r\n", i);
+    if (j == std::string::npos) {
+      Add(Value.substr(i));
+      break;
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
+    Add(Value.substr(i, j - i));
+    i = j + 1;
+    if (Value[j] == '\r' && i < Value.size() && Value[i] == '\n') ++i;
   }
-  EndUpdate();
+  end_update.finish();
 }
 
 std::string TStrings::GetDelimitedText() const {
@@ -185,45 +167,41 @@ std::string TStrings::GetDelimitedText() const {
 void TStrings::SetDelimitedText(const std::string &Value) {
   auto blank = [](char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; };
   BeginUpdate();
-  try {
-    Clear();
-    std::size_t p = 0;
-    const std::size_t n = Value.size();
-    while (p < n && blank(Value[p])) ++p;
-    while (p < n) {
-      std::string s;
-      if (Value[p] == QuoteChar) {
-        ++p;
-        while (p < n) {
-          if (Value[p] == QuoteChar) {
-            if (p + 1 < n && Value[p + 1] == QuoteChar) {
-              s += QuoteChar;
-              p += 2;
-              continue;
-            }
-            ++p;
-            break;
+  ScopeGuard end_update([this] { EndUpdate(); });
+  Clear();
+  std::size_t p = 0;
+  const std::size_t n = Value.size();
+  while (p < n && blank(Value[p])) ++p;
+  while (p < n) {
+    std::string s;
+    if (Value[p] == QuoteChar) {
+      ++p;
+      while (p < n) {
+        if (Value[p] == QuoteChar) {
+          if (p + 1 < n && Value[p + 1] == QuoteChar) {
+            s += QuoteChar;
+            p += 2;
+            continue;
           }
-          s += Value[p++];
+          ++p;
+          break;
         }
-      } else {
-        std::size_t start = p;
-        while (p<n &&static_cast<unsigned char>(Value[p])> ' ' && Value[p] != Delimiter) ++p;
-        s = Value.substr(start, p - start);
+        s += Value[p++];
       }
-      Add(s);
-      while (p < n && blank(Value[p])) ++p;
-      if (p < n && Value[p] == Delimiter) {
-        if (p + 1 == n) Add("");
-        ++p;
-        while (p < n && blank(Value[p])) ++p;
-      }
+    } else {
+      std::size_t start = p;
+      while (p<n &&static_cast<unsigned char>(Value[p])> ' ' && Value[p] != Delimiter) ++p;
+      s = Value.substr(start, p - start);
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
+    Add(s);
+    while (p < n && blank(Value[p])) ++p;
+    if (p < n && Value[p] == Delimiter) {
+      if (p + 1 == n) Add("");
+      ++p;
+      while (p < n && blank(Value[p])) ++p;
+    }
   }
-  EndUpdate();
+  end_update.finish();
 }
 
 std::string TStrings::GetCommaText() const { return GetDelimitedText(); }
@@ -279,17 +257,13 @@ void TStrings::Assign(const TPersistent *Source) {
   if (const auto *src = dynamic_cast<const TStrings *>(Source)) {
     if (src == this) return;
     BeginUpdate();
-    try {
-      Clear();
-      Delimiter = src->Delimiter;
-      QuoteChar = src->QuoteChar;
-      NameValueSeparator = src->NameValueSeparator;
-      AddStrings(src);
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
+    ScopeGuard end_update([this] { EndUpdate(); });
+    Clear();
+    Delimiter = src->Delimiter;
+    QuoteChar = src->QuoteChar;
+    NameValueSeparator = src->NameValueSeparator;
+    AddStrings(src);
+    end_update.finish();
     return;
   }
   TPersistent::Assign(Source);

@@ -1,6 +1,7 @@
 // Informix SQL as applications write it, run through the C entry points:
 // results and described types, referential constraints, SET EXPLAIN output,
 // the optimizer's estimates and the translation cache.
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -209,6 +210,34 @@ TEST_F(DialectTest, EstimatesFollowTheTableAndThePlan) {
   ASSERT_EQ(cur.open_rc(), 0);
   EXPECT_EQ(fnsqlca()->sqlerrd[0], rows);
   EXPECT_EQ(fnsqlca()->sqlerrd[3], full_cost);
+}
+
+// Table sizes are kept between prepares: they must follow rows this
+// connection and another one add, and a new index.
+TEST_F(DialectTest, EstimatesOfNewTextsFollowChangesToTheTable) {
+  auto rows_of = [](const std::string &text) {
+    EXPECT_NE(sqli_prep(1, "est", text.c_str(), nullptr, nullptr, -1, 1, 0), nullptr) << text;
+    return fnsqlca()->sqlerrd[0];
+  };
+  EXPECT_EQ(rows_of("select * from customer"), 3);
+  for (int i = 0; i < 20; ++i) exec("insert into customer (customer_num, lname) values (0, 'x')");
+  EXPECT_EQ(rows_of("select fname from customer"), 23);
+  sqlite3 *other = nullptr;
+  ASSERT_EQ(sqlite3_open(esql::current_connection()->database().path().c_str(), &other), SQLITE_OK);
+  EXPECT_EQ(
+      sqlite3_exec(other,
+                   "WITH RECURSIVE n(x) AS (SELECT 24 UNION ALL SELECT x + 1 FROM n WHERE x < "
+                   "40) INSERT INTO customer (customer_num, lname) SELECT x, 'y' FROM n",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK)
+      << sqlite3_errmsg(other);
+  sqlite3_close(other);
+  EXPECT_EQ(rows_of("select company from customer"), 40);
+  exec("create index ix_zip on customer (zipcode)");
+  EXPECT_EQ(rows_of("select lname from customer where zipcode = '1'"), 4);
+  exec("drop index ix_zip");
+  exec("create unique index ix_zip on customer (zipcode)");
+  EXPECT_EQ(rows_of("select lname from customer where zipcode = '2'"), 1);
 }
 
 TEST_F(DialectTest, SameTextIsTranslatedOnce) {

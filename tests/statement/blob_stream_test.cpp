@@ -10,6 +10,7 @@
 #include <string>
 
 #include "connection/ifx_exception.h"
+#include "host/db/blob_fields.h"
 #include "statement/cursor.h"
 #include "statement/ifx_memory.h"
 #include "statement/sqlvar_buffer.h"
@@ -121,6 +122,59 @@ TEST(BlobStreamTest, StreamsLeaveNoBlockBehind) {
     EXPECT_EQ(content_of(e.var.sqldata), "12345moremoremore");
   }
   EXPECT_EQ(ifx_memory_stats().LiveBlocks, before);
+}
+
+// One record whose buffer is a row buffer of one BYTE entry holding "stored",
+// as a dataset over a cursor lays its record buffers out.
+class OneBlobRow : public FieldHost {
+ public:
+  ~OneBlobRow() override {
+    Close();
+    Destroying();
+  }
+
+ protected:
+  host::TRecordBuffer AllocRecordBuffer() override {
+    return reinterpret_cast<host::TRecordBuffer>(ifx_alloc_buffer(1));
+  }
+  void FreeRecordBuffer(host::TRecordBuffer &Buffer) override {
+    auto *row = reinterpret_cast<ifx_sqlvar_t *>(Buffer);
+    ifx_dealloc_buffer(row, 1, false);
+    Buffer = nullptr;
+  }
+  host::TGetResult GetRecord(host::TRecordBuffer Buffer, host::TGetMode Mode, bool) override {
+    if (Mode != host::gmNext || served_) return Mode == host::gmPrior ? host::grBOF : host::grEOF;
+    served_ = true;
+    auto *row = reinterpret_cast<ifx_sqlvar_t *>(Buffer);
+    ifx_free_value(row[0]);
+    row[0].sqltype = SQLBYTES;
+    row[0].sqldata = make_locator("stored");
+    return host::grOK;
+  }
+  void InternalFirst() override { served_ = false; }
+  bool IsCursorOpen() const override { return open_; }
+  void InternalOpen() override { open_ = true; }
+  void InternalClose() override { open_ = false; }
+
+ private:
+  bool served_ = false;
+  bool open_ = false;
+};
+
+TEST(BlobStreamTest, FieldConstructorUsesTheActiveRecordOfTheFieldsDataset) {
+  OneBlobRow rows;
+  rows.Define({{host::ftBlob, 0}});
+  rows.Open();
+  rows.First();
+  auto *field = static_cast<host::TBlobField *>(rows.Field(1));
+  {
+    TIfxBlobStream s(field, host::bmRead);
+    EXPECT_EQ(read_all(s), "stored");
+    s.SetPosition(0);
+    s.Write("new", 3);
+  }
+  const auto *row = reinterpret_cast<const ifx_sqlvar_t *>(rows.ActiveBuffer());
+  EXPECT_EQ(content_of(row[0].sqldata), "new");
 }
 
 class CreateBlobStreamTest : public CursorTest {

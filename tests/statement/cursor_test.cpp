@@ -264,6 +264,32 @@ TEST_F(CursorTest, UnPrepareFreesTheStatementAndTheCursor) {
   EXPECT_TRUE(c->CursorSeek(0, 1));
 }
 
+TEST_F(CursorTest, MultiThreadedDatabaseRunsAndFreesCursorsByName) {
+  make_rows(3);
+  database_->Connected = false;
+  database_->MultiThreaded = true;
+  database_->Connected = true;
+  std::string name;
+  {
+    auto c = open_nums();
+    name = c->GetCursorName();
+    EXPECT_EQ(c->FetchAll(), 3);
+    c->Close();
+    c->UnPrepare();
+    EXPECT_EQ(c->GetCursorHandle(), nullptr);
+    c->Open();  // the name is free again: declared anew
+    EXPECT_TRUE(c->CursorSeek(0, 2));
+    EXPECT_EQ(id_of(*c, 2), 2);
+  }
+  // Destruction gave the cursor back, by name.
+  ASSERT_TRUE(database_->SetConnect(false));
+  ifx_cursor_t *again = sqli_curs_locate(1, name.c_str(), 0);
+  ASSERT_NE(again, nullptr);
+  EXPECT_LT(sqli_curs_open(1, again, nullptr, nullptr, nullptr, 0, 0), 0);
+  sqli_mt_free(name.c_str());
+  database_->SetConnect(true);
+}
+
 TEST_F(CursorTest, FieldDefinitionsFollowTheDescribedColumns) {
   open_database();
   run("create table kinds (c char(10), i integer, iv interval day to second, b byte, t text, "
