@@ -47,12 +47,9 @@ TEST(MetaCommandTest, MistakesAreNamed) {
     const char *error_part;
   };
   const Case cases[] = {
-      {"\\nosuch", "unknown command \\nosuch"},
-      {"\\describe", "takes 1 argument"},
-      {"\\tables extra", "takes 0 arguments"},
-      {"\\timing on off", "takes 0 or 1 argument"},
-      {"\\d 'open", "unclosed quote"},
-      {"\\", "must follow the backslash"},
+      {"\\nosuch", "unknown command \\nosuch"}, {"\\describe", "takes 1 argument"},
+      {"\\tables extra", "takes 0 arguments"},  {"\\timing on off", "takes 0 or 1 argument"},
+      {"\\d 'open", "unclosed quote"},          {"\\", "must follow the backslash"},
   };
   for (const Case &c : cases) {
     const MetaParse p = parse_meta(c.line);
@@ -103,13 +100,15 @@ TEST(StatementKindTest, DatabaseStatementsNameTheirDatabase) {
 }
 
 TEST(StatementKindTest, UnloadAndLoadAreReadApart) {
-  const Statement u = classify("unload to '/tmp/a b.unl' delimiter ';' select * from t where a = ';'");
+  const Statement u =
+      classify("unload to '/tmp/a b.unl' delimiter ';' select * from t where a = ';'");
   ASSERT_EQ(u.kind, StatementKind::Unload) << u.error;
   EXPECT_EQ(u.file, "/tmp/a b.unl");
   EXPECT_EQ(u.delimiter, ';');
   EXPECT_EQ(u.body, "select * from t where a = ';'");
 
-  const Statement l = classify("LOAD FROM 'it''s.unl' INSERT INTO informix.stock (stock_num, descr)");
+  const Statement l =
+      classify("LOAD FROM 'it''s.unl' INSERT INTO informix.stock (stock_num, descr)");
   ASSERT_EQ(l.kind, StatementKind::Load) << l.error;
   EXPECT_EQ(l.file, "it's.unl");
   EXPECT_EQ(l.delimiter, '|');

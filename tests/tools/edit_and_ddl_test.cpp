@@ -47,11 +47,11 @@ TEST(EditCommandTest, MistakesAreNamed) {
     const char *error_part;
   };
   const Case cases[] = {
-      {"set x a=1", "needs a row number"},   {"set 0 a=1", "needs a row number"},
-      {"set 2", "needs a value"},            {"set 2 a", "COLUMN=VALUE"},
-      {"set 2 a='open", "unclosed quote"},   {"insert a=", "a value must follow"},
-      {"delete", "one row number"},          {"delete 1 2", "one row number"},
-      {"apply now", "takes no arguments"},   {"frobnicate", "unknown edit command"},
+      {"set x a=1", "needs a row number"}, {"set 0 a=1", "needs a row number"},
+      {"set 2", "needs a value"},          {"set 2 a", "COLUMN=VALUE"},
+      {"set 2 a='open", "unclosed quote"}, {"insert a=", "a value must follow"},
+      {"delete", "one row number"},        {"delete 1 2", "one row number"},
+      {"apply now", "takes no arguments"}, {"frobnicate", "unknown edit command"},
       {"show x", "row numbers"},
   };
   for (const Case &c : cases) {
@@ -84,8 +84,7 @@ TEST(DdlTest, ColumnTypesReadFromTheCatalog) {
       {SQLDATE, 4, "date"},
       {SQLTEXT, 56, "text"},
   };
-  for (const Case &c : cases)
-    EXPECT_EQ(column_type_text(c.coltype, c.collength), c.text) << c.text;
+  for (const Case &c : cases) EXPECT_EQ(column_type_text(c.coltype, c.collength), c.text) << c.text;
 }
 
 TEST(DdlTest, CreateStatementWithItsIndexes) {
@@ -109,8 +108,9 @@ TEST(DateStyleTest, DbdateChoosesOrderAndSeparator) {
     const char *dbdate;
     const char *text;
   };
-  const Case cases[] = {{nullptr, "05/20/2026"}, {"MDY4/", "05/20/2026"}, {"DMY4-", "20-05-2026"},
-                        {"Y4MD.", "2026.05.20"}, {"Y2MD0", "20260520"},   {"garbage", "05/20/2026"}};
+  const Case cases[] = {{nullptr, "05/20/2026"}, {"MDY4/", "05/20/2026"},
+                        {"DMY4-", "20-05-2026"}, {"Y4MD.", "2026.05.20"},
+                        {"Y2MD0", "20260520"},   {"garbage", "05/20/2026"}};
   for (const Case &c : cases)
     EXPECT_EQ(date_text(2026, 5, 20, parse_dbdate(c.dbdate)), c.text)
         << (c.dbdate ? c.dbdate : "(unset)");

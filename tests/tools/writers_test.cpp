@@ -32,9 +32,8 @@ std::string written(Format f, FeedFn feed) {
   return text;
 }
 
-const std::vector<Column> kColumns = {{"id", ColumnKind::Number},
-                                      {"name", ColumnKind::Text},
-                                      {"price", ColumnKind::Number}};
+const std::vector<Column> kColumns = {
+    {"id", ColumnKind::Number}, {"name", ColumnKind::Text}, {"price", ColumnKind::Number}};
 
 std::vector<RowText> sample_rows() {
   return {
@@ -101,7 +100,7 @@ TEST(WritersTest, JsonQuotesWhatIsNoJsonNumberEvenInANumberColumn) {
     const char *value;
     const char *json;
   };
-  const Case cases[] = {{"-1.5e+20", "-1.5e+20"}, {"0.25", "0.25"},  {"inf", "\"inf\""},
+  const Case cases[] = {{"-1.5e+20", "-1.5e+20"}, {"0.25", "0.25"},   {"inf", "\"inf\""},
                         {"nan", "\"nan\""},       {"007", "\"007\""}, {" 1", "\" 1\""},
                         {"1.", "\"1.\""},         {"", "\"\""}};
   for (const Case &c : cases)

@@ -87,8 +87,8 @@ TEST_F(ZsqlCliTest, BadInputPrintsTheLibraryErrorStopsAndChangesNothing) {
       {"\\nosuch", "unknown command"},
   };
   for (const Case &c : cases) {
-    const std::string script = std::string(c.statement) +
-                               "\ninsert into t (b) values ('not reached');\n";
+    const std::string script =
+        std::string(c.statement) + "\ninsert into t (b) values ('not reached');\n";
     const Result r = run({"shop"}, script);
     EXPECT_EQ(r.status, 1) << c.statement;
     EXPECT_NE(r.err.find(c.error_part), std::string::npos) << c.statement << ": " << r.err;
@@ -153,7 +153,8 @@ TEST_F(ZsqlCliTest, UnloadAndLoadCarryAwkwardValuesBothWays) {
            "unload to 'semi.unl' delimiter ';' select b, a from t where a <= 2 order by a;"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file("semi.unl"), "pipe | inside;1;\nback\\\\slash;2;\n");
-  r = run({"shop", "-e", "delete from t; load from 'semi.unl' delimiter ';' insert into t (b, a);"});
+  r = run(
+      {"shop", "-e", "delete from t; load from 'semi.unl' delimiter ';' insert into t (b, a);"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(count_t(), "2");
   EXPECT_EQ(sqlite_value("shop", "select b from t where a = 2"), "back\\slash");
@@ -179,8 +180,7 @@ TEST_F(ZsqlCliTest, AFailingLoadLeavesNothingAndNamesTheLine) {
     EXPECT_EQ(count_t(), "1") << c.content;
   }
   // Without a transaction log the rows already loaded are taken back too.
-  ASSERT_EQ(run({"shop", "-e", "create database nolog; create table u (a int, b int);"}).status,
-            0);
+  ASSERT_EQ(run({"shop", "-e", "create database nolog; create table u (a int, b int);"}).status, 0);
   write_file("bad.unl", "1|1|\n2|2|\n3|x|\n");
   const Result r = run({"nolog", "-e", "load from 'bad.unl' insert into u;"});
   EXPECT_EQ(r.status, 1);
@@ -209,8 +209,8 @@ TEST_F(ZsqlCliTest, DemoCreatesItsShopOnceAndRunsTheTour) {
   Result r = run({"--demo"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Creating the demo database shop_demo"), std::string::npos) << r.out;
-  for (const char *part : {"== A query", "== A parameterised query", "== An error",
-                           "SQLCODE  -206"})
+  for (const char *part :
+       {"== A query", "== A parameterised query", "== An error", "SQLCODE  -206"})
     EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
   const auto customers = sqlite_value("shop_demo", "select count(*) from customer");
   const auto items = sqlite_value("shop_demo", "select count(*) from items");

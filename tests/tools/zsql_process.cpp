@@ -48,8 +48,11 @@ void ZsqlTest::SetUp() {
   char pattern[] = "/tmp/zsql-test-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   home_ = pattern;
-  env_ = {"HOME=" + home_.string(), "XDG_DATA_HOME=" + (home_ / "data").string(),
-          "XDG_CONFIG_HOME=" + (home_ / "config").string(), "PATH=/usr/bin:/bin", "TERM=dumb",
+  env_ = {"HOME=" + home_.string(),
+          "XDG_DATA_HOME=" + (home_ / "data").string(),
+          "XDG_CONFIG_HOME=" + (home_ / "config").string(),
+          "PATH=/usr/bin:/bin",
+          "TERM=dumb",
           "LANG=C"};
   // The sanitizers' settings, when the tests run under them.
   for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
@@ -192,7 +195,8 @@ int Terminal::finish() {
     if (r == pid_) {
       pid_ = -1;
       pump(std::chrono::milliseconds(0));
-      if (WIFSIGNALED(status)) seen_ += "\n[killed by signal " + std::to_string(WTERMSIG(status)) + "]";
+      if (WIFSIGNALED(status))
+        seen_ += "\n[killed by signal " + std::to_string(WTERMSIG(status)) + "]";
       return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     pump(std::chrono::milliseconds(50));

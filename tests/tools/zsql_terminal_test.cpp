@@ -36,8 +36,7 @@ TEST_F(ZsqlTerminalTest, APromptSessionRunsStatementsOverLinesAndSurvivesErrors)
   std::ifstream history(home_ / ".zsql_history");
   const std::string saved((std::istreambuf_iterator<char>(history)), {});
   // libedit keeps each entry on one line, its blanks and breaks encoded.
-  EXPECT_NE(saved.find("insert\\040into\\040t\\012values\\040(1,\\040'one');"),
-            std::string::npos)
+  EXPECT_NE(saved.find("insert\\040into\\040t\\012values\\040(1,\\040'one');"), std::string::npos)
       << saved;
 }
 

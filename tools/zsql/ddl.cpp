@@ -121,8 +121,8 @@ std::string create_table_ddl(const std::string &Table, const std::vector<Catalog
                              const std::vector<CatalogIndex> &Indexes) {
   std::string s = "create table " + Table + "\n  (\n";
   for (std::size_t i = 0; i < Columns.size(); ++i) {
-    s += "    " + Columns[i].name + " " +
-         column_type_text(Columns[i].coltype, Columns[i].collength);
+    s +=
+        "    " + Columns[i].name + " " + column_type_text(Columns[i].coltype, Columns[i].collength);
     s += i + 1 < Columns.size() ? ",\n" : "\n";
   }
   s += "  );\n";
@@ -133,7 +133,7 @@ std::string create_table_ddl(const std::string &Table, const std::vector<Catalog
       const int no = ix.parts[i] < 0 ? -ix.parts[i] : ix.parts[i];
       if (i) s += ", ";
       s += no >= 1 && no <= static_cast<int>(Columns.size()) ? Columns[no - 1].name
-                                                               : "column" + std::to_string(no);
+                                                             : "column" + std::to_string(no);
       if (ix.parts[i] < 0) s += " desc";
     }
     s += ");\n";

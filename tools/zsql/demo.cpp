@@ -76,11 +76,12 @@ void tour_parameters(Session &s) {
 }
 
 void tour_cached_updates(Session &s) {
-  heading(s, "A table edited with cached updates, then applied (TITable)",
-          "  t->TableName = \"stock\"; t->TableFilter = \"stock_num <= 3\"; t->TableFiltered = true;\n"
-          "  t->CachedUpdates = true; t->Open();\n"
-          "  t->Edit(); price->AsFloat = price->AsFloat * 1.1; t->Post();   // for each row\n"
-          "  db->StartTransaction(); t->ApplyUpdates(); db->Commit(); t->CommitUpdates();");
+  heading(
+      s, "A table edited with cached updates, then applied (TITable)",
+      "  t->TableName = \"stock\"; t->TableFilter = \"stock_num <= 3\"; t->TableFiltered = true;\n"
+      "  t->CachedUpdates = true; t->Open();\n"
+      "  t->Edit(); price->AsFloat = price->AsFloat * 1.1; t->Post();   // for each row\n"
+      "  db->StartTransaction(); t->ApplyUpdates(); db->Commit(); t->CommitUpdates();");
   zerk2::TIDatabase &db = s.database();
   zerk2::TITable t(nullptr);
   t.DatabaseName = &db;
@@ -110,10 +111,12 @@ void tour_cached_updates(Session &s) {
   }
   t.CommitUpdates();
   t.Close();
-  s.out().write("Applied.  The rows on the server now (each run of the tour raises them "
-                "again):\n");
-  s.print_query("select stock_num, description, unit_price from stock where stock_num <= 3 "
-                "order by stock_num");
+  s.out().write(
+      "Applied.  The rows on the server now (each run of the tour raises them "
+      "again):\n");
+  s.print_query(
+      "select stock_num, description, unit_price from stock where stock_num <= 3 "
+      "order by stock_num");
 }
 
 void tour_error(Session &s) {

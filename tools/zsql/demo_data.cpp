@@ -27,20 +27,20 @@ constexpr int kCustomers = 500;
 constexpr int kStock = 120;
 constexpr int kOrders = 1500;
 
-const char *const kFirst[] = {"Ludwig", "Carole", "Philip", "Anthony", "Raymond", "George",
+const char *const kFirst[] = {"Ludwig",  "Carole", "Philip", "Anthony", "Raymond",  "George",
                               "Charles", "Donald", "Jane",   "Frances", "Margaret", "Lana",
                               "Frank",   "Alfred", "Roy",    "Fred",    "Arnold",   "Dick"};
-const char *const kLast[] = {"Pauli",  "Sadler",  "Currie",  "Higgins", "Vector", "Watson",
-                             "Ream",   "Quinn",   "Miller",  "Jaeger",  "Keyes",  "Lawson",
-                             "Beatty", "Albertson", "Grant", "Parmelee", "Sipes", "Baxter"};
-const char *const kCities[] = {"Sunnyvale", "San Francisco", "Palo Alto", "Redwood City",
+const char *const kLast[] = {"Pauli",  "Sadler",    "Currie", "Higgins",  "Vector", "Watson",
+                             "Ream",   "Quinn",     "Miller", "Jaeger",   "Keyes",  "Lawson",
+                             "Beatty", "Albertson", "Grant",  "Parmelee", "Sipes",  "Baxter"};
+const char *const kCities[] = {"Sunnyvale", "San Francisco", "Palo Alto",  "Redwood City",
                                "Los Altos", "Mountain View", "Menlo Park", "Oakland",
-                               "Cupertino", "Bartlesville", "Phoenix",    "Wilmington"};
-const char *const kThings[] = {"baseball gloves", "tennis racquet", "volleyball",  "tennis ball",
-                               "running shoes",   "bicycle helmet", "soccer ball", "ski poles",
+                               "Cupertino", "Bartlesville",  "Phoenix",    "Wilmington"};
+const char *const kThings[] = {"baseball gloves", "tennis racquet", "volleyball",   "tennis ball",
+                               "running shoes",   "bicycle helmet", "soccer ball",  "ski poles",
                                "swim goggles",    "golf clubs",     "hiking boots", "yoga mat"};
-const char *const kKinds[] = {"junior", "pro", "classic", "sport", "deluxe", "team", "travel",
-                              "indoor", "outdoor", "light"};
+const char *const kKinds[] = {"junior", "pro",    "classic", "sport",   "deluxe",
+                              "team",   "travel", "indoor",  "outdoor", "light"};
 
 std::string quoted(const std::string &s) {
   std::string out = "'";
@@ -122,9 +122,9 @@ void create_demo_data(zerk2::TIDatabase &Db) {
       for (int item = 1; item <= lines; ++item) {
         const int stock = 1 + dice.roll(kStock);
         const int quantity = 1 + dice.roll(5);
-        Db.ExecSQL("insert into items values (" + std::to_string(item) + ", " +
-                   std::to_string(o) + ", " + std::to_string(stock) + ", " +
-                   std::to_string(quantity) + ", " + money(prices[stock] * quantity) + ")");
+        Db.ExecSQL("insert into items values (" + std::to_string(item) + ", " + std::to_string(o) +
+                   ", " + std::to_string(stock) + ", " + std::to_string(quantity) + ", " +
+                   money(prices[stock] * quantity) + ")");
       }
     }
     Db.Commit();

@@ -120,9 +120,9 @@ EditParse parse_edit(std::string_view Line) {
   } else if (word == "pending" || word == "apply" || word == "cancel" || word == "help" ||
              word == "quit" || word == "exit" || word == "?" || word == "\\q") {
     if (!rest.empty()) return {std::nullopt, word + " takes no arguments"};
-    c.kind = word == "pending"  ? EditKind::Pending
-             : word == "apply"  ? EditKind::Apply
-             : word == "cancel" ? EditKind::Cancel
+    c.kind = word == "pending"                 ? EditKind::Pending
+             : word == "apply"                 ? EditKind::Apply
+             : word == "cancel"                ? EditKind::Cancel
              : (word == "help" || word == "?") ? EditKind::Help
                                                : EditKind::Quit;
   } else {

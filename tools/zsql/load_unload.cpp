@@ -96,9 +96,8 @@ void Session::load(const Statement &St) {
   std::string column_list;
   for (std::size_t i = 0; i < St.columns.size(); ++i)
     column_list += (i ? ", " : "") + St.columns[i];
-  auto probe =
-      new_query("select " + (St.columns.empty() ? std::string("*") : column_list) + " from " +
-                St.table + " where 1 = 0");
+  auto probe = new_query("select " + (St.columns.empty() ? std::string("*") : column_list) +
+                         " from " + St.table + " where 1 = 0");
   probe->Open();
   std::string names, markers;
   const int count = probe->GetFields()->GetCount();
@@ -124,10 +123,10 @@ void Session::load(const Statement &St) {
   try {
     while (reader.next(fields)) {
       if (static_cast<int>(fields.size()) != count)
-        throw host::Exception("SQL -846: Number of values in load file is not equal to number of "
-                              "columns (" +
-                              std::to_string(fields.size()) + " values, " + std::to_string(count) +
-                              " columns).");
+        throw host::Exception(
+            "SQL -846: Number of values in load file is not equal to number of "
+            "columns (" +
+            std::to_string(fields.size()) + " values, " + std::to_string(count) + " columns).");
       for (int i = 0; i < count; ++i) {
         if (fields[i].null)
           params[i]->Clear();

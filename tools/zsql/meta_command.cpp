@@ -16,14 +16,22 @@ struct Entry {
 };
 
 constexpr Entry kCommands[] = {
-    {"help", MetaKind::Help, 0, 0},         {"?", MetaKind::Help, 0, 0},
-    {"quit", MetaKind::Quit, 0, 0},         {"q", MetaKind::Quit, 0, 0},
-    {"tables", MetaKind::Tables, 0, 0},     {"dt", MetaKind::Tables, 0, 0},
-    {"describe", MetaKind::Describe, 1, 1}, {"d", MetaKind::Describe, 1, 1},
-    {"timing", MetaKind::Timing, 0, 1},     {"info", MetaKind::Info, 0, 0},
-    {"conninfo", MetaKind::Info, 0, 0},     {"explain", MetaKind::Explain, 0, 1},
-    {"format", MetaKind::Format, 0, 1},     {"pager", MetaKind::Pager, 0, 1},
-    {"edit", MetaKind::Edit, 1, 1},         {"run", MetaKind::Run, 1, 1},
+    {"help", MetaKind::Help, 0, 0},
+    {"?", MetaKind::Help, 0, 0},
+    {"quit", MetaKind::Quit, 0, 0},
+    {"q", MetaKind::Quit, 0, 0},
+    {"tables", MetaKind::Tables, 0, 0},
+    {"dt", MetaKind::Tables, 0, 0},
+    {"describe", MetaKind::Describe, 1, 1},
+    {"d", MetaKind::Describe, 1, 1},
+    {"timing", MetaKind::Timing, 0, 1},
+    {"info", MetaKind::Info, 0, 0},
+    {"conninfo", MetaKind::Info, 0, 0},
+    {"explain", MetaKind::Explain, 0, 1},
+    {"format", MetaKind::Format, 0, 1},
+    {"pager", MetaKind::Pager, 0, 1},
+    {"edit", MetaKind::Edit, 1, 1},
+    {"run", MetaKind::Run, 1, 1},
     {"i", MetaKind::Run, 1, 1},
 };
 

@@ -1,6 +1,5 @@
 #include "tools/zsql/options.h"
 
-
 namespace zsql {
 
 OptionsParse parse_options(const std::vector<std::string> &Args) {

@@ -169,8 +169,8 @@ void Session::info() {
     line("transaction level", std::to_string(db.TransactionLevel));
     static const char *const kIsolation[] = {"dirty read", "repeatable read", "committed read"};
     line("isolation", kIsolation[db.IsolationLevel.get() <= 2 ? db.IsolationLevel.get() : 0]);
-    line("lock mode", db.LockMode == 0 ? std::string("not wait")
-                                       : "wait " + std::to_string(db.LockMode) + " s");
+    line("lock mode",
+         db.LockMode == 0 ? std::string("not wait") : "wait " + std::to_string(db.LockMode) + " s");
     line("explain", on_off(db.Explain));
   }
   line("format", std::string(format_name(format_)));

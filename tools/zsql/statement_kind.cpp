@@ -119,8 +119,9 @@ bool file_clause(Scanner &sc, Statement &st, std::string_view text) {
   if (is_word(t, "delimiter")) {
     Token d = look.next();
     if (d.kind != Token::String || d.text.size() != 1 || !valid_delimiter(d.text[0])) {
-      st.error = "DELIMITER needs one character that is not a blank, a backslash, a line break "
-                 "or a hexadecimal digit";
+      st.error =
+          "DELIMITER needs one character that is not a blank, a backslash, a line break "
+          "or a hexadecimal digit";
       return false;
     }
     st.delimiter = d.text[0];
@@ -222,9 +223,9 @@ Statement classify(std::string_view Text, char Delimiter) {
     }
     const Token name = sc.next();
     if (name.kind != Token::Word && name.kind != Token::String) return st;
-    st.database = std::string(Text.substr(name.kind == Token::String ? name.begin + 1 : name.begin,
-                                          name.kind == Token::String ? name.text.size()
-                                                                     : name.end - name.begin));
+    st.database = std::string(
+        Text.substr(name.kind == Token::String ? name.begin + 1 : name.begin,
+                    name.kind == Token::String ? name.text.size() : name.end - name.begin));
     if (is_word(first, "create")) {
       st.kind = StatementKind::CreateDatabase;
     } else if (is_word(first, "drop")) {

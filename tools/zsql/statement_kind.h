@@ -31,12 +31,12 @@ enum class StatementKind {
 
 struct Statement {
   StatementKind kind = StatementKind::Other;
-  std::string text;      // the whole statement
-  std::string verb;      // its first word, in lower case
-  std::string file;      // LOAD, UNLOAD
-  char delimiter = '|';  // LOAD, UNLOAD
-  std::string body;      // UNLOAD's SELECT, LOAD's INSERT
-  std::string table;     // LOAD: the table as written
+  std::string text;                  // the whole statement
+  std::string verb;                  // its first word, in lower case
+  std::string file;                  // LOAD, UNLOAD
+  char delimiter = '|';              // LOAD, UNLOAD
+  std::string body;                  // UNLOAD's SELECT, LOAD's INSERT
+  std::string table;                 // LOAD: the table as written
   std::vector<std::string> columns;  // LOAD: the column list, empty for all
   std::string database;              // CREATE DATABASE, DATABASE, DROP DATABASE
   bool exclusive = false;            // DATABASE ... EXCLUSIVE

@@ -41,8 +41,7 @@ class TableWriter final : public ResultWriter {
   void begin(const std::vector<Column> &Columns) override {
     columns_ = Columns;
     widths_.assign(Columns.size(), 0);
-    for (std::size_t i = 0; i < Columns.size(); ++i)
-      widths_[i] = display_width(Columns[i].name);
+    for (std::size_t i = 0; i < Columns.size(); ++i) widths_[i] = display_width(Columns[i].name);
     sample_.clear();
     rows_ = 0;
     started_ = false;
