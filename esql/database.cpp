@@ -512,6 +512,14 @@ std::unique_ptr<Database> open_database(const std::string &name, const std::stri
   // catalog: it is refused rather than opened half-made.
   if (read("SELECT count(*) FROM sqlite_master WHERE name = 'systables'") != 1)
     throw Error(sqlcode, -105, name);
+  // A database made before sysconstraints joined the catalog gets it (and
+  // nothing else changes); a file that cannot be written stays as it is.
+  if (read("SELECT count(*) FROM sqlite_master WHERE name = 'sysconstraints'") == 0) {
+    try {
+      sql::install_catalog(db);
+    } catch (const sql::Error &) {
+    }
+  }
   sql::register_functions(db, session);
   auto result = std::make_unique<Database>(name, path, db, mode, exclusive);
   h.release();  // owned by result now

@@ -73,6 +73,14 @@ const std::vector<CatDef> &catalog_defs() {
                                       ch("idxtype", 1), ch("clustered", 1)};
     for (int i = 1; i <= 16; ++i) idx.push_back(sm(("part" + std::to_string(i)).c_str()));
     d.push_back({"sysindexes", 3, idx});
+    d.push_back({"sysconstraints",
+                 4,
+                 {{"constrid", static_cast<int16_t>(SQLSERIAL | nn), 4, false},
+                  vc("constrname", 128),
+                  ch("owner", 32),
+                  in("tabid"),
+                  ch("constrtype", 1),
+                  vc("idxname", 128)}});
     return d;
   }();
   return defs;
@@ -111,7 +119,10 @@ void install_catalog(sqlite3 *db) {
   for (int i = 1; i <= 16; ++i) sql += ", part" + std::to_string(i) + " INT";
   sql +=
       ");"
-      "CREATE TABLE IF NOT EXISTS zk_serial (tabname TEXT PRIMARY KEY, counter INT NOT NULL);";
+      "CREATE TABLE IF NOT EXISTS zk_serial (tabname TEXT PRIMARY KEY, counter INT NOT NULL);"
+      "CREATE TABLE IF NOT EXISTS sysconstraints (constrid INT NOT NULL, constrname TEXT "
+      "COLLATE RTRIM, owner TEXT COLLATE RTRIM, tabid INT, constrtype TEXT COLLATE RTRIM, "
+      "idxname TEXT COLLATE RTRIM);";
   // The catalog describes itself, so that its tables can be queried and
   // described like any other.
   sql +=

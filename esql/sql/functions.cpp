@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "esql/internal/sqlite_stmt_p.h"
 #include "esql/sql/internal/functions_p.h"
+#include "esql/sql/internal/translate_p.h"
 #include "esql/sql/translator.h"
 #include "esql/value/value.h"
 
@@ -192,6 +194,16 @@ void f_div(Ctx *c, int n, Val **v) {
   if (any_null(n, v)) return sqlite3_result_null(c);
   if (is_zero(v[1])) return fail(c, kDivideByZero);
   sqlite3_result_double(c, sqlite3_value_double(v[0]) / sqlite3_value_double(v[1]));
+}
+
+// ifx_rowcount(table): the rows of a table of the main database, for
+// UPDATE STATISTICS.
+void f_rowcount(Ctx *c, int, Val **v) {
+  const std::string sql = "SELECT count(*) FROM main." + quote_ident(text(v[0]));
+  StmtHandle st = prepare_stmt(sqlite3_context_db_handle(c), sql);
+  if (st && sqlite3_step(st.get()) == SQLITE_ROW)
+    return sqlite3_result_int64(c, sqlite3_column_int64(st.get(), 0));
+  sqlite3_result_null(c);
 }
 
 // ifx_error(code): fails the statement with the server's code.
@@ -534,6 +546,7 @@ void register_functions(sqlite3 *db, const Session &s) {
       {"ifx_dt_add", 5, f_dt_add, true},
       {"ifx_div", 2, f_div, true},
       {"ifx_error", 1, f_error, true},
+      {"ifx_rowcount", 1, f_rowcount, false},
       {"ifx_mod", 2, f_mod, true},
       {"ifx_round", 2, f_round<false>, true},
       {"ifx_trunc", 2, f_round<true>, true},

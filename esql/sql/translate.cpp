@@ -127,12 +127,7 @@ void Translator::statement() {
   if (k == "select") return st_select();
   if (k == "insert") return st_insert();
   if (k == "update") {
-    if (is_kw("statistics", 1)) {
-      // The planner of SQLite keeps its own statistics; nothing to refresh.
-      out_.statement_type = SQ_STATS;
-      while (peek().kind != Tok::End && !is_punct(";")) next();
-      return;
-    }
+    if (is_kw("statistics", 1)) return st_update_statistics();
     return st_update();
   }
   if (k == "delete") return st_delete();
@@ -142,6 +137,41 @@ void Translator::statement() {
   if (k == "rename") return st_rename();
   if (k == "set") return st_set();
   st_database_actions();
+}
+
+// UPDATE STATISTICS [LOW | MEDIUM | HIGH] [FOR TABLE [t [(columns)]] ...]:
+// systables.nrows of the tables named (all when none is) is counted anew.
+// SQLite's planner keeps statistics of its own; the distributions a server
+// would build have no counterpart.
+void Translator::st_update_statistics() {
+  next();
+  next();
+  out_.statement_type = SQ_STATS;
+  accept_kw("low") || accept_kw("medium") || accept_kw("high");
+  std::string only;
+  bool routines = false;
+  if (accept_kw("for")) {
+    if (accept_kw("table")) {
+      if (peek().kind == Tok::Ident || peek().kind == Tok::QuotedIdent) {
+        if (!is_kw("distributions")) {
+          std::string name;
+          const CatalogTable &tab = existing_table(name);
+          if (tab.view || tab.temp) throw Error(-206, name, peek().offset, -111);
+          only = name;
+        }
+      }
+    } else {
+      routines = true;  // FOR PROCEDURE / FUNCTION / ROUTINE: nothing to count
+    }
+  }
+  while (peek().kind != Tok::End && !(is_punct(";") && peek(1).kind == Tok::End)) next();
+  if (routines) {
+    out_.sqlite.push_back("SELECT 1 WHERE 0");
+    return;
+  }
+  out_.changes_catalog = true;
+  out_.sqlite.push_back("UPDATE systables SET nrows = ifx_rowcount(tabname) WHERE tabtype = 'T'" +
+                        (only.empty() ? std::string() : " AND tabname = " + quote_string(only)));
 }
 
 void Translator::st_database_actions() {

@@ -1,5 +1,7 @@
 // CREATE DATABASE, TABLE, INDEX and VIEW.  Every table statement also
 // writes the catalog rows that record the Informix types.
+#include <algorithm>
+
 #include "client/ifxApi.h"
 #include "esql/sql/internal/catalog_p.h"
 #include "esql/sql/internal/ddl_p.h"
@@ -35,6 +37,10 @@ void Translator::st_create() {
     expect_kw("table");
     return st_create_table(true);
   }
+  if (accept_kw("standard") || accept_kw("raw")) {
+    expect_kw("table");
+    return st_create_table(false);
+  }
   if (accept_kw("table")) return st_create_table(false);
   if (accept_kw("view")) return st_create_view();
   const bool unique = accept_kw("unique") || accept_kw("distinct");
@@ -43,12 +49,42 @@ void Translator::st_create() {
   syntax_error();
 }
 
+bool Translator::if_exists_clause(bool negated) {
+  if (!is_kw("if") || !(negated ? is_kw("not", 1) && is_kw("exists", 2) : is_kw("exists", 1)))
+    return false;
+  next();
+  if (negated) next();
+  next();
+  return true;
+}
+
+void Translator::nothing_to_do() {
+  while (peek().kind != Tok::End && !(is_punct(";") && peek(1).kind == Tok::End)) next();
+  out_.sqlite = {"SELECT 1 WHERE 0"};
+  out_.main = 0;
+}
+
+std::string Translator::one_null_index(const std::string &idx, const std::string &table,
+                                       const std::vector<std::string> &columns) {
+  std::string keys, any_null;
+  for (const auto &c : columns) {
+    keys += (keys.empty() ? "" : ", ") + std::string("ifnull(") + quote_ident(c) + ", x'00')";
+    any_null += (any_null.empty() ? "" : " OR ") + quote_ident(c) + " IS NULL";
+  }
+  return "CREATE UNIQUE INDEX " + quote_ident(kOneNullPrefix + idx) + " ON " + quote_ident(table) +
+         " (" + keys + ") WHERE " + any_null;
+}
+
 void Translator::st_create_table(bool temp) {
   out_.statement_type = temp ? SQ_CTEMP : SQ_CRETAB;
+  const bool if_not_exists = if_exists_clause(true);
   const Token &at = peek();
   const std::string name = table_name();
   const std::string owner = last_owner_;
-  if (catalog_.table(name)) throw Error(-310, name, at.offset);
+  if (catalog_.table(name)) {
+    if (if_not_exists) return nothing_to_do();
+    throw Error(-310, name, at.offset);
+  }
   expect_punct("(");
   std::vector<CatalogColumn> cols;
   std::vector<std::string> defs;  // SQLite column definitions
@@ -67,7 +103,9 @@ void Translator::st_create_table(bool temp) {
     expect_punct(")");
     return names;
   };
+  int nrefs = 0;
   auto references = [&]() {
+    ++nrefs;
     const Token &rat = peek();
     const std::string ref = table_name();
     if (!catalog_.table(ref) && ref != name) throw Error(-206, ref, rat.offset, -111);
@@ -104,6 +142,7 @@ void Translator::st_create_table(bool temp) {
         expect_kw("key");
         std::string l;
         for (const auto &c : col_list()) l += (l.empty() ? "" : ", ") + quote_ident(c);
+        expect_kw("references");
         table_cons.push_back("FOREIGN KEY (" + l + ")" + references());
       }
       std::string after = constraint_name();
@@ -229,6 +268,8 @@ void Translator::st_create_table(bool temp) {
     out_.sqlite.push_back(sql + ") VALUES (" + vals + ")");
   };
   if (!pk.empty()) index_row("p_" + name, pk, "U");
+  std::vector<std::pair<std::string, std::string>> constraints;  // type, name (index)
+  if (!pk.empty()) constraints.emplace_back("P", "p_" + name);
   for (auto &[uname, names] : uniques) {
     check_cols(names);
     if (uname.empty()) uname = "u_" + name + "_" + std::to_string(++ncons);
@@ -237,27 +278,56 @@ void Translator::st_create_table(bool temp) {
     for (const auto &n : names) l += (l.empty() ? "" : ", ") + quote_ident(n);
     out_.sqlite.push_back("CREATE UNIQUE INDEX " + quote_ident(uname) + " ON " + quote_ident(name) +
                           " (" + l + ")");
+    out_.sqlite.push_back(one_null_index(uname, name, names));
     index_row(uname, names, "U");
+    constraints.emplace_back("U", uname);
   }
+  if (temp) return;
+  // sysconstraints: the key and unique constraints by their indexes, then
+  // the checks, references and NOT NULL columns by names of their own.
+  auto constraint_row = [&](const std::string &type, const std::string &cname, bool indexed) {
+    out_.sqlite.push_back(
+        "INSERT INTO sysconstraints (constrid, constrname, owner, tabid, constrtype, idxname) "
+        "SELECT coalesce(max(constrid), 0) + 1, " +
+        quote_string(cname) + ", " +
+        quote_string(owner.empty() ? (settings_.user.empty() ? "informix" : settings_.user)
+                                   : owner) +
+        ", " + tabid_of(name) + ", '" + type + "', " + (indexed ? quote_string(cname) : "NULL") +
+        " FROM sysconstraints");
+  };
+  for (const auto &[type, cname] : constraints) constraint_row(type, cname, true);
+  for (std::size_t i = 0; i < checks.size(); ++i)
+    constraint_row("C", "c_" + name + "_" + std::to_string(i + 1), false);
+  for (int i = 0; i < nrefs; ++i)
+    constraint_row("R", "r_" + name + "_" + std::to_string(i + 1), false);
+  for (const auto &c : cols)
+    if ((c.coltype & SQLNONULL) && !(std::find(pk.begin(), pk.end(), c.name) != pk.end()))
+      constraint_row("N", "n_" + name + "_" + c.name, false);
 }
 
 void Translator::st_create_index(bool unique) {
   out_.statement_type = SQ_CREIDX;
   out_.changes_catalog = true;
+  const bool if_not_exists = if_exists_clause(true);
   const Token &iat = peek();
   const std::string idx = table_name();
-  if (catalog_.index_exists(idx)) throw Error(-316, idx, iat.offset);
+  if (catalog_.index_exists(idx)) {
+    if (if_not_exists) return nothing_to_do();
+    throw Error(-316, idx, iat.offset);
+  }
   expect_kw("on");
   std::string name;
   const CatalogTable tab = existing_table(name);
   expect_punct("(");
   std::string l;
   std::vector<int> parts;
+  std::vector<std::string> nullable;  // key columns that may hold NULL
   do {
     const Token &at = peek();
     const std::string c = ident();
     const CatalogColumn *cc = tab.find(c);
     if (!cc) throw Error(-217, c, at.offset);
+    if (!(cc->coltype & SQLNONULL)) nullable.push_back(c);
     parts.push_back(static_cast<int>(cc - tab.columns.data()) + 1);
     l += (l.empty() ? "" : ", ") + quote_ident(c);
     if (accept_kw("desc"))
@@ -274,6 +344,11 @@ void Translator::st_create_index(bool unique) {
   }
   out_.sqlite.push_back("CREATE " + std::string(unique ? "UNIQUE " : "") + "INDEX " +
                         quote_ident(idx) + " ON " + quote_ident(name) + " (" + l + ")");
+  if (unique && !nullable.empty()) {
+    std::vector<std::string> all;
+    for (int part : parts) all.push_back(tab.columns[static_cast<std::size_t>(part - 1)].name);
+    out_.sqlite.push_back(one_null_index(idx, name, all));
+  }
   if (!tab.temp) {
     std::string sql = "INSERT INTO sysindexes (idxname, owner, tabid, idxtype, clustered";
     std::string vals = quote_string(idx) + ", " +
@@ -289,9 +364,13 @@ void Translator::st_create_index(bool unique) {
 
 void Translator::st_create_view() {
   out_.statement_type = SQ_CREVIEW;
+  const bool if_not_exists = if_exists_clause(true);
   const Token &at = peek();
   const std::string name = table_name();
-  if (catalog_.table(name)) throw Error(-310, name, at.offset);
+  if (catalog_.table(name)) {
+    if (if_not_exists) return nothing_to_do();
+    throw Error(-310, name, at.offset);
+  }
   std::vector<std::string> names;
   if (accept_punct("(")) {
     do names.push_back(ident());

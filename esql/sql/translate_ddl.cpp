@@ -172,16 +172,30 @@ void Translator::st_drop() {
   }
   if (accept_kw("index")) {
     out_.statement_type = SQ_DRPIDX;
+    const bool if_exists = if_exists_clause(false);
     const Token &at = peek();
     const std::string idx = table_name();
-    if (!catalog_.index_exists(idx)) throw Error(-319, idx, at.offset);
+    if (!catalog_.index_exists(idx)) {
+      if (if_exists) return nothing_to_do();
+      throw Error(-319, idx, at.offset);
+    }
     out_.sqlite.push_back("DROP INDEX " + quote_ident(idx));
+    out_.sqlite.push_back("DROP INDEX IF EXISTS " + quote_ident(kOneNullPrefix + idx));
     out_.sqlite.push_back("DELETE FROM sysindexes WHERE idxname = " + quote_string(idx));
+    out_.sqlite.push_back("DELETE FROM sysconstraints WHERE idxname = " + quote_string(idx));
     return;
   }
   const bool view = accept_kw("view");
   if (!view) expect_kw("table");
   out_.statement_type = view ? SQ_DROPVIEW : SQ_DRPTAB;
+  const bool if_exists = if_exists_clause(false);
+  if (if_exists) {
+    const std::size_t at = pos_;
+    const std::string probe = table_name();
+    const CatalogTable *t = catalog_.table(probe);
+    if (!t || t->view != view) return nothing_to_do();
+    pos_ = at;
+  }
   std::string name;
   const CatalogTable tab = existing_table(name);
   if (tab.view != view) throw Error(-206, name, peek().offset, -111);
@@ -201,6 +215,7 @@ void Translator::st_drop() {
   const std::string id = tabid_of(name);
   out_.sqlite.push_back("DELETE FROM syscolumns WHERE tabid = " + id);
   out_.sqlite.push_back("DELETE FROM sysindexes WHERE tabid = " + id);
+  out_.sqlite.push_back("DELETE FROM sysconstraints WHERE tabid = " + id);
   out_.sqlite.push_back("DELETE FROM zk_serial WHERE tabname = " + quote_string(name));
   out_.sqlite.push_back("DELETE FROM systables WHERE tabname = " + quote_string(name));
 }

@@ -208,8 +208,9 @@ class CatalogReader {
   std::map<std::string, std::optional<CatalogTable>, std::less<>> cache_;
 };
 
-// Creates the catalog tables (systables, syscolumns, sysindexes and the
-// engine's serial counters) in a new database.  Idempotent.
+// Creates the catalog tables (systables, syscolumns, sysindexes,
+// sysconstraints and the engine's serial counters) in a new database, or
+// the ones missing in an older one.  Idempotent.
 void install_catalog(sqlite3 *db);
 
 // Per-handle facts the SQL functions read (USER, DBSERVERNAME, DBDATE for

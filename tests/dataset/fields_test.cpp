@@ -64,6 +64,20 @@ TEST_F(FieldsTest, EveryTypeReadsThroughItsTypedAccessor) {
   EXPECT_EQ(f("t")->GetDataType(), host::ftMemo);
 }
 
+TEST_F(FieldsTest, DatetimesOfOtherQualifiersReadAsTheSameMoment) {
+  run("create table moments (a datetime year to day, b datetime year to fraction(3),"
+      " c datetime year to minute, d date)");
+  run("insert into moments values (datetime(1969-07-20) year to day,"
+      " datetime(2001-02-03 04:05:06.789) year to fraction(3),"
+      " datetime(1900-01-01 00:01) year to minute, '02/29/2000')");
+  auto q = query("select a, b, c, d from moments");
+  q->Open();
+  EXPECT_NEAR(q->FieldByName("a")->GetAsDateTime(), host::EncodeDate(1969, 7, 20), 1e-9);
+  EXPECT_NEAR(q->FieldByName("b")->GetAsDateTime(), stamp(2001, 2, 3, 4, 5, 6), 1e-9);
+  EXPECT_NEAR(q->FieldByName("c")->GetAsDateTime(), stamp(1900, 1, 1, 0, 1, 0), 1e-9);
+  EXPECT_DOUBLE_EQ(q->FieldByName("d")->GetAsDateTime(), host::EncodeDate(2000, 2, 29));
+}
+
 TEST_F(FieldsTest, EveryTypeWrittenReachesTheTable) {
   make_every();
   insert_every_row();

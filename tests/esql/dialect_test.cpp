@@ -236,6 +236,8 @@ TEST_F(DialectTest, EstimatesOfNewTextsFollowChangesToTheTable) {
   exec("create index ix_zip on customer (zipcode)");
   EXPECT_EQ(rows_of("select lname from customer where zipcode = '1'"), 4);
   exec("drop index ix_zip");
+  // A unique index holds one NULL at most: every row gets a zipcode first.
+  exec("update customer set zipcode = customer_num");
   exec("create unique index ix_zip on customer (zipcode)");
   EXPECT_EQ(rows_of("select lname from customer where zipcode = '2'"), 1);
 }

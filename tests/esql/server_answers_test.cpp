@@ -3,6 +3,8 @@
 // an ANSI database, substring targets, correlated subqueries, one-row
 // subqueries, exact DECIMAL arithmetic, described types that hold every
 // branch.
+#include <sqlite3.h>
+
 #include "session.h"
 
 namespace esql_test {
@@ -81,6 +83,65 @@ TEST_F(ServerAnswersTest, DecimalArithmeticAndComparisonAreExact) {
   EXPECT_EQ(query("select sum(d), avg(d) from t where d + 0.1 - 0.1 = d"), "0.6|0.2");
   exec("update s set a = a + b");
   EXPECT_EQ(query("select count(*) from s where a = c"), "1");
+}
+
+TEST_F(ServerAnswersTest, ConditionalDdl) {
+  make("log");
+  for (const char *sql :
+       {"create table if not exists t (x int)", "create index if not exists ti on t (id)",
+        "create index if not exists ti on t (c)",
+        "create view if not exists tv as select id from t",
+        "create view if not exists tv as select c from t", "drop view if exists tv",
+        "drop view if exists tv", "drop index if exists ti", "drop index if exists ti",
+        "drop table if exists nosuch"})
+    EXPECT_EQ(run(sql), 0) << sql << ": " << sqlcode();
+  EXPECT_EQ(query("select count(*) from t"), "3");
+  EXPECT_EQ(run("drop table if exists t"), 0);
+  EXPECT_EQ(run("select * from t"), -206);
+}
+
+TEST_F(ServerAnswersTest, ASecondNullInAUniqueColumnIsADuplicate) {
+  for (const char *mode : {"", "log"}) {
+    SCOPED_TRACE(*mode ? "logged" : "not logged");
+    sqlexit();
+    connect_and_create(*mode ? "logged" : "plain", mode);
+    exec("create table k (id int, a int unique)");
+    exec("insert into k values (1, null)");
+    EXPECT_EQ(run("insert into k values (2, null)"), *mode ? -268 : -239);
+    EXPECT_EQ(isam(), -100);
+    exec("insert into k values (3, 3)");
+    EXPECT_EQ(run("update k set a = null where id = 3"), *mode ? -268 : -239);
+    EXPECT_EQ(query("select id, a from k order by id"), "1|<null>;3|3");
+  }
+}
+
+TEST_F(ServerAnswersTest, UpdateStatisticsFillsNrows) {
+  make("log");
+  EXPECT_EQ(query("select nrows from systables where tabname = 't'"), "0");
+  exec("update statistics for table t");
+  EXPECT_EQ(query("select tabname, nrows from systables where tabname in ('t', 'u') order by 1"),
+            "t|3;u|0");
+  exec("update statistics");
+  EXPECT_EQ(query("select nrows from systables where tabname = 'u'"), "3");
+}
+
+TEST_F(ServerAnswersTest, SysconstraintsIsInTheCatalogOfNewAndOlderDatabases) {
+  make("log");
+  exec("create table p (k int primary key, n int not null)");
+  const char *list =
+      "select c.constrtype, c.idxname from sysconstraints c, systables t where c.tabid = t.tabid "
+      "and t.tabname = 'p' order by c.constrid";
+  EXPECT_EQ(query(list), "P|p_p;N|<null>");
+  // A database file made before the table was part of the catalog.
+  exec("close database");
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ + "/srv/answers.db").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "drop table sysconstraints", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  exec("database answers");
+  EXPECT_EQ(query("select count(*) from sysconstraints"), "0");
+  exec("create table q (k int unique)");
+  EXPECT_EQ(query("select constrtype from sysconstraints"), "U");
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 namespace esql::sql {
 
+// The prefix of the partial index that keeps a unique index to one NULL.
+inline constexpr const char *kOneNullPrefix = "zk_null_";
+
 // A subquery giving the tabid of a table of this name in systables.
 std::string tabid_of(const std::string &name);
 // The trigger that hands out SERIAL values: 0 takes the next value; a

@@ -113,11 +113,21 @@ class Translator {
   void st_select();
   void st_insert();
   void st_update();
+  void st_update_statistics();
   void st_delete();
   void st_create();
   void st_create_table(bool temp);
   void st_create_index(bool unique);
   void st_create_view();
+  // IF NOT EXISTS / IF EXISTS after CREATE or DROP of a table, view or index.
+  bool if_exists_clause(bool negated);
+  // A statement with nothing to do (the object of an IF [NOT] EXISTS is, or
+  // is not, there): the rest of the text is skipped.
+  void nothing_to_do();
+  // Unique indexes hold one NULL at most, as a server's do: a partial
+  // unique index over the rows with a NULL key column keeps a second out.
+  std::string one_null_index(const std::string &idx, const std::string &table,
+                             const std::vector<std::string> &columns);
   void st_drop();
   void st_alter();
   void st_rename();

@@ -19,7 +19,8 @@ class ServerAnswers : public SqlFixture {
     } catch (const Error &e) {
       return e.sqlcode;
     } catch (const SqliteFailure &f) {
-      return std::atoi(f.message.c_str());
+      const int code = std::atoi(f.message.c_str());
+      return code ? code : f.extended_code;  // SQLite's own, a constraint
     }
     return 0;
   }
@@ -205,6 +206,93 @@ TEST_F(ServerAnswers, DecimalArithmeticIsExact) {
   run("update d set a = a * 1.005, m = m / 3");
   EXPECT_EQ(run("select a, m from d order by a"), (Rows{{"0.1", "0.03"}, {"1.11", "0.73"}}));
   EXPECT_EQ(code_of("select a / 0 from d"), -1202);
+}
+
+}  // namespace
+}  // namespace esql::sql::test
+
+namespace esql::sql::test {
+namespace {
+
+TEST_F(ServerAnswers, IfExistsAndIfNotExistsMakeDdlConditional) {
+  struct Case {
+    const char *sql;
+    int code;  // the answer without the IF clause, or 0
+  } cases[] = {
+      {"create table if not exists t (a int unique)", 0},
+      {"create table if not exists t (a char(3))", 0},
+      {"create view if not exists v as select a from t", 0},
+      {"create view if not exists v as select 1 x from t", 0},
+      {"create index if not exists i on t (a)", 0},
+      {"create unique index if not exists i on t (a)", 0},
+      {"create temp table if not exists tt (a int)", 0},
+      {"create temp table if not exists tt (b int)", 0},
+      {"drop index if exists i", 0},
+      {"drop index if exists i", 0},
+      {"drop view if exists v", 0},
+      {"drop view if exists v", 0},
+      {"drop table if exists t", 0},
+      {"drop table if exists t", 0},
+      {"drop table if exists tt", 0},
+      {"drop table if exists nosuch", 0},
+  };
+  for (const auto &c : cases) EXPECT_EQ(code_of(c.sql), c.code) << c.sql;
+  EXPECT_EQ(run("select count(*) from systables where tabname in ('t', 'v', 'tt')"), (Rows{{"0"}}));
+  // The IF clause decides only whether the object is there.
+  run("create table if not exists t (a int)");
+  EXPECT_EQ(code_of("create table t (a int)"), -310);
+  EXPECT_EQ(code_of("drop view if exists t"), 0);  // a table, not a view
+  EXPECT_EQ(run("select count(*) from t"), (Rows{{"0"}}));
+  EXPECT_EQ(code_of("drop index nosuch"), -319);
+  EXPECT_EQ(code_of("create table if not exists (a int)"), -201);
+}
+
+TEST_F(ServerAnswers, AUniqueKeyHoldsOneNull) {
+  run("create table t (id int, a int unique, b char(3), c int)");
+  run("create unique index ibc on t (b, c)");
+  run("insert into t values (1, null, null, 1)");
+  for (const char *sql :
+       {"insert into t values (2, null, 'x', 2)", "insert into t values (3, 3, null, 1)"})
+    EXPECT_NE(code_of(sql), 0) << sql;
+  run("insert into t values (4, 4, null, 2)");  // another key: (NULL, 2)
+  run("insert into t values (5, 5, 'x', 1)");
+  EXPECT_NE(code_of("update t set a = null where id = 5"), 0);
+  EXPECT_EQ(run("select count(*) from t"), (Rows{{"3"}}));
+  run("drop index ibc");
+  run("insert into t values (6, 6, null, 1)");
+}
+
+TEST_F(ServerAnswers, UpdateStatisticsCountsTheRows) {
+  run("create table t (a int)");
+  run("create table u (a int)");
+  for (int i = 0; i < 3; ++i) run("insert into t values (1)");
+  run("insert into u values (1)");
+  run("update statistics for table t");
+  EXPECT_EQ(run("select tabname, nrows from systables where tabname in ('t', 'u') order by 1"),
+            (Rows{{"t", "3.0"}, {"u", "0.0"}}));
+  run("update statistics medium");
+  EXPECT_EQ(run("select nrows from systables where tabname = 'u'"), (Rows{{"1.0"}}));
+  EXPECT_EQ(code_of("update statistics for table nosuch"), -206);
+}
+
+TEST_F(ServerAnswers, SysconstraintsListsTheConstraints) {
+  run("create table p (k int primary key, n char(5) not null, u int unique, "
+      "c int check (c > 0))");
+  run("create table r (k int references p, m int, foreign key (m) references p (k))");
+  EXPECT_EQ(run("select t.tabname, c.constrtype, c.idxname from sysconstraints c, systables t "
+                "where c.tabid = t.tabid order by c.constrid"),
+            (Rows{{"p", "P", "p_p"},
+                  {"p", "U", "u_p_1"},
+                  {"p", "C", "NULL"},
+                  {"p", "N", "NULL"},
+                  {"r", "R", "NULL"},
+                  {"r", "R", "NULL"}}));
+  run("drop table r");
+  EXPECT_EQ(run("select count(*) from sysconstraints"), (Rows{{"4"}}));
+  EXPECT_EQ(
+      run("select colname from syscolumns where tabid = (select tabid from systables where "
+          "tabname = 'sysconstraints') order by colno"),
+      (Rows{{"constrid"}, {"constrname"}, {"owner"}, {"tabid"}, {"constrtype"}, {"idxname"}}));
 }
 
 }  // namespace

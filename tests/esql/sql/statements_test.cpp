@@ -79,8 +79,8 @@ TEST_F(Statements, ActionsAndTheirArguments) {
          EXPECT_EQ(t.procedure, "add_one");
          ASSERT_EQ(t.sqlite.size(), 1u);
        }},
-      {"update statistics for table o", SQ_STATS, Action::Run,
-       [](const Translation &t) { EXPECT_TRUE(t.sqlite.empty()); }},
+      {"update statistics for table o", SQ_STATS, Action::Run, nullptr},
+      {"update statistics high for procedure", SQ_STATS, Action::Run, nullptr},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
