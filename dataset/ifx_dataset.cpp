@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "connection/ifx_exception.h"
+#include "dataset/ifx_update_sql.h"
 #include "dataset/internal/messages_p.h"
 #include "host/db/field_defs.h"
 #include "host/db/params.h"
@@ -34,11 +35,13 @@ int registrations(TIDatabase *Database, const host::TDataSet *Client) {
 const host::TClassInfo &TIDataset::StaticClassInfo() {
   static const host::TClassInfo info =
       host::ClassBuilder<TIDataset>("TIDataset", &host::TDataSet::StaticClassInfo())
+          .Published("DatabaseName", &TIDataset::GetDatabase, &TIDataset::SetDatabase)
           .Published("ParamCheck", &TIDataset::GetParamCheck, &TIDataset::SetParamCheck)
           .Default(true)
           .Published("CountMode", &TIDataset::GetCountMode, &TIDataset::SetCountMode,
                      {"cmExactly", "cmDirty"})
-          .Published("CachedUpdates", &TIDataset::GetCachedUpdates, &TIDataset::SetCachedUpdates);
+          .Published("CachedUpdates", &TIDataset::GetCachedUpdates, &TIDataset::SetCachedUpdates)
+          .Published("UpdateObject", &TIDataset::GetUpdateObject, &TIDataset::SetUpdateObject);
   return info;
 }
 

@@ -163,8 +163,8 @@ void TITable::LockRow() {
   auto cursor = std::make_unique<TIfxCursor>(nullptr);
   cursor->SetDatabase(GetDatabase());
   try {
-    cursor->SetSQL(
-        host::Format("select rowid from %s where rowid = %d for update;", {QualifiedName(), rowid}));
+    cursor->SetSQL(host::Format("select rowid from %s where rowid = %d for update;",
+                                {QualifiedName(), rowid}));
     cursor->Prepare();
     cursor->Open();
     cursor->FetchNext();
