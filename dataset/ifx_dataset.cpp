@@ -18,10 +18,6 @@ namespace zerk2 {
 
 namespace {
 
-bool is_destroying(const host::TComponent *Component) {
-  return Component->GetComponentState().contains(host::csDestroying);
-}
-
 // How often Client stands in the database's list of datasets.
 int registrations(TIDatabase *Database, const host::TDataSet *Client) {
   int count = 0;
@@ -57,8 +53,12 @@ TIDataset::~TIDataset() {
   } catch (...) {
     // A destructor cannot pass a failed close on.
   }
+  // A database still referenced is alive: one that dies detaches its
+  // datasets first.  It may be marked as being destroyed (its owner marks
+  // every component before it frees the first) and still outlive this
+  // dataset, so it must forget it now.
   TIDatabase *database = GetDatabase();
-  if (database != nullptr && !is_destroying(database)) {
+  if (database != nullptr) {
     // Registered as often as the database was assigned: leave no entry
     // behind, or the database would later reach a freed dataset.
     for (int n = registrations(database, this); n > 0; --n) {

@@ -99,6 +99,7 @@ TEST_F(UpdateSQLTest, ChangingATextRenewsOnlyThatKindsQuery) {
 }
 
 TEST_F(UpdateSQLTest, AutoTransactionEnclosesEachExecutionAndAFailedOneIsRolledBack) {
+  run("create table strict (name char(10) not null)");
   TIUpdateSQL update(nullptr);
   update.ModifySQL->Add("update people set name = :name where id = :OLD_id");
   auto t = people_table();
@@ -116,7 +117,6 @@ TEST_F(UpdateSQLTest, AutoTransactionEnclosesEachExecutionAndAFailedOneIsRolledB
   EXPECT_EQ(people().front(), "1|ana|city of ann");
 
   // A statement that fails inside its own transaction leaves none open.
-  run("create table strict (name char(10) not null)");
   update.ModifySQL->Clear();
   update.ModifySQL->Add("insert into strict (name) values (:nothing)");
   t->Edit();
