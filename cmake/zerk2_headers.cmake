@@ -26,6 +26,7 @@ set(ZERK2_PUBLIC_HEADERS
   host/rtl/form.h
   host/rtl/format.h
   host/rtl/format_settings.h
+  host/rtl/index_iterator.h
   host/rtl/list.h
   host/rtl/object.h
   host/rtl/property.h
