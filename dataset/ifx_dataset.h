@@ -53,6 +53,10 @@ class TStream;
 
 namespace zerk2 {
 
+namespace internal {
+class ApplyStatements;
+}  // namespace internal
+
 class TIUpdateSQL;
 class TIfxBufferList;
 struct TIfxBufferListItem;
@@ -297,6 +301,11 @@ class TIDataset : public host::TDataSet, public DatabaseClient {
   void CommitBufferUpdates(TIfxBufferList *List);
   // Confirms row Index of List at once; true when the row left the list.
   bool ConfirmAppliedRow(TIfxBufferList *List, int Index);
+  // Sends a cached row with the dataset's own statement of its kind; false
+  // when the connection's OnError let a failure pass (the row stays
+  // pending).  Inside ApplyUpdates each kind is prepared once for the walk.
+  bool ApplyOwnStatement(const std::string &TableName, ifx_sqlvar_t *Row, int RecPos,
+                         host::TUpdateKind Kind);
 
   std::int32_t FRecordPos = -1;
   std::int32_t FKnownRecords = 0;
@@ -309,6 +318,8 @@ class TIDataset : public host::TDataSet, public DatabaseClient {
   std::string FUpdateTableName;
   TIUpdateSQL *FUpdateSQLObject = nullptr;  // not owned
   TIfxApplyModus FApplyModus = amNone;
+  // The statements of the walk while ApplyUpdates runs; null otherwise.
+  internal::ApplyStatements *FApplyStatements = nullptr;
 
  private:
   // What a generated statement left: the status code (below 0 only when

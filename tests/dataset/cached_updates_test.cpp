@@ -93,7 +93,10 @@ TEST_F(CachedUpdatesTest, OwnStatementsMarkRowsAppliedUntilCommitUpdatesConfirms
   rename(*t, "cy", "cyd");
   SentSql sent;
   t->ApplyUpdates();
-  EXPECT_EQ(sent.starting("update").size(), 2u);
+  // One statement for the walk, the rowid a parameter, run once per row.
+  EXPECT_EQ(sent.starting("update"),
+            (Rows{"update people set (name, city) = (?, ?) where rowid = ?;"}));
+  EXPECT_EQ(sent.starting("EXECUTE").size(), 2u);
   EXPECT_EQ(people(), (Rows{"1|ana|city of ann", "2|bob|city of bob", "3|cyd|city of cy"}));
   // Applied but not confirmed: still modified, and a second apply sends nothing.
   go_to(*t, "ana");
@@ -157,7 +160,7 @@ TEST_F(CachedUpdatesTest, ApplyingTwiceAfterAFailureSendsEachRowOnce) {
   // stays pending.
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown[0].find("SQL -391"), std::string::npos) << shown[0];
-  EXPECT_EQ(sent.starting("update").size(), 2u);
+  EXPECT_EQ(sent.starting("EXECUTE").size(), 2u);
   EXPECT_EQ(read_back("select name from strict order by id"), (Rows{"a2", "b"}));
   t->Last();
   t->Edit();
@@ -165,7 +168,7 @@ TEST_F(CachedUpdatesTest, ApplyingTwiceAfterAFailureSendsEachRowOnce) {
   t->Post();
   sent.reset();
   t->ApplyUpdates();
-  EXPECT_EQ(sent.starting("update").size(), 1u) << "the applied row was sent again";
+  EXPECT_EQ(sent.starting("EXECUTE").size(), 1u) << "the applied row was sent again";
   EXPECT_EQ(read_back("select name from strict order by id"), (Rows{"a2", "b2"}));
 }
 
@@ -207,6 +210,7 @@ TEST_F(CachedUpdatesTest, AHandlerAnsweringRetryLetsTheDatasetSendItsOwnStatemen
   EXPECT_EQ(kinds, (std::vector<host::TUpdateKind>{host::ukModify, host::ukInsert}));
   EXPECT_EQ(sent.starting("update").size(), 1u);
   EXPECT_EQ(sent.starting("insert").size(), 1u);
+  EXPECT_EQ(sent.starting("EXECUTE").size(), 2u);
   EXPECT_EQ(people(), (Rows{"1|ann|city of ann", "2|bea|city of bob", "3|cy|city of cy",
                             "4|dan|city of dan"}));
   EXPECT_TRUE(t->UpdatesPending) << "own statements wait for CommitUpdates";
