@@ -133,45 +133,6 @@ TEST_F(CachedUpdatesTest, InsertsAndDeletesAreAppliedAndCommittedDeletedRowsLeav
   EXPECT_EQ(people().back(), "4|don|city of dan");
 }
 
-TEST_F(CachedUpdatesTest, ApplyingTwiceAfterAFailureSendsEachRowOnce) {
-  run("create table strict (id serial, name char(10) not null)");
-  run("insert into strict (name) values ('a')");
-  run("insert into strict (name) values ('b')");
-  auto t = std::make_unique<TestTable>(nullptr);
-  t->DatabaseName = database_.get();
-  t->TableName = "strict";
-  t->CachedUpdates = true;
-  t->Open();
-  t->Edit();
-  t->FieldByName("name")->SetAsString("a2");
-  t->Post();
-  t->Next();
-  t->Edit();
-  t->FieldByName("name")->Clear();  // NULL: the server refuses it
-  t->Post();
-  std::vector<std::string> shown;
-  host::Application().OnException = [&](host::TObject *, const std::exception &e) {
-    shown.push_back(e.what());
-  };
-  SentSql sent;
-  t->ApplyUpdates();
-  host::Application().OnException = nullptr;
-  // Without OnUpdateError the error is shown and the walk goes on; the row
-  // stays pending.
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_NE(shown[0].find("SQL -391"), std::string::npos) << shown[0];
-  EXPECT_EQ(sent.starting("EXECUTE").size(), 2u);
-  EXPECT_EQ(read_back("select name from strict order by id"), (Rows{"a2", "b"}));
-  t->Last();
-  t->Edit();
-  t->FieldByName("name")->SetAsString("b2");
-  t->Post();
-  sent.reset();
-  t->ApplyUpdates();
-  EXPECT_EQ(sent.starting("EXECUTE").size(), 1u) << "the applied row was sent again";
-  EXPECT_EQ(read_back("select name from strict order by id"), (Rows{"a2", "b2"}));
-}
-
 // ---- the handlers
 
 TEST_F(CachedUpdatesTest, AnUpdateObjectConfirmsEachRowAtOnceAndDeletedRowsLeaveDuringTheApply) {
@@ -327,6 +288,29 @@ TEST_F(ApplyErrorTest, AbortStopsTheWalkAndLeavesTheHiddenRowsUnapplied) {
                          host::TUpdateAction &Action) { Action = host::uaSkip; };
   t_->ApplyUpdates();
   EXPECT_EQ(strict(), (Rows{"a"}));
+}
+
+TEST_F(ApplyErrorTest, WithoutAnErrorHandlerTheErrorIsShownAndEachRowIsSentOnce) {
+  std::vector<std::string> shown;
+  host::Application().OnException = [&](host::TObject *, const std::exception &e) {
+    shown.push_back(e.what());
+  };
+  SentSql sent;
+  t_->ApplyUpdates();
+  host::Application().OnException = nullptr;
+  // The walk went on after the shown error: the delete was applied.
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("SQL -391"), std::string::npos) << shown[0];
+  EXPECT_EQ(sent.starting("EXECUTE").size(), 2u);
+  EXPECT_EQ(strict(), (Rows{"a"}));
+  t_->First();
+  t_->Edit();
+  t_->FieldByName("name")->SetAsString("a2");
+  t_->Post();
+  sent.reset();
+  t_->ApplyUpdates();
+  EXPECT_EQ(sent.starting("EXECUTE").size(), 1u) << "the applied delete was sent again";
+  EXPECT_EQ(strict(), (Rows{"a2"}));
 }
 
 // ---- revert and cancel
