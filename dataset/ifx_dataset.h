@@ -282,6 +282,12 @@ class TIDataset : public host::TDataSet, public DatabaseClient {
                             const host::Variant &KeyValues, host::TLocateOptions Options,
                             bool SyncCursor);
 
+  // For the destructors of the dataset and the components built on it:
+  // marks it as being destroyed and closes it while the component's own
+  // InternalClose can still run.  A failed close is dropped: a destructor
+  // cannot pass it on.
+  void CloseForDestruction() noexcept;
+
   // Whether the cursor keeps a row cache (a normal cursor).
   bool HasRowCache() const;
   // Raises unless the dataset keeps a row cache; What names the operation.

@@ -35,13 +35,9 @@ TITable::TITable(host::TComponent *AOwner) : TIDataset(AOwner) {
   FCursor->SetCursorType(ctNormalWithHold);
 }
 
+// Closed here, so that the table lock goes with the table's own close.
 TITable::~TITable() {
-  Destroying();
-  try {
-    Close();
-  } catch (...) {
-    // A destructor cannot pass a failed close on.
-  }
+  CloseForDestruction();
   FRowLockCursor.reset();
 }
 
