@@ -57,8 +57,11 @@ void TIDataset::ApplyUpdates() {
   UpdateCursorPos();
   const std::int32_t saved = FRecordPos;
   std::unique_ptr<internal::ApplyStatements> statements;
-  if (GetDatabase() != nullptr) {
-    statements = std::make_unique<internal::ApplyStatements>(GetDatabase());
+  if (TIDatabase *database = GetDatabase()) {
+    // The program may have worked with another database component in
+    // between: the statements run on the current connection.
+    database->GetConnected();
+    statements = std::make_unique<internal::ApplyStatements>(database);
     FApplyStatements = statements.get();
   }
   // Back on the row it stood on, with every row in the list its status now
@@ -229,8 +232,10 @@ bool TIDataset::ApplyOwnStatement(const std::string &TableName, ifx_sqlvar_t *Ro
     describe_kind(k, Kind, TableName, GetStatementFields(exclude_serial),
                   GetFieldNames(exclude_serial), GetParamNames(exclude_serial));
   }
-  TIfxStatement &statement = FApplyStatements->prepared(k);
   TIDatabase *database = FApplyStatements->database();
+  // A handler or the update object may have switched connections.
+  if (OnUpdateRecord || FUpdateSQLObject != nullptr) database->GetConnected();
+  TIfxStatement &statement = FApplyStatements->prepared(k);
   internal::AutoTransaction transaction(database, FAutoTx);
   {
     internal::LentRow lent(k, Row);
