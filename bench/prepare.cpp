@@ -15,7 +15,20 @@
 // Instructions of one prepare + free (bench/callgrind.sh, see README.md):
 //   bench/callgrind.sh build/bench/bench_prepare PrepareNewJoin RawNewJoin
 //     PrepareNewUpdate RawNewUpdate PrepareKnown RawKnown          (one line)
-// FIGURES
+//
+// Release build, GCC 12, SQLite 3.40; instructions of one prepare + free:
+//                       before      after       raw       before / raw   after / raw
+//   new 3-table join    774,048     221,197     108,136     7.16            2.05
+//   new update           203,302     79,234      34,074      5.97            2.33
+//   known text            24,533     10,993      63,695
+// Where a new text's instructions went before: the estimates (an EXPLAIN
+// QUERY PLAN compile, one `select max(rowid)` compile per table of the plan,
+// an index-list query per index search) and four schema-version checks of
+// two PRAGMA compiles each.  Now the schema is checked once per prepare by
+// statements kept compiled, table sizes and index shapes are kept until the
+// schema or the data changes, and the main statement is compiled when it
+// first runs, so a prepare compiles the text once (its plan).  What is left
+// above the raw compile is the translation itself.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

@@ -16,6 +16,8 @@ set(ZERK2_PUBLIC_HEADERS
   statement/sqlvar_buffer.h
   statement/statement.h
   statement/type_mapping.h
+  dataset/ifx_dataset.h
+  dataset/ifx_query.h
   host/rtl/application.h
   host/rtl/classes.h
   host/rtl/component.h

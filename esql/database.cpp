@@ -489,6 +489,13 @@ std::unique_ptr<Database> open_database(const std::string &name, const std::stri
   Handle h;
   open_handle(h, path, SQLITE_OPEN_READWRITE, sqlcode, name, wait);
   sqlite3 *db = h.db;
+  // The write-ahead log and its index stay on disk when the last handle of
+  // the process closes, so an open of a database opened before creates no
+  // file.  The close still checkpoints the log into the database, and with
+  // a size limit set it cuts the log to nothing; while open, a log that
+  // grew past the limit is cut back to it after a checkpoint.
+  int persist_wal = 1;
+  sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist_wal);
   auto read = [&](const char *sql_text) {
     int value = -1;
     if (int rc = query_int(db, sql_text, value); rc != SQLITE_OK)
@@ -500,7 +507,7 @@ std::unique_ptr<Database> open_database(const std::string &name, const std::stri
   int stored = read("PRAGMA user_version");
   if (stored < 0 || stored > 3) throw Error(sqlcode, -105, name);
   mode = static_cast<LogMode>(stored);
-  exec_or_throw(db, "PRAGMA foreign_keys=ON", sqlcode, name);
+  exec_or_throw(db, "PRAGMA foreign_keys=ON; PRAGMA journal_size_limit=67108864", sqlcode, name);
   exec_or_throw(db, synchronous_for(mode), sqlcode, name);
   if (exclusive) {
     // Other connections, of this process or another, cannot open the

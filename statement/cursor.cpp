@@ -41,8 +41,12 @@ TIfxCursor::~TIfxCursor() {
   // Close, then give the declared cursor and the prepared statement back
   // while the database is open: the short-lived cursors of a table would
   // otherwise leave them behind in the runtime.  Nothing may escape.
+  // Only an open cursor on an open database is closed: Close's own first
+  // step would open a closed database, which a dying cursor must not do.
   try {
-    Close();
+    if (FCursorOpen && FDatabase != nullptr &&
+        !FDatabase->GetComponentState().contains(host::csDestroying) && FDatabase->GetActive())
+      Close();
   } catch (...) {
   }
   free_cursor();
@@ -165,6 +169,9 @@ bool TIfxCursor::check_status(const char *Label) {
 void TIfxCursor::Prepare() {
   if (FCursorHandle != nullptr && !FSQLChanged) return;
   if (GetPrepared()) UnPrepare();
+  // Cached rows have the shape of the previous text; a copy of them sized by
+  // the new description would read past their ends.
+  free_lists();
   // The statement hands the old descriptor back when it describes anew.
   release_columns();
   TIfxStatement::Prepare();
@@ -238,7 +245,10 @@ bool TIfxCursor::Fetch(ifx_fetch_dir_t Direction, int Value) {
   ifx_fetch_spec_t spec{Value, static_cast<std::int32_t>(Direction), 0};
   if (!SetConnection()) return false;
   const int rc = sqli_curs_fetch(1, FCursorHandle, nullptr, FOutSqlda, nullptr, &spec);
-  const bool result = rc != SQLNOTFOUND && check_status(kLabelFetchCursor);
+  // A failed fetch delivered no row, whatever an error handler answers:
+  // reporting one would cache the previous row again, and FetchAll would
+  // never end.
+  const bool result = rc != SQLNOTFOUND && check_status(kLabelFetchCursor) && rc >= 0;
   SetSqlcaProperties();
   FDatabase->SetConnect(true);
   return result;

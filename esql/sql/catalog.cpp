@@ -195,7 +195,9 @@ const CatalogTable *CatalogReader::table(std::string_view name) {
   auto it = cache_.find(name);
   if (it != cache_.end()) return it->second ? &*it->second : nullptr;
   std::optional<CatalogTable> found;
-  {
+  // A temp schema never changed holds no temporary table (nor their
+  // catalog), which spares compiling the query of a table that is not there.
+  if (temp_version_ != 0) {
     Stmt st(db_,
             "SELECT colname, coltype, collength FROM temp.zk_tcolumns WHERE tabname = ?1 ORDER BY "
             "colno");

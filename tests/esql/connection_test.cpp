@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "fixture.h"
+#include "session.h"
 
 namespace esql_test {
 namespace {
@@ -114,7 +114,27 @@ TEST_F(ConnectionTest, CreateExistingAndDropDatabase) {
   exec("close database");
   exec("drop database shop");
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/srv/shop.db"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/srv/shop.db-wal"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/srv/shop.db-shm"));
   EXPECT_EQ(sqli_exec_immed("database shop"), -329);
+}
+
+// The log stays between opens, so an open creates no file; closing moves
+// everything into the database file and empties the log.
+TEST_F(ConnectionTest, ClosedDatabaseKeepsAnEmptyLogAndItsRows) {
+  connect_and_create("kept", "log");
+  exec("create table t (a integer)");
+  exec("insert into t values (42)");
+  const std::string file = dir_ + "/srv/kept.db";
+  EXPECT_GT(std::filesystem::file_size(file + "-wal"), 0u);
+  exec("close database");
+  ASSERT_TRUE(std::filesystem::exists(file + "-wal"));
+  EXPECT_EQ(std::filesystem::file_size(file + "-wal"), 0u);
+  EXPECT_TRUE(std::filesystem::exists(file + "-shm"));
+  // The rows are in the database file itself: a copy of it alone has them.
+  std::filesystem::copy_file(file, dir_ + "/srv/copy.db");
+  exec("database copy");
+  EXPECT_EQ(query("select a from t"), "42");
 }
 
 TEST_F(ConnectionTest, ImplicitConnectionFromDatabaseStatement) {

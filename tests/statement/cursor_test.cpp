@@ -164,6 +164,30 @@ TEST_F(CursorTest, NormalCursorRefusesToScroll) {
       << message;
 }
 
+TEST_F(CursorTest, AnErrorHandlerDecidesWhatAFailedCallReturns) {
+  make_rows(2);
+  std::vector<std::string> seen;
+  bool answer = false;
+  database_->OnError = [&](host::TObject *, int, int, std::string text, bool &cont) {
+    seen.push_back(text);
+    cont = answer;
+  };
+  auto c = open_nums();
+  ASSERT_TRUE(c->FetchNext());
+  EXPECT_FALSE(c->FetchPrevious()) << "the handler's answer, no exception";
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0].find("(Fetch Cursor: "), std::string::npos) << seen[0];
+  // A handler that goes on does not turn a failed fetch into a row: the
+  // scan ends instead of caching the last row again and again.
+  answer = true;
+  EXPECT_FALSE(c->FetchPrevious());
+  database_->StartTransaction();
+  auto closed = open_nums(ctNormal);
+  database_->Commit();  // closes a cursor without hold
+  EXPECT_EQ(closed->FetchAll(), 0);
+  EXPECT_EQ(seen.size(), 3u);
+}
+
 TEST_F(CursorTest, OnlyHoldCursorsStayOpenAcrossACommit) {
   make_rows(3);
   for (TIfxCursorType type : {ctNormal, ctNormalWithHold, ctScroll, ctScrollWithHold}) {
@@ -249,6 +273,27 @@ TEST_F(CursorTest, DestroyedCursorGivesItsCursorBackToTheRuntime) {
   ASSERT_NE(again, nullptr);
   EXPECT_LT(sqli_curs_open(1, again, nullptr, nullptr, nullptr, 0, 0), 0);
   sqli_curs_free(1, again);
+}
+
+TEST_F(CursorTest, DestroyingACursorLeavesAClosedDatabaseClosed) {
+  make_rows(1);
+  auto c = open_nums();
+  database_->Connected = false;
+  c.reset();
+  EXPECT_FALSE(database_->Connected);
+}
+
+TEST_F(CursorTest, PreparingAnotherTextDropsTheRowsOfTheOldOne) {
+  make_rows(2);
+  auto c = cursor("select id from nums order by id");
+  c->Open();
+  c->FetchAll();
+  c->Close();
+  c->SetSQL("select id, name, qty from nums");
+  c->SetSQLChanged(true);
+  c->Prepare();
+  EXPECT_EQ(c->GetBufferList(), nullptr);
+  EXPECT_THROW(c->GetRecordPointer(1), EIfxException);
 }
 
 TEST_F(CursorTest, UnPrepareFreesTheStatementAndTheCursor) {
