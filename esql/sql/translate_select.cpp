@@ -210,7 +210,8 @@ Translator::SelectOut Translator::select_core(Scope *parent, bool order_here) {
       (target < items.size() ? on_terms[target] : where_terms).push_back(std::move(c.sql));
     }
     std::vector<std::string> on(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) on[i] = join_grouped(std::move(on_terms[i]), " AND ");
+    for (std::size_t i = 0; i < items.size(); ++i)
+      on[i] = join_grouped(std::move(on_terms[i]), " AND ");
     where = join_grouped(std::move(where_terms), " AND ");
     std::string from;
     for (std::size_t i = 0; i < items.size(); ++i)

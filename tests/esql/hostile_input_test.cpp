@@ -124,14 +124,13 @@ struct NestCase {
 std::vector<NestCase> deep_cases(int n) {
   return {
       {"parentheses", "select " + nested("(", "1", ")", n) + " from systables where tabid = 1"},
-      {"function calls", "select " + nested("abs(", "1", ")", n) + " from systables where tabid = 1"},
+      {"function calls",
+       "select " + nested("abs(", "1", ")", n) + " from systables where tabid = 1"},
       {"NOT", "select tabid from systables where " + repeat("not ", n) + "tabid = 1"},
       {"unary minus", "select " + repeat("- ", n) + "1 from systables where tabid = 1"},
-      {"subqueries",
-       "select tabid from systables where tabid = " +
-           nested("(select ", "1", " from systables where tabid = 1)", n)},
-      {"derived tables",
-       "select * from " + nested("(select * from ", "systables", ") as d", n)},
+      {"subqueries", "select tabid from systables where tabid = " +
+                         nested("(select ", "1", " from systables where tabid = 1)", n)},
+      {"derived tables", "select * from " + nested("(select * from ", "systables", ") as d", n)},
   };
 }
 
@@ -218,11 +217,10 @@ TEST_F(HostileInputTest, OperatorsKeepTheServersPrecedence) {
   struct Case {
     const char *expr;
     const char *value;
-  } cases[] = {
-      {"10 - 4 - 3", "3"},        {"10 - (4 - 3)", "9"},      {"10 - (4 + 3)", "3"},
-      {"2 * 3 + 4", "10"},        {"2 * (3 + 4)", "14"},      {"2 + 3 * 4", "14"},
-      {"20 / 2 * 5", "50"},     {"1 + 2 || 'x'", "3x"},     {"'x' || 1 + 2", "x3"},
-      {"- (3 - 5) * 2", "4"},     {"(1 + 2) * (3 + 4)", "21"}};
+  } cases[] = {{"10 - 4 - 3", "3"},    {"10 - (4 - 3)", "9"},      {"10 - (4 + 3)", "3"},
+               {"2 * 3 + 4", "10"},    {"2 * (3 + 4)", "14"},      {"2 + 3 * 4", "14"},
+               {"20 / 2 * 5", "50"},   {"1 + 2 || 'x'", "3x"},     {"'x' || 1 + 2", "x3"},
+               {"- (3 - 5) * 2", "4"}, {"(1 + 2) * (3 + 4)", "21"}};
   for (const Case &c : cases)
     EXPECT_EQ(query(std::string("select ") + c.expr + " from systables where tabid = 1"), c.value)
         << c.expr;
