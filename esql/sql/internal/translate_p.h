@@ -164,6 +164,7 @@ class Translator {
   // UNION after the first, whose ORDER BY belongs to the whole union).
   SelectOut select_core(Scope *parent, bool order_here = true);
   std::string union_order_by(SelectOut &u);
+  std::string nulls_order();
   SelectOut select_union(Scope *parent, bool top);
   void from_clause(Scope &scope, std::vector<FromItem> &items);
   FromItem table_ref(Scope &scope, bool outer);
@@ -209,6 +210,9 @@ class Translator {
   // terms[i] (flipped when `flip`), folded as a balanced tree.
   Ex sum_balanced(std::vector<Ex> &terms, const std::vector<std::string> &ops, std::size_t lo,
                   std::size_t hi, bool flip);
+  // CAST(e AS type) and e::type: the value converted as a column of that
+  // type would store it.
+  Ex cast_to(Ex e, Type t);
 
   // DDL helpers (translate_ddl.cpp)
   Type data_type(bool *serial, long *serial_start);
