@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -76,6 +77,33 @@ TEST_F(FieldsTest, DatetimesOfOtherQualifiersReadAsTheSameMoment) {
   EXPECT_NEAR(q->FieldByName("b")->GetAsDateTime(), stamp(2001, 2, 3, 4, 5, 6), 1e-9);
   EXPECT_NEAR(q->FieldByName("c")->GetAsDateTime(), stamp(1900, 1, 1, 0, 1, 0), 1e-9);
   EXPECT_DOUBLE_EQ(q->FieldByName("d")->GetAsDateTime(), host::EncodeDate(2000, 2, 29));
+}
+
+// A DECIMAL reads as the double nearest to its decimal text, however many
+// digits it has and wherever its point stands.
+TEST_F(FieldsTest, DecimalsReadAsTheNearestDouble) {
+  const char *texts[] = {"12.25",
+                         "-0.1",
+                         "1234.56",
+                         "0",
+                         "99999999.99",
+                         "-7",
+                         "0.000123",
+                         "100000000000000000000",
+                         "3.14159265358979323846",
+                         "123456789012345678.9",
+                         "1e-20",
+                         "-45.5"};
+  run("create table decs (n integer, d decimal(32))");
+  int n = 0;
+  for (const char *text : texts)
+    run("insert into decs values (" + std::to_string(n++) + ", " + text + ")");
+  auto q = query("select d from decs order by n");
+  q->Open();
+  for (const char *text : texts) {
+    EXPECT_EQ(q->FieldByName("d")->GetAsFloat(), std::strtod(text, nullptr)) << text;
+    q->Next();
+  }
 }
 
 TEST_F(FieldsTest, EveryTypeWrittenReachesTheTable) {
