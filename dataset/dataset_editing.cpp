@@ -382,6 +382,4 @@ host::TUpdateStatus TIDataset::UpdateStatus() {
   return GetUpdateStatus(ActiveBuffer());
 }
 
-void TIDataset::SetUpdateObject(TIUpdateSQL *Value) { FUpdateSQLObject = Value; }
-
 }  // namespace zerk2

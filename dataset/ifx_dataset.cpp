@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "connection/ifx_exception.h"
+#include "dataset/ifx_update_sql.h"
 #include "dataset/internal/messages_p.h"
 #include "host/db/field_defs.h"
 #include "host/db/params.h"
@@ -16,10 +17,6 @@
 namespace zerk2 {
 
 namespace {
-
-bool is_destroying(const host::TComponent *Component) {
-  return Component->GetComponentState().contains(host::csDestroying);
-}
 
 // How often Client stands in the database's list of datasets.
 int registrations(TIDatabase *Database, const host::TDataSet *Client) {
@@ -34,11 +31,13 @@ int registrations(TIDatabase *Database, const host::TDataSet *Client) {
 const host::TClassInfo &TIDataset::StaticClassInfo() {
   static const host::TClassInfo info =
       host::ClassBuilder<TIDataset>("TIDataset", &host::TDataSet::StaticClassInfo())
+          .Published("DatabaseName", &TIDataset::GetDatabase, &TIDataset::SetDatabase)
           .Published("ParamCheck", &TIDataset::GetParamCheck, &TIDataset::SetParamCheck)
           .Default(true)
           .Published("CountMode", &TIDataset::GetCountMode, &TIDataset::SetCountMode,
                      {"cmExactly", "cmDirty"})
-          .Published("CachedUpdates", &TIDataset::GetCachedUpdates, &TIDataset::SetCachedUpdates);
+          .Published("CachedUpdates", &TIDataset::GetCachedUpdates, &TIDataset::SetCachedUpdates)
+          .Published("UpdateObject", &TIDataset::GetUpdateObject, &TIDataset::SetUpdateObject);
   return info;
 }
 
@@ -54,8 +53,12 @@ TIDataset::~TIDataset() {
   } catch (...) {
     // A destructor cannot pass a failed close on.
   }
+  // A database still referenced is alive: one that dies detaches its
+  // datasets first.  It may be marked as being destroyed (its owner marks
+  // every component before it frees the first) and still outlive this
+  // dataset, so it must forget it now.
   TIDatabase *database = GetDatabase();
-  if (database != nullptr && !is_destroying(database)) {
+  if (database != nullptr) {
     // Registered as often as the database was assigned: leave no entry
     // behind, or the database would later reach a freed dataset.
     for (int n = registrations(database, this); n > 0; --n) {

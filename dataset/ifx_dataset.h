@@ -125,6 +125,10 @@ class TIDataset : public host::TDataSet, public DatabaseClient {
   // ---- transactions of the database
   void StartTransaction();
   void Commit();
+  // FAutoTx: each generated statement, and each statement of the update
+  // object, inside StartTransaction and Commit (published by the table).
+  bool GetAutoTransaction() const noexcept { return FAutoTx; }
+  void SetAutoTransaction(bool Value) noexcept { FAutoTx = Value; }
 
   // ---- cached updates: the switches and figures the cursor keeps.  The
   // apply, commit, cancel and revert operations live beside them.
@@ -134,7 +138,23 @@ class TIDataset : public host::TDataSet, public DatabaseClient {
   void SetUpdateRecordSet(TUpdateRecordTypes Value);
   bool GetUpdatesPending() const;
   TIUpdateSQL *GetUpdateObject() const { return FUpdateSQLObject; }
+  // Links both sides: the update object's DataSet becomes this dataset, and
+  // a dataset that had the update object before gives it up.
   void SetUpdateObject(TIUpdateSQL *Value);
+  // Sends every cached change (visible rows first, then the hidden ones)
+  // through OnUpdateRecord, the update object or the generated statements;
+  // starts no transaction of its own.  Errors go to OnUpdateError, or are
+  // shown through the application and the walk goes on.
+  void ApplyUpdates();
+  // Confirms the rows the generated statements sent: they become unmodified,
+  // deleted ones leave the cache.
+  void CommitUpdates();
+  // Throws every pending change away: the rows get their fetched values
+  // back, inserted rows are freed.
+  void CancelUpdates();
+  // Cancels an edit or insert in progress; otherwise undoes the cached
+  // change of the current row.
+  void RevertRecord();
 
   // ---- navigation and field access (framework overrides)
   int GetRecordCount() override;
@@ -269,6 +289,14 @@ class TIDataset : public host::TDataSet, public DatabaseClient {
   ifx_sqlvar_t *FieldRowBuffer(bool OldValues);
   // After a row left the visible list while its class is not shown.
   void DropKnownRecord();
+
+  // ---- cached updates
+  // Applies the rows of List; false when a handler or OnUpdateError stopped
+  // the walk.
+  bool ApplyBufferUpdates(const std::string &TableName, TIfxBufferList *List);
+  void CommitBufferUpdates(TIfxBufferList *List);
+  // Confirms row Index of List at once; true when the row left the list.
+  bool ConfirmAppliedRow(TIfxBufferList *List, int Index);
 
   std::int32_t FRecordPos = -1;
   std::int32_t FKnownRecords = 0;

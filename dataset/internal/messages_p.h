@@ -19,6 +19,10 @@ inline constexpr const char *kScrollCursor =
 inline constexpr const char *kCursorTypeOpen = "The cursor type of an open dataset cannot change";
 // What a dataset reports when the statement could not build a blob stream.
 inline constexpr const char *kNoBlobStream = "Blob stream could not be created";
+// An update object runs its statements for a dataset, whose AutoTransaction
+// setting and fields they use.
+inline constexpr const char *kNoUpdateDataSet =
+    "TIUpdateSQL.%s: no dataset is linked to the update object (set the dataset's UpdateObject)";
 
 }  // namespace zerk2::dataset_messages
 

@@ -437,6 +437,8 @@ Ex Translator::expr_postfix(Scope &s, Ex e) {
       r.label = e.label;
       merge_sources(r, e);
       e = std::move(r);
+    } else if (accept_punct("::")) {
+      e = cast_to(std::move(e), data_type(nullptr, nullptr));
     } else if (is_kw("units")) {
       next();
       const int u = unit();
@@ -691,14 +693,14 @@ Ex Translator::expr_primary(Scope &s) {
         Ex w = expr(s);
         expect_kw("then");
         Ex v = expr(s);
-        if (r.type.code < 0) r.type = v.type;
+        r.type = common_type(r.type, v.type);
         sql += " WHEN " + w.sql + " THEN " + v.sql;
         merge_sources(r, w);
         merge_sources(r, v);
       }
       if (accept_kw("else")) {
         Ex v = expr(s);
-        if (r.type.code < 0) r.type = v.type;
+        r.type = common_type(r.type, v.type);
         sql += " ELSE " + v.sql;
         merge_sources(r, v);
       }

@@ -115,6 +115,16 @@ void Translator::from_clause(Scope &scope, std::vector<FromItem> &items) {
   } while (accept_punct(","));
 }
 
+// NULLS FIRST | NULLS LAST after an ORDER BY term.  Without it NULL sorts
+// as the smallest value, as on a server.
+std::string Translator::nulls_order() {
+  if (!is_kw("nulls")) return {};
+  next();
+  if (accept_kw("first")) return " NULLS FIRST";
+  expect_kw("last");
+  return " NULLS LAST";
+}
+
 namespace {
 
 // An ORDER BY term in the order of the value: wide decimals through their key.
@@ -299,8 +309,9 @@ Translator::SelectOut Translator::select_core(Scope *parent, bool order_here) {
         const std::size_t save = pos_;
         bool alias = false;
         if (peek().kind == Tok::Ident &&
-            (is_punct(",", 1) || is_kw("asc", 1) || is_kw("desc", 1) || peek(1).kind == Tok::End ||
-             is_punct(";", 1) || is_kw("for", 1) || is_kw("into", 1) || is_kw("limit", 1))) {
+            (is_punct(",", 1) || is_kw("asc", 1) || is_kw("desc", 1) || is_kw("nulls", 1) ||
+             peek(1).kind == Tok::End || is_punct(";", 1) || is_kw("for", 1) || is_kw("into", 1) ||
+             is_kw("limit", 1))) {
           for (std::size_t i = 0; i < out.columns.size(); ++i)
             if (out.columns[i].label == peek().text &&
                 (out.columns[i].kind != Ex::K::Column || out.columns[i].aliased)) {
@@ -320,6 +331,7 @@ Translator::SelectOut Translator::select_core(Scope *parent, bool order_here) {
         term += " DESC";
       else
         accept_kw("asc");
+      term += nulls_order();
       order += (order.empty() ? "" : ", ") + term;
     } while (accept_punct(","));
     out.tail += " ORDER BY " + order;
@@ -365,7 +377,12 @@ Translator::SelectOut Translator::select_union(Scope *parent, bool top) {
 std::string Translator::union_order_by(SelectOut &u) {
   next();
   next();
-  std::vector<std::pair<std::size_t, bool>> terms;  // column index, descending
+  struct Term {
+    std::size_t col;
+    bool desc;
+    std::string nulls;
+  };
+  std::vector<Term> terms;
   do {
     const Token &at = peek();
     std::size_t col = 0;
@@ -387,23 +404,25 @@ std::string Translator::union_order_by(SelectOut &u) {
       desc = true;
     else
       accept_kw("asc");
+    const std::string nulls = nulls_order();
     // Anything more makes the term an expression, which a union cannot
     // order by.
     if (!is_punct(",") && !is_punct(";") && !is_punct(")") && peek().kind != Tok::End &&
         !is_kw("for") && !is_kw("into"))
       throw Error(-309, {}, at.offset);
-    terms.emplace_back(col, desc);
+    terms.push_back({col, desc, nulls});
   } while (accept_punct(","));
   bool keyed = false;
-  for (const auto &[col, desc] : terms) keyed = keyed || wide_decimal(u.columns[col - 1].type);
+  for (const auto &[col, desc, nulls] : terms)
+    keyed = keyed || wide_decimal(u.columns[col - 1].type);
   std::string order;
-  for (const auto &[col, desc] : terms) {
+  for (const auto &[col, desc, nulls] : terms) {
     std::string term = std::to_string(col);
     if (keyed) {
       term = "zk_u" + std::to_string(col);
       if (wide_decimal(u.columns[col - 1].type)) term = "ifx_deckey(" + term + ")";
     }
-    order += (order.empty() ? "" : ", ") + term + (desc ? " DESC" : "");
+    order += (order.empty() ? "" : ", ") + term + (desc ? " DESC" : "") + nulls;
   }
   if (keyed) {
     std::string names;

@@ -94,6 +94,9 @@ class ReadOnlyProperty {
     }
   }
 
+  // `*ds->Fields` is the list itself, for a range-for over it.
+  decltype(auto) operator*() const requires std::is_pointer_v<Value> { return *get(); }
+
   // Not a template, so the right side converts to Value ("abc" to std::string).
   friend bool operator==(const ReadOnlyProperty &p, const Value &v) { return p.get() == v; }
 

@@ -154,6 +154,7 @@ class Translator {
   // UNION after the first, whose ORDER BY belongs to the whole union).
   SelectOut select_core(Scope *parent, bool order_here = true);
   std::string union_order_by(SelectOut &u);
+  std::string nulls_order();
   SelectOut select_union(Scope *parent, bool top);
   void from_clause(Scope &scope, std::vector<FromItem> &items);
   FromItem table_ref(Scope &scope, bool outer);
@@ -181,6 +182,9 @@ class Translator {
   void coerce(Ex &e, Type target);
   void type_param(const Ex &e, Type t, const std::string &name = {});
   Ex arith(Ex a, const std::string &op, Ex b);
+  // CAST(e AS type) and e::type: the value converted as a column of that
+  // type would store it.
+  Ex cast_to(Ex e, Type t);
 
   // DDL helpers (translate_ddl.cpp)
   Type data_type(bool *serial, long *serial_start);
