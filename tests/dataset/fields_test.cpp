@@ -2,8 +2,8 @@
 // blobs through their streams, old values, validation and DataConvert.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -101,7 +101,9 @@ TEST_F(FieldsTest, DecimalsReadAsTheNearestDouble) {
   auto q = query("select d from decs order by n");
   q->Open();
   for (const char *text : texts) {
-    EXPECT_EQ(q->FieldByName("d")->GetAsFloat(), std::strtod(text, nullptr)) << text;
+    double nearest = 0;  // the text read the C++ way, whatever the locale
+    std::from_chars(text, text + std::strlen(text), nearest);
+    EXPECT_EQ(q->FieldByName("d")->GetAsFloat(), nearest) << text;
     q->Next();
   }
 }
