@@ -196,26 +196,33 @@ Translator::SelectOut Translator::select_core(Scope *parent, bool order_here) {
       while (accept_kw("and"));
       if (is_kw("or")) {
         Ex all = conjuncts.front();
-        for (std::size_t i = 1; i < conjuncts.size(); ++i) all.sql += " AND " + conjuncts[i].sql;
+        std::vector<std::string> ands;
+        for (Ex &c : conjuncts) {
+          all.sources.insert(c.sources.begin(), c.sources.end());
+          ands.push_back(std::move(c.sql));
+        }
+        std::vector<std::string> ors{join_grouped(std::move(ands), " AND ")};
         while (accept_kw("or")) {
           Ex b = expr_and(scope);
-          all.sql = "(" + all.sql + " OR " + b.sql + ")";
+          ors.push_back(std::move(b.sql));
           all.sources.insert(b.sources.begin(), b.sources.end());
         }
+        all.sql = "(" + join_grouped(std::move(ors), " OR ") + ")";
         conjuncts = {all};
       }
     }
-    std::vector<std::string> on(items.size());
-    for (const auto &c : conjuncts) {
+    std::vector<std::vector<std::string>> on_terms(items.size());
+    std::vector<std::string> where_terms;
+    for (auto &c : conjuncts) {
       std::size_t target = items.size();
       for (std::size_t i = 0; i < items.size(); ++i)
         if (items[i].outer && c.sources.count(items[i].alias)) target = i;
-      if (target < items.size()) {
-        on[target] += (on[target].empty() ? "" : " AND ") + c.sql;
-      } else {
-        where += (where.empty() ? "" : " AND ") + c.sql;
-      }
+      (target < items.size() ? on_terms[target] : where_terms).push_back(std::move(c.sql));
     }
+    std::vector<std::string> on(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+      on[i] = join_grouped(std::move(on_terms[i]), " AND ");
+    where = join_grouped(std::move(where_terms), " AND ");
     std::string from;
     for (std::size_t i = 0; i < items.size(); ++i)
       if (!items[i].outer) from += (from.empty() ? "" : ", ") + items[i].sql;
@@ -350,6 +357,7 @@ Translator::SelectOut Translator::select_core(Scope *parent, bool order_here) {
 
 Translator::SelectOut Translator::select_union(Scope *parent, bool top) {
   (void)top;
+  Nest nest(*this);
   SelectOut first = select_core(parent);
   bool any = false;
   while (is_kw("union")) {
