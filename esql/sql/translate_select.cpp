@@ -2,6 +2,7 @@
 // and Informix OUTER joins, subqueries, UNION, and the statement-level
 // clauses (INTO TEMP, FOR UPDATE, FOR READ ONLY).
 #include <algorithm>
+#include <map>
 
 #include "client/ifxApi.h"
 #include "esql/sql/internal/catalog_p.h"
@@ -108,6 +109,7 @@ void Translator::from_clause(Scope &scope, std::vector<FromItem> &items) {
       if (accept_punct("(")) {
         // An OUTER group: its items join each other and, together, are
         // subservient to the items before it; OUTER nests inside.
+        Nest nest(*this);
         from_clause(scope, item.group);
         expect_punct(")");
         if (item.group.front().outer) throw Error(-201, {}, peek().offset);
@@ -160,6 +162,7 @@ void Translator::where_conjuncts(Scope &scope, std::vector<Ex> &out) {
       const std::size_t save = pos_;
       const std::size_t before = out.size();
       next();
+      Nest nest(*this);
       where_conjuncts(scope, out);
       if (accept_punct(")") && !is_kw("or") &&
           (is_kw("and") || peek().kind == Tok::End || is_punct(";") || is_punct(")") ||
@@ -271,12 +274,18 @@ Translator::SelectOut Translator::select_core(Scope *parent, bool order_here) {
       where_conjuncts(scope, conjuncts);
       if (is_kw("or")) {
         Ex all = conjuncts.front();
-        for (std::size_t i = 1; i < conjuncts.size(); ++i) all.sql += " AND " + conjuncts[i].sql;
+        std::vector<std::string> ands;
+        for (Ex &c : conjuncts) {
+          all.sources.insert(c.sources.begin(), c.sources.end());
+          ands.push_back(std::move(c.sql));
+        }
+        std::vector<std::string> ors{join_grouped(std::move(ands), " AND ")};
         while (accept_kw("or")) {
           Ex b = expr_and(scope);
-          all.sql = "(" + all.sql + " OR " + b.sql + ")";
+          ors.push_back(std::move(b.sql));
           all.sources.insert(b.sources.begin(), b.sources.end());
         }
+        all.sql = "(" + join_grouped(std::move(ors), " OR ") + ")";
         conjuncts = {all};
       }
     }
@@ -285,7 +294,9 @@ Translator::SelectOut Translator::select_core(Scope *parent, bool order_here) {
     // rows of the dominant tables all appear.  Any other condition filters.
     std::vector<std::pair<FromItem *, int>> outers;
     outer_items(items, 0, outers);
-    for (const auto &c : conjuncts) {
+    std::map<FromItem *, std::vector<std::string>> on_terms;
+    std::vector<std::string> where_terms;
+    for (auto &c : conjuncts) {
       FromItem *target = nullptr;
       int deepest = -1;
       std::vector<const FromItem *> named_items;
@@ -308,9 +319,10 @@ Translator::SelectOut Translator::select_core(Scope *parent, bool order_here) {
           deepest = d;
         }
       }
-      std::string &into = target ? target->on : where;
-      into += (into.empty() ? "" : " AND ") + c.sql;
+      (target ? on_terms[target] : where_terms).push_back(std::move(c.sql));
     }
+    for (auto &[item, terms] : on_terms) item->on = join_grouped(std::move(terms), " AND ");
+    where = join_grouped(std::move(where_terms), " AND ");
     out.tail = " FROM " + from_sql(items, toks_[from_pos]);
     if (!where.empty()) out.tail += " WHERE " + where;
     if (accept_kw("group")) {
@@ -445,6 +457,7 @@ Translator::SelectOut Translator::select_core(Scope *parent, bool order_here) {
 
 Translator::SelectOut Translator::select_union(Scope *parent, bool top) {
   (void)top;
+  Nest nest(*this);
   SelectOut first = select_core(parent);
   bool any = false;
   while (is_kw("union")) {
