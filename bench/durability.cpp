@@ -36,8 +36,8 @@ class RuntimeSide {
   explicit RuntimeSide(const char *mode) {
     sqli_connect_open(1, 0, "@bench", mode, nullptr, 0);
     std::string db = std::string("dur_") + mode;
-    std::string create = "create database " + db +
-                         (std::string(mode) == "log" ? " with log" : " with buffered log");
+    std::string create =
+        "create database " + db + (std::string(mode) == "log" ? " with log" : " with buffered log");
     sqli_exec_immed(create.c_str());
     sqli_exec_immed("create table t (a integer)");
     ins_ = sqli_prep(1, "ins", "insert into t values (?)", nullptr, nullptr, -1, 1, 0);

@@ -68,9 +68,21 @@ void Plus(benchmark::State &state) {
   run(state, chain("select ", "", " + ", state.range(0)) + " from t");
 }
 
-BENCHMARK(Or)->RangeMultiplier(2)->Range(16000, 128000)->Complexity()->Unit(benchmark::kMillisecond);
-BENCHMARK(And)->RangeMultiplier(2)->Range(16000, 128000)->Complexity()->Unit(benchmark::kMillisecond);
-BENCHMARK(Plus)->RangeMultiplier(2)->Range(16000, 128000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(Or)
+    ->RangeMultiplier(2)
+    ->Range(16000, 128000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(And)
+    ->RangeMultiplier(2)
+    ->Range(16000, 128000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Plus)
+    ->RangeMultiplier(2)
+    ->Range(16000, 128000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
