@@ -227,6 +227,9 @@ class Translator {
   // CAST(e AS type) and e::type: the value converted as a column of that
   // type would store it.
   Ex cast_to(Ex e, Type t);
+  void cast_postfix(Ex &e);  // after '::'
+  void negate(Ex &a);
+  Ex value_subquery(Scope &s);
 
   // DDL helpers (translate_ddl.cpp)
   Type data_type(bool *serial, long *serial_start);
