@@ -25,33 +25,19 @@
 // Wall clock at 1,000,000 rows: cursor 1,378 ms, raw 330 ms.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "bench/database_server.h"
 #include "bench/fetch_table.h"
 #include "client/ifxApi.h"
-#include "connection/database.h"
-#include "host/rtl/registry.h"
 #include "statement/cursor.h"
 
 namespace {
 
-// The table, and a database component connected to it.
-struct Server {
-  bench::FetchTable table;
-  std::unique_ptr<zerk2::TIDatabase> database;
-  Server() {
-    host::TRegistry::SetDefaultFileName(table.dir + "/registry");
-    database = std::make_unique<zerk2::TIDatabase>(nullptr);
-    database->InformixServer = "bench";
-    database->DatabaseName = "fetchdb";
-    database->Connected = true;
-    if (!database->Connected) std::abort();
-  }
-};
+using Server = bench::DatabaseServer;
 
 Server &server() {
   static Server s;
@@ -88,12 +74,6 @@ std::int64_t read_value(const ifx_sqlvar_t &v) {
   }
 }
 
-long peak_rss_kib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 // Creating and filling the file and connecting alone, so instruction counts
 // of the two scans can be taken net of it.
 void BM_SetupOnly(benchmark::State &state) {
@@ -122,7 +102,7 @@ void BM_CursorScan(benchmark::State &state) {
   benchmark::DoNotOptimize(sink);
   if (rows == 0) state.SkipWithError("no rows fetched");
   state.SetItemsProcessed(rows);
-  state.counters["peak_rss_mib"] = static_cast<double>(peak_rss_kib()) / 1024.0;
+  state.counters["peak_rss_mib"] = bench::peak_rss_mib();
   cursor.UnPrepare();
 }
 BENCHMARK(BM_CursorScan)->Unit(benchmark::kMillisecond);

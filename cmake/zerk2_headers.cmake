@@ -16,6 +16,10 @@ set(ZERK2_PUBLIC_HEADERS
   statement/sqlvar_buffer.h
   statement/statement.h
   statement/type_mapping.h
+  dataset/ifx_dataset.h
+  dataset/ifx_query.h
+  dataset/ifx_table.h
+  dataset/ifx_update_sql.h
   host/rtl/application.h
   host/rtl/classes.h
   host/rtl/component.h
@@ -24,6 +28,7 @@ set(ZERK2_PUBLIC_HEADERS
   host/rtl/form.h
   host/rtl/format.h
   host/rtl/format_settings.h
+  host/rtl/index_iterator.h
   host/rtl/list.h
   host/rtl/object.h
   host/rtl/property.h
@@ -50,6 +55,8 @@ set(ZERK2_PUBLIC_HEADERS
   host/db/numeric_fields.h
   host/db/params.h
   host/db/string_field.h
+  package/IfxDB.h
+  package/registration.h
   package/resources.h
   esql/procedure.h
 )

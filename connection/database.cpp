@@ -251,7 +251,7 @@ void TIDatabase::db_reset_transaction() {
   Rollback();
 }
 
-void TIDatabase::ExecSQL(const std::string &SQL) { db_execute_immediate(SQL); }
+void TIDatabase::ExecSQL(std::string_view SQL) { db_execute_immediate(SQL); }
 
 void TIDatabase::SendSetting(const std::string &SQL) {
   SettingTransaction transaction(*this);

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "connection/ifx_connection.h"
 
@@ -62,7 +63,7 @@ class TIDatabase : public TIfxConnection {
   void ta_rollback();
   void db_reset_transaction();
 
-  void ExecSQL(const std::string &SQL);
+  void ExecSQL(std::string_view SQL);
   void SetIsoLevel(TIfxIsolationLevel Value);
   void SetLockMode(int Value);
   void SetExplain(bool Value);

@@ -248,10 +248,11 @@ void TIfxConnection::db_rollback() {
   SetConnect(true);
 }
 
-void TIfxConnection::db_execute_immediate(const std::string &SQL) {
-  const std::string label = kLabelExecuteImmediate + SQL;
+void TIfxConnection::db_execute_immediate(std::string_view SQL) {
+  const std::string text(SQL);  // the entry point wants a terminated string
+  const std::string label = kLabelExecuteImmediate + text;
   RequireConnection(label.c_str());
-  sqli_exec_immed(SQL.c_str());
+  sqli_exec_immed(text.c_str());
   DBCheck(label);
   SetConnect(true);
 }

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "client/ifxApi.h"
 #include "connection/custom_connection.h"
@@ -71,7 +72,7 @@ class TIfxConnection : public TCustomConnection {
   void db_begin();
   void db_commit();
   void db_rollback();
-  void db_execute_immediate(const std::string &SQL);
+  void db_execute_immediate(std::string_view SQL);
   bool db_sqlexit();
   bool db_sqldone();
   bool db_sqlbreak();

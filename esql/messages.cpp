@@ -80,6 +80,7 @@ constexpr Message kMessages[] = {
     {-404, "The cursor or statement is not available.\n"},
     {-400, "Fetch attempted on unopened cursor.\n"},
     {-391, "Cannot insert a null into column (%s).\n"},
+    {-362, "Statement too complex (%s).\n"},
     {-354, "Incorrect database or cursor name format (%s).\n"},
     {-349, "Database not selected yet.\n"},
     {-346, "Could not update a row in the table.\n"},

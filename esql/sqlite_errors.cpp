@@ -187,6 +187,9 @@ namespace {
   if (m.rfind("no such table: ", 0) == 0) throw Error(-206, -111, m.substr(15));
   if (m.rfind("no such column: ", 0) == 0) throw Error(-217, 0, m.substr(16));
   if (m.find("more than one row") != std::string::npos) throw Error(-284);
+  // Nesting SQLite's own parser or expression trees cannot take.
+  if (m == "parser stack overflow" || m.rfind("Expression tree is too large", 0) == 0)
+    throw Error(sql::kTooComplex, 0, m);
   if (m.find("integer overflow") != std::string::npos) throw Error(-1215);
   throw Error(-201, 0, m);
 }

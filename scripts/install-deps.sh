@@ -2,7 +2,9 @@
 # Installs the Debian packages the build needs (as root, or through sudo).
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config libsqlite3-dev libgtest-dev libgmock-dev
-      libbenchmark-dev libedit-dev clang-format)
+      libbenchmark-dev libedit-dev clang-format
+      # only for bench/zsql_vs_sqlite3.sh: the sqlite3 shell and GNU time
+      sqlite3 time)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -9,19 +9,28 @@
 #include "connection/ifx_exception.h"
 #include "host/db/blob_fields.h"
 #include "host/db/dataset.h"
+#include "host/rtl/exception.h"
+#include "host/rtl/format.h"
 #include "statement/ifx_memory.h"
 #include "statement/statement.h"
 
 namespace zerk2 {
 namespace {
 
-char **entry_slot(ifx_sqlvar_t *Row, const host::TField *Field) {
-  return &Row[Field->GetFieldNo() - 1].sqldata;
+// The field's entry of Row; a field without a column of its own (no field
+// number) has none.
+ifx_sqlvar_t &entry_of(ifx_sqlvar_t *Row, const host::TField *Field) {
+  const int number = Field->GetFieldNo();
+  if (number < 1)
+    throw host::EListError(host::Format("List index out of bounds (%d)", {number - 1}));
+  return Row[number - 1];
 }
 
 char **active_slot(host::TBlobField *Field) {
-  auto *row = reinterpret_cast<ifx_sqlvar_t *>(Field->GetDataSet()->ActiveBuffer());
-  return entry_slot(row, Field);
+  host::TDataSet *dataset = Field->GetDataSet();
+  host::TRecordBuffer active = dataset != nullptr ? dataset->ActiveBuffer() : nullptr;
+  if (active == nullptr) throw EIfxException(kMsgNoBlobStream);
+  return &entry_of(reinterpret_cast<ifx_sqlvar_t *>(active), Field).sqldata;
 }
 
 }  // namespace
@@ -84,7 +93,7 @@ void TIfxBlobStream::replace_locator() {
 std::unique_ptr<TIfxBlobStream> TIfxStatement::CreateBlobStream(ifx_sqlvar_t *Buffer,
                                                                 host::TField *Field,
                                                                 host::TBlobStreamMode Mode) {
-  ifx_sqlvar_t &entry = Buffer[Field->GetFieldNo() - 1];
+  ifx_sqlvar_t &entry = entry_of(Buffer, Field);
   switch (Field->GetDataType()) {
     case host::ftBlob:
       entry.sqltype = SQLBYTES;

@@ -16,7 +16,9 @@
 //
 // Ownership: the stream owns its memory, never the locator: the locator
 // belongs to the row buffer's entry, which must outlive the stream, and stays
-// there when the stream is freed.  The locator blocks it builds come from
+// there when the stream is freed.  The row buffer must be one the package
+// built (a record buffer or a cached row), never the cursor's output
+// descriptor, whose locator contents belong to the runtime.  The locator blocks it builds come from
 // ifx_alloc_block, like every block of a row buffer.
 // Threading: one thread at a time, with its row buffer.
 #ifndef ZERK2_STATEMENT_BLOB_STREAM_H

@@ -25,13 +25,16 @@
 // "TIfxCursor.<operation>: No row cache (the cursor is not open or is a scroll
 // cursor)" when there is none; GetRecordPos and Fetch without a declared
 // cursor raise "SQL-Statement not prepared: <text>".  A record number outside
-// the list raises the list's EListError and changes nothing.
+// the list raises the list's EListError and changes nothing.  With an
+// OnError handler on the database the handler decides whether a failed call
+// raises; a failed fetch never reports a row, whatever the handler answers.
 //
 // Lifetime: not a component; whoever creates it deletes it.  It owns both row
 // caches, the storage of its output descriptor's columns and, through the
-// statement, the descriptors.  Destruction closes the cursor and gives the
-// declared cursor and the prepared statement back to the runtime while the
-// database is open, so short-lived cursors leak nothing.  The database is
+// statement, the descriptors.  Destruction closes an open cursor and gives
+// the declared cursor and the prepared statement back to the runtime while
+// the database is open (it never opens a closed one), so short-lived cursors
+// leak nothing.  Preparing another text drops the rows cached for the old one.  The database is
 // referenced and must outlive the cursor or be destroying itself.
 // Threading: one thread at a time, on the thread that uses its database.
 #ifndef ZERK2_STATEMENT_CURSOR_H

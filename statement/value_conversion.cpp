@@ -43,6 +43,30 @@ void copy_fixed(void *data, const void *value, std::size_t natural, int data_siz
   std::memcpy(data, value, n);
 }
 
+// Year, month, day, hour, minute and second of a DATETIME, read straight
+// from its digits (no text on the way: a scan reads one per row).  The value
+// is first extended to YEAR TO SECOND, fields above its qualifier taken from
+// the current date as the client library extends them; a dtime_t then holds
+// the fields as the base-100 digits of one decimal, yyyy mm dd hh mi ss.
+bool datetime_fields(const dtime_t &Value, int (&Fields)[6]) {
+  dtime_t extended{};
+  extended.dt_qual = TU_DTENCODE(TU_YEAR, TU_SECOND);
+  if (dtextend(&Value, &extended) < 0) return false;
+  const dec_t &digits = extended.dt_dec;
+  // Seven base-100 places, the century first; digit i of the decimal
+  // stands at place dec_exp - 1 - i counted from the seconds up.
+  int places[7] = {};
+  for (int i = 0; i < digits.dec_ndgts && i < DECSIZE; ++i) {
+    const int place = digits.dec_exp - 1 - i;
+    if (place < 0) break;
+    if (place > 6) return false;
+    places[6 - place] = digits.dec_dgts[i];
+  }
+  Fields[0] = places[0] * 100 + places[1];
+  for (int k = 1; k < 6; ++k) Fields[k] = places[k + 1];
+  return true;
+}
+
 host::TDateTime compose(host::TDateTime date, host::TDateTime time) {
   // Before 30 December 1899 the fraction still counts forwards in time.
   return date >= 0 ? date + time : date - time;
@@ -120,28 +144,20 @@ bool TIfxStatement::GetData(host::TField *Field, const ifx_sqlvar_t *Buffer, voi
     case SQLDATE: {
       int32_t jdate;
       std::memcpy(&jdate, var.sqldata, sizeof jdate);
-      char text[kTextBufferSize] = {};
-      if (rfmtdate(jdate, internal::kReadDateMask, text) < 0)
-        throw EIfxException(kMsgDateConversion);
-      int year, month, day;
+      int16_t mdy[3] = {};
       host::TDateTime date;
-      if (!internal::ParseIsoDate(text, year, month, day) ||
-          !host::TryEncodeDate(year, month, day, date))
+      if (rjulmdy(jdate, mdy) < 0 || !host::TryEncodeDate(mdy[2], mdy[0], mdy[1], date))
         throw EIfxException(kMsgDateConversion);
       const int32_t stamp = host::DateTimeToTimeStamp(date).Date;
       copy_fixed(Data, &stamp, sizeof stamp, data_size);
       break;
     }
     case SQLDTIME: {
-      char text[kTextBufferSize] = {};
-      if (dttofmtasc(reinterpret_cast<const dtime_t *>(var.sqldata), text, kTextBufferSize,
-                     internal::kDateTimeMask) < 0)
-        throw EIfxException(kMsgDatetimeConversion);
-      int year, month, day, hour, minute, second;
+      int fields[6] = {};
       host::TDateTime date, time;
-      if (!internal::ParseIsoDateTime(text, year, month, day, hour, minute, second) ||
-          !host::TryEncodeDate(year, month, day, date) ||
-          !host::TryEncodeTime(hour, minute, second, 0, time))
+      if (!datetime_fields(*reinterpret_cast<const dtime_t *>(var.sqldata), fields) ||
+          !host::TryEncodeDate(fields[0], fields[1], fields[2], date) ||
+          !host::TryEncodeTime(fields[3], fields[4], fields[5], 0, time))
         throw EIfxException(kMsgDatetimeConversion);
       const double value = compose(date, time);
       copy_fixed(Data, &value, sizeof value, data_size);

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -204,6 +205,56 @@ void f_rowcount(Ctx *c, int, Val **v) {
   if (st && sqlite3_step(st.get()) == SQLITE_ROW)
     return sqlite3_result_int64(c, sqlite3_column_int64(st.get(), 0));
   sqlite3_result_null(c);
+}
+
+// ifx_lpad / ifx_rpad (s, n, pad): s cut or filled with repeats of pad to
+// n bytes, on the left or the right.
+template <bool Left>
+void f_side_pad(Ctx *c, int n, Val **v) {
+  if (any_null(n, v)) return sqlite3_result_null(c);
+  const std::string_view str = text(v[0]);
+  const std::string_view pad = text(v[2]);
+  const int64_t want = sqlite3_value_int64(v[1]);
+  if (want <= 0) return result_text(c, std::string());
+  if (want > 32767) return fail(c, -1279);  // longer than any character value
+  const auto size = static_cast<std::size_t>(want);
+  if (str.size() >= size || pad.empty()) return result_text(c, std::string(str.substr(0, size)));
+  std::string fill;
+  while (fill.size() < size - str.size()) fill += pad;
+  fill.resize(size - str.size());
+  result_text(c, Left ? fill + std::string(str) : std::string(str) + fill);
+}
+
+// ifx_initcap(s): each word's first letter in upper case, the others in
+// lower case; a word is a run of letters and digits.
+void f_initcap(Ctx *c, int, Val **v) {
+  if (sqlite3_value_type(v[0]) == SQLITE_NULL) return sqlite3_result_null(c);
+  std::string s(text(v[0]));
+  bool in_word = false;
+  for (char &ch : s) {
+    const bool alpha = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+    const bool alnum = alpha || (ch >= '0' && ch <= '9');
+    if (alpha) {
+      const bool upper = ch >= 'A' && ch <= 'Z';
+      if (!in_word && !upper) ch = static_cast<char>(ch - 'a' + 'A');
+      if (in_word && upper) ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    in_word = alnum;
+  }
+  result_text(c, s);
+}
+
+// ifx_hex(n): an integer as 0x and eight hexadecimal digits (sixteen when
+// it does not fit 32 bits), two's complement for negative numbers.
+void f_hex(Ctx *c, int, Val **v) {
+  if (sqlite3_value_type(v[0]) == SQLITE_NULL) return sqlite3_result_null(c);
+  const int64_t n = sqlite3_value_int64(v[0]);
+  const bool wide = n < INT32_MIN || n > UINT32_MAX;
+  const uint64_t bits = wide ? static_cast<uint64_t>(n) : static_cast<uint32_t>(n);
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out = "0x";
+  for (int shift = wide ? 60 : 28; shift >= 0; shift -= 4) out += kDigits[(bits >> shift) & 15];
+  result_text(c, out);
 }
 
 // ifx_error(code): fails the statement with the server's code.
@@ -546,6 +597,10 @@ void register_functions(sqlite3 *db, const Session &s) {
       {"ifx_dt_add", 5, f_dt_add, true},
       {"ifx_div", 2, f_div, true},
       {"ifx_error", 1, f_error, true},
+      {"ifx_lpad", 3, f_side_pad<true>, true},
+      {"ifx_rpad", 3, f_side_pad<false>, true},
+      {"ifx_initcap", 1, f_initcap, true},
+      {"ifx_hex", 1, f_hex, true},
       {"ifx_rowcount", 1, f_rowcount, false},
       {"ifx_mod", 2, f_mod, true},
       {"ifx_round", 2, f_round<false>, true},

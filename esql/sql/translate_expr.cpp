@@ -1,8 +1,11 @@
 // Expressions: types, DESCRIBE labels, implicit conversions of literals to
 // the storage form of the column they meet, operators, literals and column
 // references.  Function calls are in translate_call.cpp.
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "client/ifxApi.h"
 #include "esql/sql/internal/expr_p.h"
@@ -10,6 +13,87 @@
 #include "esql/value/value.h"
 
 namespace esql::sql {
+
+namespace {
+
+// SQLite reads a flat chain into a tree as deep as the chain is long and
+// refuses trees deeper than a thousand: join_grouped writes a longer chain
+// in parenthesized groups of kGroup terms, and groups of groups, so its
+// depth stays a few hundred.
+constexpr std::size_t kGroup = 100;
+
+std::string join_flat(const std::vector<std::string> &terms, std::size_t from, std::size_t to,
+                      std::string_view sep) {
+  std::size_t size = 0;
+  for (std::size_t i = from; i < to; ++i) size += terms[i].size() + sep.size();
+  std::string out;
+  out.reserve(size + 2);
+  for (std::size_t i = from; i < to; ++i) {
+    if (i > from) out += sep;
+    out += terms[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string join_grouped(std::vector<std::string> terms, std::string_view sep) {
+  while (terms.size() > kGroup) {
+    std::vector<std::string> groups;
+    groups.reserve(terms.size() / kGroup + 1);
+    for (std::size_t i = 0; i < terms.size(); i += kGroup)
+      groups.push_back("(" + join_flat(terms, i, std::min(terms.size(), i + kGroup), sep) + ")");
+    terms = std::move(groups);
+  }
+  return join_flat(terms, 0, terms.size(), sep);
+}
+
+namespace {
+
+// Whether e's text binds at least as tightly as p, so it needs no
+// parentheses as an operand of an operator of precedence p.
+bool binds_at_least(const Ex &e, Ex::Prec p) {
+  switch (e.kind) {
+    case Ex::K::Column:
+    case Ex::K::String:
+    case Ex::K::Number:
+    case Ex::K::Param:
+    case Ex::K::Null:
+    case Ex::K::Const:
+      return true;
+    default:
+      return e.prec >= p;
+  }
+}
+
+// A sum written left to right holds exactly what the server computes; one
+// of DECIMAL values is a nest of calls, which SQLite takes only a few dozen
+// deep, and a very long one is deeper than SQLite's expression trees go.
+// Those are summed as a balanced tree: exact for integers and decimals (a
+// FLOAT sum of more than kLongSum terms may differ in its last bits).
+constexpr std::size_t kLongSum = 500;
+constexpr std::size_t kNestedSum = 8;
+
+bool sum_as_tree(const std::vector<Ex> &terms) {
+  if (terms.size() <= kNestedSum) return false;
+  bool nested = false;
+  for (const Ex &e : terms) {
+    const int16_t c = e.type.code;
+    if (c == SQLDATE || c == SQLDTIME || c == SQLINTERVAL) return false;  // not associative
+    if (!(is_integer_type(c) || c == SQLFLOAT || c == SQLSMFLOAT)) nested = true;
+  }
+  return nested || terms.size() > kLongSum;
+}
+
+}  // namespace
+
+Translator::Nest::Nest(Translator &t) : t_(t) {
+  if (++t_.depth_ > kMaxNesting) {
+    --t_.depth_;  // no destructor runs for a constructor that throws
+    throw Error(kTooComplex, "nested deeper than " + std::to_string(kMaxNesting) + " levels",
+                t_.peek().offset);
+  }
+}
 
 std::string padded(const Ex &e) {
   if (e.char_pad <= 0) return e.sql;
@@ -146,7 +230,7 @@ Ex Translator::arith(Ex a, const std::string &op, Ex b) {
   if (b.kind == Ex::K::Param) type_param(b, a.type.code == SQLDATE ? kInt : a.type);
   const int16_t ta = a.type.code, tb = b.type.code;
   Ex r;
-  const std::string sa = "(" + a.sql + ")", sb = "(" + b.sql + ")";
+  const auto par = [](const Ex &e) { return "(" + e.sql + ")"; };
   if (ta == SQLDTIME && tb == SQLDTIME && op == "-") {
     const int16_t q = dt_difference_qualifier(static_cast<int16_t>(a.type.len));
     r = make("ifx_dt_sub(" + a.sql + ", " + std::to_string(a.type.len) + ", " + b.sql + ", " +
@@ -173,17 +257,17 @@ Ex Translator::arith(Ex a, const std::string &op, Ex b) {
     if (qual_class(static_cast<int16_t>(a.type.len)) !=
         qual_class(static_cast<int16_t>(b.type.len)))
       throw Error(kDtIncompatible);
-    r = make(sa + " " + op + " " + sb, a.type);
+    r = make(par(a) + " " + op + " " + par(b), a.type);
   } else if (ta == SQLINTERVAL && is_numeric(tb) && (op == "*" || op == "/")) {
-    r = make(op == "*" ? "CAST(" + sa + " * " + sb + " AS INTEGER)"
+    r = make(op == "*" ? "CAST(" + par(a) + " * " + par(b) + " AS INTEGER)"
                        : "CAST(ifx_div(" + a.sql + ", " + b.sql + ") AS INTEGER)",
              a.type);
   } else if (ta == SQLDATE && tb == SQLDATE && op == "-") {
-    r = make(sa + " - " + sb, kInt);
+    r = make(par(a) + " - " + par(b), kInt);
   } else if (ta == SQLDATE && (is_numeric(tb) || tb < 0) && (op == "+" || op == "-")) {
-    r = make("CAST(" + sa + " " + op + " " + sb + " AS INTEGER)", kDate);
+    r = make("CAST(" + par(a) + " " + op + " " + par(b) + " AS INTEGER)", kDate);
   } else if (tb == SQLDATE && (is_numeric(ta) || ta < 0) && op == "+") {
-    r = make("CAST(" + sa + " + " + sb + " AS INTEGER)", kDate);
+    r = make("CAST(" + par(a) + " + " + par(b) + " AS INTEGER)", kDate);
   } else {
     Type t;
     if (ta == SQLFLOAT || ta == SQLSMFLOAT || tb == SQLFLOAT || tb == SQLSMFLOAT) {
@@ -200,10 +284,27 @@ Ex Translator::arith(Ex a, const std::string &op, Ex b) {
       // DECIMAL and MONEY (and the quotient of integers) in dec_t
       // arithmetic: a double would make 0.1 + 0.2 differ from 0.3.
       r = make("ifx_decarith(" + a.sql + ", '" + op + "', " + b.sql + ")", t);
+      r.prec = Ex::kAtom;
     } else if (op == "/") {
       r = make("ifx_div(" + a.sql + ", " + b.sql + ")", t);
+      r.prec = Ex::kAtom;
     } else {
-      r = make(sa + " " + op + " " + sb, t);
+      // Written flat, left to right as SQLite reads it: the left operand
+      // keeps its text (no copy, no parentheses) unless it binds looser.
+      const Ex::Prec p = op == "*" ? Ex::kMultiplicative : Ex::kAdditive;
+      std::string sql = binds_at_least(a, p) ? std::move(a.sql) : par(a);
+      sql += ' ';
+      sql += op;
+      sql += ' ';
+      if (binds_at_least(b, static_cast<Ex::Prec>(p + 1))) {
+        sql += b.sql;
+      } else {
+        sql += '(';
+        sql += b.sql;
+        sql += ')';
+      }
+      r = make(std::move(sql), t);
+      r.prec = p;
     }
   }
   merge_sources(r, a);
@@ -211,37 +312,51 @@ Ex Translator::arith(Ex a, const std::string &op, Ex b) {
   return r;
 }
 
-Ex Translator::expr(Scope &s) { return expr_or(s); }
+Ex Translator::expr(Scope &s) {
+  Nest nest(*this);
+  return expr_or(s);
+}
 
 Ex Translator::expr_or(Scope &s) {
   Ex a = expr_and(s);
+  if (!is_kw("or")) return a;
+  Ex r = make({}, kInt);
+  std::vector<std::string> terms;
+  merge_sources(r, a);
+  terms.push_back(std::move(a.sql));
   while (accept_kw("or")) {
     Ex b = expr_and(s);
-    Ex r = make("(" + a.sql + " OR " + b.sql + ")", kInt);
-    merge_sources(r, a);
     merge_sources(r, b);
-    a = std::move(r);
+    terms.push_back(std::move(b.sql));
   }
-  return a;
+  r.sql = "(" + join_grouped(std::move(terms), " OR ") + ")";
+  r.prec = Ex::kAtom;
+  return r;
 }
 
 Ex Translator::expr_and(Scope &s) {
   Ex a = expr_not(s);
+  if (!is_kw("and")) return a;
+  Ex r = make({}, kInt);
+  std::vector<std::string> terms;
+  merge_sources(r, a);
+  terms.push_back(std::move(a.sql));
   while (accept_kw("and")) {
     Ex b = expr_not(s);
-    Ex r = make(a.sql + " AND " + b.sql, kInt);
-    merge_sources(r, a);
     merge_sources(r, b);
-    a = std::move(r);
+    terms.push_back(std::move(b.sql));
   }
-  return a;
+  r.sql = join_grouped(std::move(terms), " AND ");
+  return r;
 }
 
 Ex Translator::expr_not(Scope &s) {
   if (accept_kw("not")) {
+    Nest nest(*this);
     Ex a = expr_not(s);
     a.sql = "NOT (" + a.sql + ")";
     a.kind = Ex::K::Expr;
+    a.prec = Ex::kUnknown;
     return a;
   }
   return expr_pred(s);
@@ -364,27 +479,59 @@ Ex Translator::expr_pred(Scope &s) {
 
 Ex Translator::expr_concat(Scope &s) {
   Ex a = expr_add(s);
+  if (!is_punct("||")) return a;
+  // SQLite's || binds tighter than any other operator, the server's looser
+  // than arithmetic: an operand that is not a single term is parenthesized.
+  const auto term = [](const Ex &e) {
+    return e.char_pad > 0 || binds_at_least(e, Ex::kAtom) ? padded(e) : "(" + e.sql + ")";
+  };
+  Ex r = make({}, kInt);
+  std::vector<std::string> terms;
+  type_param(a, Type{SQLVCHAR, 255});
+  int len = describe_len(a.type);
+  merge_sources(r, a);
+  terms.push_back(term(a));
   while (accept_punct("||")) {
     Ex b = expr_add(s);
-    type_param(a, Type{SQLVCHAR, 255});
     type_param(b, Type{SQLVCHAR, 255});
-    const int la = describe_len(a.type), lb = describe_len(b.type);
-    Ex r = make(padded(a) + " || " + padded(b), Type{SQLVCHAR, std::min(255, la + lb)});
-    merge_sources(r, a);
+    len = std::min(255, len + describe_len(b.type));
     merge_sources(r, b);
-    a = std::move(r);
+    terms.push_back(term(b));
   }
-  return a;
+  r.sql = join_grouped(std::move(terms), " || ");
+  r.type = Type{SQLVCHAR, len};
+  return r;
 }
 
 Ex Translator::expr_add(Scope &s) {
   Ex a = expr_mul(s);
+  if (!is_punct("+") && !is_punct("-")) return a;
+  std::vector<Ex> terms;
+  std::vector<std::string> ops;
+  terms.push_back(std::move(a));
+  ops.emplace_back("+");
   while (is_punct("+") || is_punct("-")) {
-    const std::string op = next().text;
-    Ex b = expr_mul(s);
-    a = arith(std::move(a), op, std::move(b));
+    ops.push_back(next().text);
+    terms.push_back(expr_mul(s));
   }
-  return a;
+  if (sum_as_tree(terms)) return sum_balanced(terms, ops, 0, terms.size(), false);
+  Ex acc = std::move(terms[0]);
+  for (std::size_t i = 1; i < terms.size(); ++i)
+    acc = arith(std::move(acc), ops[i], std::move(terms[i]));
+  return acc;
+}
+
+Ex Translator::sum_balanced(std::vector<Ex> &terms, const std::vector<std::string> &ops,
+                            std::size_t lo, std::size_t hi, bool flip) {
+  if (hi - lo == 1) return std::move(terms[lo]);
+  const std::size_t mid = lo + (hi - lo) / 2;
+  Ex left = sum_balanced(terms, ops, lo, mid, flip);
+  std::string op = ops[mid];
+  if (flip) op = op == "+" ? "-" : "+";
+  // a - (b + c) is a - b - c: the right half's own operators turn over
+  // when it is subtracted.
+  Ex right = sum_balanced(terms, ops, mid, hi, flip != (op == "-"));
+  return arith(std::move(left), op, std::move(right));
 }
 
 Ex Translator::expr_mul(Scope &s) {
@@ -399,6 +546,7 @@ Ex Translator::expr_mul(Scope &s) {
 
 Ex Translator::expr_unary(Scope &s) {
   if (is_punct("-") || is_punct("+")) {
+    Nest nest(*this);
     const std::string op = next().text;
     Ex a = expr_unary(s);
     if (a.kind == Ex::K::Number) {
@@ -410,6 +558,7 @@ Ex Translator::expr_unary(Scope &s) {
     }
     if (op == "-") a.sql = "-(" + a.sql + ")";
     a.kind = Ex::K::Expr;
+    a.prec = Ex::kUnknown;
     a.label = "(expression)";
     return a;
   }
@@ -437,6 +586,8 @@ Ex Translator::expr_postfix(Scope &s, Ex e) {
       r.label = e.label;
       merge_sources(r, e);
       e = std::move(r);
+    } else if (accept_punct("::")) {
+      e = cast_to(std::move(e), data_type(nullptr, nullptr));
     } else if (is_kw("units")) {
       next();
       const int u = unit();
@@ -622,6 +773,7 @@ Ex Translator::expr_primary(Scope &s) {
       Ex e = expr(s);
       expect_punct(")");
       e.sql = "(" + e.sql + ")";
+      e.prec = Ex::kAtom;
       if (e.kind == Ex::K::Column) e.kind = Ex::K::Expr;
       return e;
     }
@@ -691,14 +843,14 @@ Ex Translator::expr_primary(Scope &s) {
         Ex w = expr(s);
         expect_kw("then");
         Ex v = expr(s);
-        if (r.type.code < 0) r.type = v.type;
+        r.type = common_type(r.type, v.type);
         sql += " WHEN " + w.sql + " THEN " + v.sql;
         merge_sources(r, w);
         merge_sources(r, v);
       }
       if (accept_kw("else")) {
         Ex v = expr(s);
-        if (r.type.code < 0) r.type = v.type;
+        r.type = common_type(r.type, v.type);
         sql += " ELSE " + v.sql;
         merge_sources(r, v);
       }

@@ -115,6 +115,16 @@ void Translator::from_clause(Scope &scope, std::vector<FromItem> &items) {
   } while (accept_punct(","));
 }
 
+// NULLS FIRST | NULLS LAST after an ORDER BY term.  Without it NULL sorts
+// as the smallest value, as on a server.
+std::string Translator::nulls_order() {
+  if (!is_kw("nulls")) return {};
+  next();
+  if (accept_kw("first")) return " NULLS FIRST";
+  expect_kw("last");
+  return " NULLS LAST";
+}
+
 namespace {
 
 // An ORDER BY term in the order of the value: wide decimals through their key.
@@ -186,26 +196,33 @@ Translator::SelectOut Translator::select_core(Scope *parent, bool order_here) {
       while (accept_kw("and"));
       if (is_kw("or")) {
         Ex all = conjuncts.front();
-        for (std::size_t i = 1; i < conjuncts.size(); ++i) all.sql += " AND " + conjuncts[i].sql;
+        std::vector<std::string> ands;
+        for (Ex &c : conjuncts) {
+          all.sources.insert(c.sources.begin(), c.sources.end());
+          ands.push_back(std::move(c.sql));
+        }
+        std::vector<std::string> ors{join_grouped(std::move(ands), " AND ")};
         while (accept_kw("or")) {
           Ex b = expr_and(scope);
-          all.sql = "(" + all.sql + " OR " + b.sql + ")";
+          ors.push_back(std::move(b.sql));
           all.sources.insert(b.sources.begin(), b.sources.end());
         }
+        all.sql = "(" + join_grouped(std::move(ors), " OR ") + ")";
         conjuncts = {all};
       }
     }
-    std::vector<std::string> on(items.size());
-    for (const auto &c : conjuncts) {
+    std::vector<std::vector<std::string>> on_terms(items.size());
+    std::vector<std::string> where_terms;
+    for (auto &c : conjuncts) {
       std::size_t target = items.size();
       for (std::size_t i = 0; i < items.size(); ++i)
         if (items[i].outer && c.sources.count(items[i].alias)) target = i;
-      if (target < items.size()) {
-        on[target] += (on[target].empty() ? "" : " AND ") + c.sql;
-      } else {
-        where += (where.empty() ? "" : " AND ") + c.sql;
-      }
+      (target < items.size() ? on_terms[target] : where_terms).push_back(std::move(c.sql));
     }
+    std::vector<std::string> on(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+      on[i] = join_grouped(std::move(on_terms[i]), " AND ");
+    where = join_grouped(std::move(where_terms), " AND ");
     std::string from;
     for (std::size_t i = 0; i < items.size(); ++i)
       if (!items[i].outer) from += (from.empty() ? "" : ", ") + items[i].sql;
@@ -299,8 +316,9 @@ Translator::SelectOut Translator::select_core(Scope *parent, bool order_here) {
         const std::size_t save = pos_;
         bool alias = false;
         if (peek().kind == Tok::Ident &&
-            (is_punct(",", 1) || is_kw("asc", 1) || is_kw("desc", 1) || peek(1).kind == Tok::End ||
-             is_punct(";", 1) || is_kw("for", 1) || is_kw("into", 1) || is_kw("limit", 1))) {
+            (is_punct(",", 1) || is_kw("asc", 1) || is_kw("desc", 1) || is_kw("nulls", 1) ||
+             peek(1).kind == Tok::End || is_punct(";", 1) || is_kw("for", 1) || is_kw("into", 1) ||
+             is_kw("limit", 1))) {
           for (std::size_t i = 0; i < out.columns.size(); ++i)
             if (out.columns[i].label == peek().text &&
                 (out.columns[i].kind != Ex::K::Column || out.columns[i].aliased)) {
@@ -320,6 +338,7 @@ Translator::SelectOut Translator::select_core(Scope *parent, bool order_here) {
         term += " DESC";
       else
         accept_kw("asc");
+      term += nulls_order();
       order += (order.empty() ? "" : ", ") + term;
     } while (accept_punct(","));
     out.tail += " ORDER BY " + order;
@@ -338,6 +357,7 @@ Translator::SelectOut Translator::select_core(Scope *parent, bool order_here) {
 
 Translator::SelectOut Translator::select_union(Scope *parent, bool top) {
   (void)top;
+  Nest nest(*this);
   SelectOut first = select_core(parent);
   bool any = false;
   while (is_kw("union")) {
@@ -365,7 +385,12 @@ Translator::SelectOut Translator::select_union(Scope *parent, bool top) {
 std::string Translator::union_order_by(SelectOut &u) {
   next();
   next();
-  std::vector<std::pair<std::size_t, bool>> terms;  // column index, descending
+  struct Term {
+    std::size_t col;
+    bool desc;
+    std::string nulls;
+  };
+  std::vector<Term> terms;
   do {
     const Token &at = peek();
     std::size_t col = 0;
@@ -387,23 +412,25 @@ std::string Translator::union_order_by(SelectOut &u) {
       desc = true;
     else
       accept_kw("asc");
+    const std::string nulls = nulls_order();
     // Anything more makes the term an expression, which a union cannot
     // order by.
     if (!is_punct(",") && !is_punct(";") && !is_punct(")") && peek().kind != Tok::End &&
         !is_kw("for") && !is_kw("into"))
       throw Error(-309, {}, at.offset);
-    terms.emplace_back(col, desc);
+    terms.push_back({col, desc, nulls});
   } while (accept_punct(","));
   bool keyed = false;
-  for (const auto &[col, desc] : terms) keyed = keyed || wide_decimal(u.columns[col - 1].type);
+  for (const auto &[col, desc, nulls] : terms)
+    keyed = keyed || wide_decimal(u.columns[col - 1].type);
   std::string order;
-  for (const auto &[col, desc] : terms) {
+  for (const auto &[col, desc, nulls] : terms) {
     std::string term = std::to_string(col);
     if (keyed) {
       term = "zk_u" + std::to_string(col);
       if (wide_decimal(u.columns[col - 1].type)) term = "ifx_deckey(" + term + ")";
     }
-    order += (order.empty() ? "" : ", ") + term + (desc ? " DESC" : "");
+    order += (order.empty() ? "" : ", ") + term + (desc ? " DESC" : "") + nulls;
   }
   if (keyed) {
     std::string names;

@@ -38,6 +38,13 @@ namespace esql::sql {
 
 // A failure as a server reports it.  offset is the byte offset in the
 // statement text where the fault was found (sqlerrd[4]), 0 when unknown.
+// A statement nesting expressions, function calls or queries deeper than
+// kMaxNesting levels is refused as too complex (sqlerrm says so), before
+// its depth can exhaust the stack of the thread translating it.  SQLite
+// itself takes fewer than a hundred nested parentheses.
+inline constexpr int kTooComplex = -362;
+inline constexpr int kMaxNesting = 32;
+
 struct Error : std::runtime_error {
   Error(int code, std::string errm = {}, int at = 0, int isam_code = 0);
   int sqlcode;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/rtl/index_iterator.h"
 #include "host/rtl/object.h"
 #include "host/rtl/property.h"
 
@@ -38,6 +39,11 @@ class TFields : public TObject {
   // The field whose FieldNo is FieldNo, or nullptr.
   TField *FieldByNumber(int FieldNo) const;
   void GetFieldNames(std::vector<std::string> &List) const;
+
+  // `for (TField *f : dataset->Fields)`: the fields in order.
+  using const_iterator = IndexIterator<TFields, TField *, &TFields::GetField>;
+  const_iterator begin() const noexcept { return {this, 0}; }
+  const_iterator end() const noexcept { return {this, GetCount()}; }
 
   ReadOnlyProperty<&TFields::GetCount> Count{this};
   IndexedProperty<&TFields::GetField> Fields{this};

@@ -14,6 +14,7 @@
 #include "host/db/db_types.h"
 #include "host/db/field_type.h"
 #include "host/rtl/component.h"
+#include "host/rtl/index_iterator.h"
 #include "host/rtl/datetime.h"
 #include "host/rtl/property.h"
 #include "host/rtl/variant.h"
@@ -146,6 +147,11 @@ class TParams : public TPersistent {
   // Replaces the list with copies of Source's parameters.
   void Assign(const TPersistent *Source) override;
   bool IsEqual(const TParams *Value) const;
+
+  // `for (TParam *p : *query->Params)`: the parameters in order.
+  using const_iterator = IndexIterator<TParams, TParam *, &TParams::GetItem>;
+  const_iterator begin() const noexcept { return {this, 0}; }
+  const_iterator end() const noexcept { return {this, GetCount()}; }
 
   ReadOnlyProperty<&TParams::GetCount> Count{this};
   IndexedProperty<&TParams::GetItem> Items{this};

@@ -1,6 +1,11 @@
 // host::Property: a published-style property member bound to its owner's
 // accessors, so that component code reads like `db->Connected = true;`.
 //
+// Reading: a property converts to its value (`std::string name =
+// db.DatabaseName;`, `if (db.Connected)`), and get() reads it where no type
+// is named: `auto name = db.DatabaseName.get();`. `auto x = db.DatabaseName;`
+// does not compile, as a property is not a value one can copy.
+//
 // Lifetime: a property lives inside its owner and holds a non-owning pointer
 // to it; it is neither copyable nor movable, so it can never outlive or point
 // at the wrong owner.  Threading: it adds nothing to the owner's rules.
@@ -89,6 +94,9 @@ class ReadOnlyProperty {
     }
   }
 
+  // `*ds->Fields` is the list itself, for a range-for over it.
+  decltype(auto) operator*() const requires std::is_pointer_v<Value> { return *get(); }
+
   // Not a template, so the right side converts to Value ("abc" to std::string).
   friend bool operator==(const ReadOnlyProperty &p, const Value &v) { return p.get() == v; }
 
@@ -124,8 +132,12 @@ class Property : public ReadOnlyProperty<GetterFn> {
     set(other.get());
     return *this;
   }
+  // Anything Value converts from, and anything a class-type Value can be
+  // built from (std::string_view for text); `bool` never takes a pointer.
   template <class U>
-  requires(std::convertible_to<U, Value> && !std::same_as<std::remove_cvref_t<U>, Value> &&
+  requires((std::convertible_to<U, Value> ||
+            (std::is_class_v<Value> && std::constructible_from<Value, U>)) &&
+           !std::same_as<std::remove_cvref_t<U>, Value> &&
            !std::same_as<std::remove_cvref_t<U>, Property>) Property &
   operator=(U &&v) {
     set(Value(std::forward<U>(v)));

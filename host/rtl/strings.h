@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/rtl/index_iterator.h"
 #include "host/rtl/object.h"
 #include "host/rtl/property.h"
 
@@ -71,6 +72,12 @@ class TStrings : public TPersistent {
   void SaveToStream(TStream &Stream) const;
 
   std::string operator[](int Index) const { return Get(Index); }
+
+  // `for (const std::string &line : list)`: the lines in order, each read
+  // through Get.
+  using const_iterator = IndexIterator<TStrings, std::string, &TStrings::Get>;
+  const_iterator begin() const noexcept { return {this, 0}; }
+  const_iterator end() const noexcept { return {this, GetCount()}; }
 
   ReadOnlyProperty<&TStrings::GetCount> Count{this};
   IndexedProperty<&TStrings::Get, &TStrings::Put> Strings{this};

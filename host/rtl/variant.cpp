@@ -116,6 +116,8 @@ std::int64_t Variant::AsInt64() const {
   }
 }
 
+void Variant::overflow_error() { throw EVariantOverflowError("Arithmetic overflow"); }
+
 int Variant::AsInteger() const {
   std::int64_t v = 0;
   try {

@@ -14,9 +14,11 @@
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/rtl/datetime.h"
@@ -74,6 +76,11 @@ class Variant {
   Variant(const char *v) : type_(varString), s_(v ? v : "") {}             // NOLINT
   Variant(std::string v) noexcept : type_(varString), s_(std::move(v)) {}  // NOLINT
   Variant(std::string_view v) : type_(varString), s_(v) {}                 // NOLINT
+  // std::nullopt and an empty optional are Null; a value is that value.
+  Variant(std::nullopt_t) noexcept : type_(varNull) {}  // NOLINT
+  template <class T>
+  requires std::constructible_from<Variant, const T &> Variant(const std::optional<T> &v)  // NOLINT
+      : Variant(v ? Variant(*v) : Variant(std::nullopt)) {}
 
   static Variant FromDateTime(TDateTime v) noexcept;
   static Variant MakeNull() noexcept;
@@ -94,6 +101,32 @@ class Variant {
   double AsDouble() const;
   std::string AsString() const;
   TDateTime AsDateTime() const;
+
+  // The value as T, or std::nullopt for Null. Conversions and their errors
+  // are those of the As... functions above (Unassigned still reads as 0, ""
+  // or false). T: bool, an integer type (EVariantOverflowError when the
+  // value does not fit), float or double (TDateTime too), std::string or
+  // Variant itself.
+  template <class T>
+  std::optional<T> As() const {
+    if (IsNull()) return std::nullopt;
+    if constexpr (std::same_as<T, Variant>) {
+      return *this;
+    } else if constexpr (std::same_as<T, bool>) {
+      return AsBool();
+    } else if constexpr (std::same_as<T, int>) {
+      return AsInteger();
+    } else if constexpr (std::integral<T>) {
+      const std::int64_t v = AsInt64();
+      if (!std::in_range<T>(v)) overflow_error();
+      return static_cast<T>(v);
+    } else if constexpr (std::floating_point<T>) {
+      return static_cast<T>(AsDouble());
+    } else {
+      static_assert(std::same_as<T, std::string>, "Variant::As: no conversion to this type");
+      return AsString();
+    }
+  }
 
   explicit operator bool() const { return AsBool(); }
   explicit operator int() const { return AsInteger(); }
@@ -121,6 +154,7 @@ class Variant {
   friend TVariantRelationship VarCompareValue(const Variant &A, const Variant &B);
   friend Variant VarAsType(const Variant &V, TVarType Type);
   [[noreturn]] void cast_error(TVarType to) const;
+  [[noreturn]] static void overflow_error();
 
   TVarType type_ = varEmpty;
   union {

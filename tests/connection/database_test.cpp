@@ -662,3 +662,20 @@ TEST_F(DatabaseTest, ExclusiveOpenKeepsOtherConnectionsOut) {
 
 }  // namespace
 }  // namespace zerk2
+
+namespace zerk2 {
+namespace {
+
+// A view is the statement up to its end, not up to a terminating NUL.
+TEST_F(DatabaseTest, ExecSqlTakesAViewOfLongerText) {
+  create_database("shop");
+  auto db = make_database("shop");
+  db->Open();
+  const std::string script = "create table v (a integer)drop table v";
+  db->ExecSQL(std::string_view(script).substr(0, 26));
+  db->ExecSQL(std::string_view(script).substr(26));
+  EXPECT_THROW(db->ExecSQL("select a from v"), EIfxException) << "the table is still there";
+}
+
+}  // namespace
+}  // namespace zerk2

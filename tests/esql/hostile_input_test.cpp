@@ -1,10 +1,12 @@
 // Input a careless or hostile caller gives: values too large to store,
 // descriptors that lie about their entries.  Each is an error, never a
 // crash and never a silent NULL.
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
 #include "session.h"
@@ -97,3 +99,137 @@ TEST_F(HostileInputTest, DescriptorWithoutItsEntriesIsRefused) {
 }
 
 }  // namespace
+
+// ---- Deep nesting and long chains ---------------------------------------------------
+
+namespace {
+
+std::string repeat(const std::string &s, int n) {
+  std::string out;
+  out.reserve(s.size() * static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::string nested(const std::string &open, const std::string &core, const std::string &close,
+                   int n) {
+  return repeat(open, n) + core + repeat(close, n);
+}
+
+struct NestCase {
+  const char *what;
+  std::string sql;
+};
+
+std::vector<NestCase> deep_cases(int n) {
+  return {
+      {"parentheses", "select " + nested("(", "1", ")", n) + " from systables where tabid = 1"},
+      {"function calls",
+       "select " + nested("abs(", "1", ")", n) + " from systables where tabid = 1"},
+      {"NOT", "select tabid from systables where " + repeat("not ", n) + "tabid = 1"},
+      {"unary minus", "select " + repeat("- ", n) + "1 from systables where tabid = 1"},
+      {"subqueries", "select tabid from systables where tabid = " +
+                         nested("(select ", "1", " from systables where tabid = 1)", n)},
+      {"derived tables", "select * from " + nested("(select * from ", "systables", ") as d", n)},
+  };
+}
+
+}  // namespace
+
+TEST_F(HostileInputTest, DeepNestingIsTooComplexNotACrash) {
+  for (const NestCase &c : deep_cases(10000)) {
+    EXPECT_EQ(sqli_exec_immed(c.sql.c_str()), -362) << c.what;
+    EXPECT_NE(message(-362).find("too complex"), std::string::npos);
+    EXPECT_EQ(sqli_prep(1, "deep", c.sql.c_str(), nullptr, nullptr, -1, 1, 0), nullptr) << c.what;
+    EXPECT_EQ(sqlcode(), -362) << c.what;
+  }
+  // Nesting a statement really uses still works.
+  EXPECT_EQ(query("select " + nested("(", "1", ")", 20) + " from systables where tabid = 1"), "1");
+  EXPECT_EQ(query("select " + nested("abs(", "-1", ")", 20) + " from systables where tabid = 1"),
+            "1");
+}
+
+// A host application's worker thread may have a small stack: the limit is a
+// count of levels, not whatever the stack holds.
+TEST_F(HostileInputTest, DeepNestingHoldsOnASmallStack) {
+  struct Run {
+    std::vector<NestCase> cases = deep_cases(3000);
+    std::vector<int> codes;
+  } run;
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 512 * 1024), 0);
+  pthread_t th;
+  ASSERT_EQ(pthread_create(
+                &th, &attr,
+                [](void *arg) -> void * {
+                  auto *r = static_cast<Run *>(arg);
+                  ifx_cursor_t *st = nullptr;
+                  for (const NestCase &c : r->cases) {
+                    st = sqli_prep(1, "deep", c.sql.c_str(), nullptr, nullptr, -1, 1, 0);
+                    r->codes.push_back(st ? 0 : sqlcode());
+                  }
+                  return nullptr;
+                },
+                &run),
+            0);
+  pthread_join(th, nullptr);
+  pthread_attr_destroy(&attr);
+  ASSERT_EQ(run.codes.size(), run.cases.size());
+  for (std::size_t i = 0; i < run.codes.size(); ++i)
+    EXPECT_EQ(run.codes[i], -362) << run.cases[i].what;
+}
+
+// Generated SQL meets long chains every day (a filter built from a list):
+// they are written flat, parenthesized only where precedence needs it.
+TEST_F(HostileInputTest, LongChainsOfTenThousandTermsRun) {
+  exec("create table nums (n integer, d decimal(8,2), c char(4))");
+  for (int i = 1; i <= 5; ++i)
+    exec("insert into nums values (" + std::to_string(i) + ", 0.10, 'c" + std::to_string(i) + "')");
+  constexpr int kTerms = 10000;
+  std::string ors, ands, plus, decs, minus = "20000", cat;
+  for (int i = 1; i <= kTerms; ++i) {
+    ors += (i > 1 ? " or n = " : "n = ") + std::to_string(i % 3 == 0 ? i : -i);
+    ands += (i > 1 ? " and n < " : "n < ") + std::to_string(kTerms + i);
+    plus += i > 1 ? " + 1" : "1";
+    decs += i > 1 ? " + d" : "d";
+    minus += i % 2 ? " - 3" : " + 1";
+    cat += i > 1 ? " || 'x'" : "'x'";
+  }
+  struct Chain {
+    const char *what;
+    std::string sql;
+    std::string rows;
+  } chains[] = {
+      {"OR", "select n from nums where " + ors + " order by n", "3"},
+      {"AND", "select count(*) from nums where " + ands, "5"},
+      {"+", "select " + plus + " from nums where n = 1", "10000"},
+      {"+ of DECIMAL", "select " + decs + " from nums where n = 1", "1000"},
+      {"- and +", "select " + minus + " from nums where n = 1", "10000"},
+      {"||", "select length(" + cat + ") from nums where n = 1", "10000"},
+  };
+  for (const Chain &c : chains) EXPECT_EQ(query(c.sql), c.rows) << c.what;
+}
+
+// Precedence decides where parentheses go, and the server's order of
+// operations holds in what SQLite reads.
+TEST_F(HostileInputTest, OperatorsKeepTheServersPrecedence) {
+  struct Case {
+    const char *expr;
+    const char *value;
+  } cases[] = {{"10 - 4 - 3", "3"},    {"10 - (4 - 3)", "9"},      {"10 - (4 + 3)", "3"},
+               {"2 * 3 + 4", "10"},    {"2 * (3 + 4)", "14"},      {"2 + 3 * 4", "14"},
+               {"20 / 2 * 5", "50"},   {"1 + 2 || 'x'", "3x"},     {"'x' || 1 + 2", "x3"},
+               {"- (3 - 5) * 2", "4"}, {"(1 + 2) * (3 + 4)", "21"}};
+  for (const Case &c : cases)
+    EXPECT_EQ(query(std::string("select ") + c.expr + " from systables where tabid = 1"), c.value)
+        << c.expr;
+  // Long sums keep their order of subtraction in every part of the tree.
+  std::string sum = "0";
+  int expected = 0;
+  for (int i = 1; i <= 1500; ++i) {
+    sum += (i % 3 ? " - " : " + ") + std::to_string(i);
+    expected += i % 3 ? -i : i;
+  }
+  EXPECT_EQ(query("select " + sum + " from systables where tabid = 1"), std::to_string(expected));
+}

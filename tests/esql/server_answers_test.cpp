@@ -144,5 +144,61 @@ TEST_F(ServerAnswersTest, SysconstraintsIsInTheCatalogOfNewAndOlderDatabases) {
   EXPECT_EQ(query("select constrtype from sysconstraints"), "U");
 }
 
+// A program sizes its buffers from DESCRIBE: every branch of DECODE, CASE
+// and NVL must fit.
+TEST_F(ServerAnswersTest, ABufferSizedFromTheDescriptionHoldsEveryBranch) {
+  make("log");
+  const char *sql =
+      "select decode(id, 1, 'o', 2, 'two', 'other'), case when id = 1 then 'a' else 'longer' end, "
+      "nvl(c, 'a long default') from t order by id";
+  ifx_cursor_t *st = sqli_prep(1, "dec_s", sql, nullptr, nullptr, -1, 1, 0);
+  ASSERT_NE(st, nullptr) << sqlcode();
+  ifx_sqlda_t *desc = nullptr;
+  ASSERT_EQ(sqli_describe_stmt(1, st, &desc, 0), SQ_SELECT);
+  ASSERT_EQ(desc->sqld, 3);
+  std::vector<std::vector<char>> bufs;
+  for (int i = 0; i < desc->sqld; ++i) {
+    ifx_sqlvar_t &v = desc->sqlvar[i];
+    EXPECT_EQ(v.sqltype, SQLCHAR) << i;
+    bufs.emplace_back(static_cast<std::size_t>(v.sqllen) + 1);
+    v.sqllen += 1;  // room for the terminator, as a program allocates it
+    v.sqldata = bufs.back().data();
+  }
+  EXPECT_EQ(desc->sqlvar[0].sqllen, 6);
+  EXPECT_EQ(desc->sqlvar[1].sqllen, 7);
+  EXPECT_EQ(desc->sqlvar[2].sqllen, 15);
+  ifx_cursor_t *cur = sqli_curs_locate(1, "dec_c", 0);
+  ASSERT_EQ(sqli_curs_decl_dynm(1, cur, "dec_c", st, 0, 0), 0);
+  ASSERT_EQ(sqli_curs_open(1, cur, nullptr, nullptr, nullptr, 0, 0), 0);
+  std::string rows;
+  while (sqli_curs_fetch(1, cur, nullptr, desc, nullptr, nullptr) == 0) {
+    EXPECT_EQ(fnsqlca()->sqlwarn.sqlwarn1, ' ') << "a value was cut";
+    for (auto &b : bufs) rows += std::string(b.data()) + "|";
+    rows += ";";
+  }
+  EXPECT_EQ(rows,
+            "o    |a     |one           |;two  |longer|two           |;other|longer|three         "
+            "|;");
+  sqli_curs_close(1, cur);
+  ifx_free_sqlda(desc);
+}
+
+TEST_F(ServerAnswersTest, FunctionsCastsAndNullOrdering) {
+  make("log");
+  exec("insert into t (id) values (4)");
+  EXPECT_EQ(query("select substr(v, 0, 2), substring(v from 2 for 2), char_length(c), "
+                  "initcap(v), lpad(v, 5, '-'), rpad(v, 4, '.'), hex(id), nullif(id, 1) "
+                  "from t where id = 1"),
+            "on|ne|5|One|--one|one.|0x00000001|<null>");
+  EXPECT_EQ(query("select trim(leading 't' from v), trim(trailing 'e' from v), trim(both 't' "
+                  "from 'tot') from t where id = 3"),
+            "hree|thr|o");
+  EXPECT_EQ(query("select cast(d as integer), id::char(3) || '|', cast('2' as smallint) + 1 "
+                  "from t where id = 3"),
+            "0|3  ||3");
+  EXPECT_EQ(query("select id from t order by c nulls last, id"), "1;3;2;4");
+  EXPECT_EQ(query("select id from t order by c desc nulls first"), "4;2;3;1");
+}
+
 }  // namespace
 }  // namespace esql_test

@@ -164,6 +164,13 @@ class OneBlobRow : public FieldHost {
 TEST(BlobStreamTest, FieldConstructorUsesTheActiveRecordOfTheFieldsDataset) {
   OneBlobRow rows;
   rows.Define({{host::ftBlob, 0}});
+  auto *closed = static_cast<host::TBlobField *>(rows.Field(1));
+  try {
+    TIfxBlobStream s(closed, host::bmRead);
+    ADD_FAILURE() << "a stream over a dataset without records";
+  } catch (const EIfxException &e) {
+    EXPECT_EQ(e.Message, "Blob stream could not be created");
+  }
   rows.Open();
   rows.First();
   auto *field = static_cast<host::TBlobField *>(rows.Field(1));

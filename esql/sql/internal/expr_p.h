@@ -34,6 +34,11 @@ inline void merge_sources(Ex &into, const Ex &from) {
   into.aggregate = into.aggregate || from.aggregate;
 }
 
+// The type that holds values of both a and b, as a server describes CASE,
+// DECODE and NVL: the longer character type (VARCHAR when either is one),
+// the wider number.  An unknown type (NULL, a parameter) takes the other.
+Type common_type(Type a, Type b);
+
 }  // namespace esql::sql
 
 #endif

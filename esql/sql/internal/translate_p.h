@@ -57,7 +57,17 @@ struct Ex {
   // concatenation, MATCHES/LIKE and substrings do (padded()).
   int32_t char_pad = 0;
   bool aliased = false;  // a select item labelled with AS or a display label
+  // How tightly the top operator of sql binds, so that an operand gets
+  // parentheses only where precedence needs them: kAtom for a name, a
+  // literal, a call or a parenthesized group; kUnknown (the default) for
+  // SQL whose shape is not tracked, which is always parenthesized.
+  enum Prec : uint8_t { kUnknown = 0, kAdditive = 7, kMultiplicative = 8, kAtom = 11 };
+  Prec prec = kUnknown;
 };
+
+// The terms of an associative chain (AND, OR, ||) joined by sep, in
+// parenthesized groups when the chain is too long for SQLite to read flat.
+std::string join_grouped(std::vector<std::string> terms, std::string_view sep);
 
 // The SQL of an expression with a stored CHAR value blank-padded to its
 // declared length, as a server holds it.
@@ -154,11 +164,26 @@ class Translator {
   // UNION after the first, whose ORDER BY belongs to the whole union).
   SelectOut select_core(Scope *parent, bool order_here = true);
   std::string union_order_by(SelectOut &u);
+  std::string nulls_order();
   SelectOut select_union(Scope *parent, bool top);
   void from_clause(Scope &scope, std::vector<FromItem> &items);
   FromItem table_ref(Scope &scope, bool outer);
   Ex subquery(Scope *parent);
   static ColumnDesc describe(const Ex &e);
+
+  // One more level of nesting (a parenthesized expression, a call's
+  // arguments, a query, a prefix operator) for as long as it lives; throws
+  // kTooComplex past kMaxNesting.
+  class Nest {
+   public:
+    explicit Nest(Translator &t);
+    ~Nest() { --t_.depth_; }
+    Nest(const Nest &) = delete;
+    Nest &operator=(const Nest &) = delete;
+
+   private:
+    Translator &t_;
+  };
 
   // expressions (translate_expr.cpp)
   Ex expr(Scope &s);
@@ -181,6 +206,13 @@ class Translator {
   void coerce(Ex &e, Type target);
   void type_param(const Ex &e, Type t, const std::string &name = {});
   Ex arith(Ex a, const std::string &op, Ex b);
+  // A chain of + and - over terms[lo, hi), ops[i] the operator before
+  // terms[i] (flipped when `flip`), folded as a balanced tree.
+  Ex sum_balanced(std::vector<Ex> &terms, const std::vector<std::string> &ops, std::size_t lo,
+                  std::size_t hi, bool flip);
+  // CAST(e AS type) and e::type: the value converted as a column of that
+  // type would store it.
+  Ex cast_to(Ex e, Type t);
 
   // DDL helpers (translate_ddl.cpp)
   Type data_type(bool *serial, long *serial_start);
@@ -205,6 +237,7 @@ class Translator {
   const Settings &settings_;
   Translation out_;
   int nparams_ = 0;
+  int depth_ = 0;
   bool logged_ = false;
 };
 

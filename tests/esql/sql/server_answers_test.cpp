@@ -297,3 +297,118 @@ TEST_F(ServerAnswers, SysconstraintsListsTheConstraints) {
 
 }  // namespace
 }  // namespace esql::sql::test
+
+namespace esql::sql::test {
+namespace {
+
+class Functions : public ServerAnswers {
+ protected:
+  void SetUp() override {
+    ServerAnswers::SetUp();
+    run("create table f (id int, c char(6), v varchar(20), n int, d decimal(8,2), s smallint)");
+    run("insert into f values (1, 'ab', 'hello world', 255, 1.25, 2)");
+    run("insert into f values (2, NULL, 'x  ', -1, NULL, NULL)");
+  }
+};
+
+TEST_F(Functions, StringFunctionsAnswerAsAServer) {
+  struct Case {
+    const char *expr;
+    const char *want;  // for row 1
+  } cases[] = {
+      {"substr(v, 0, 3)", "hel"},
+      {"substr(v, 1, 3)", "hel"},
+      {"substr(v, 7)", "world"},
+      {"substring(v from 7 for 3)", "wor"},
+      {"char_length(c)", "6"},
+      {"character_length(v)", "11"},
+      {"octet_length(c)", "6"},
+      {"length(c)", "2"},
+      {"trim(leading 'h' from v)", "ello world"},
+      {"trim(trailing 'd' from v)", "hello worl"},
+      {"trim(both 'h' from 'hah')", "a"},
+      {"trim(leading from '  a  ')", "a  "},
+      {"trim('  a  ')", "a"},
+      {"'[' || trim(leading from c) || ']'", "[ab    ]"},
+      {"lpad(v, 13, '*')", "**hello world"},
+      {"lpad(v, 4)", "hell"},
+      {"rpad(v, 14, 'ab')", "hello worldaba"},
+      {"rpad(c, 8, '.')", "ab    .."},
+      {"initcap('hELLO wORLD 2nd-time')", "Hello World 2nd-Time"},
+      {"nullif(n, 255)", "NULL"},
+      {"nullif(n, 1)", "255"},
+      {"hex(n)", "0x000000FF"},
+      {"hex(-1)", "0xFFFFFFFF"},
+      {"cast(d as integer)", "1"},
+      {"cast(n as char(2))", "25"},
+      {"cast('12.345' as decimal(5,2))", "12.35"},
+      {"n::char(5) || '|'", "255  |"},
+      {"'01/02/2003'::date", "37622"},
+      {"cast(null as integer)", "NULL"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.expr);
+    EXPECT_EQ(run(std::string("select ") + c.expr + " from f where id = 1"), (Rows{{c.want}}));
+  }
+  EXPECT_EQ(code_of("select cast(v as date) from f"), -1218);
+  EXPECT_EQ(code_of("select cast(n as byte) from f"), -1260);
+}
+
+// The described type of DECODE, CASE and NVL holds every branch, so a
+// buffer sized from it never cuts a result.
+TEST_F(Functions, ConditionalsAreDescribedToHoldEveryBranch) {
+  struct Case {
+    const char *expr;
+    int16_t type;
+    int32_t len;
+  } cases[] = {
+      {"decode(n, 1, 'o', 2, 'two', 'other')", SQLCHAR, 5},
+      {"decode(n, 1, c, v)", SQLVCHAR, 20},
+      {"decode(n, 1, s, n)", SQLINT, 4},
+      {"decode(n, 1, s, d)", SQLDECIMAL, 8 * 256 + 2},
+      {"decode(n, 1, n, 2, 1.5)", SQLDECIMAL, 11 * 256 + 1},
+      {"decode(n, 1, d, 2.0e0)", SQLFLOAT, 8},
+      {"case when n = 1 then 'a' when n = 2 then 'three' end", SQLCHAR, 5},
+      {"case n when 1 then null else 'xy' end", SQLCHAR, 2},
+      {"case when n > 0 then s else d end", SQLDECIMAL, 8 * 256 + 2},
+      {"nvl(c, 'a much longer text')", SQLCHAR, 18},
+      {"nvl(s, n)", SQLINT, 4},
+      {"substring(c from 2 for 2)", SQLCHAR, 6},
+      {"cast(n as varchar(20))", SQLVCHAR, 20},
+      {"n::decimal(6,1)", SQLDECIMAL, 6 * 256 + 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.expr);
+    const Translation t = tr(std::string("select ") + c.expr + " from f");
+    ASSERT_EQ(t.columns.size(), 1u);
+    EXPECT_EQ(t.columns[0].sqltype, c.type);
+    EXPECT_EQ(t.columns[0].sqllen, c.len);
+  }
+  EXPECT_EQ(run("select decode(id, 1, 'o', 2, 'two', 'other') from f order by id"),
+            (Rows{{"o"}, {"two"}}));
+}
+
+TEST_F(Functions, OrderByPlacesNullsFirstOrLast) {
+  struct Case {
+    const char *order;
+    Rows want;
+  } cases[] = {
+      {"order by d", {{"2"}, {"1"}}},
+      {"order by d nulls last", {{"1"}, {"2"}}},
+      {"order by d desc nulls first", {{"2"}, {"1"}}},
+      {"order by d desc", {{"1"}, {"2"}}},
+      {"order by x nulls last", {{"1"}, {"2"}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.order);
+    EXPECT_EQ(run(std::string("select id, d x from f ") + c.order),
+              (c.want == Rows{{"2"}, {"1"}} ? Rows{{"2", "NULL"}, {"1", "1.25"}}
+                                            : Rows{{"1", "1.25"}, {"2", "NULL"}}));
+  }
+  EXPECT_EQ(run("select id from f union select 3 from f order by 1 desc nulls last"),
+            (Rows{{"3"}, {"2"}, {"1"}}));
+  EXPECT_EQ(code_of("select id from f order by id nulls"), -201);
+}
+
+}  // namespace
+}  // namespace esql::sql::test

@@ -2,7 +2,10 @@
 // Null, blob streams, and the errors of bad values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "db_fixture.h"
 #include "host/db/blob_fields.h"
@@ -36,6 +39,17 @@ class FieldTest : public ::testing::Test {
   host::TField *F(const char *name) { return ds.FieldByName(name); }
   MemoryDataSet ds;
 };
+
+TEST_F(FieldTest, FieldsIterateInOrder) {
+  std::vector<std::string> names;
+  for (host::TField *f : *ds.Fields) names.push_back(f->FieldName);
+  EXPECT_EQ(names, (std::vector<std::string>{"id", "name", "qty", "price", "born", "stamp", "notes",
+                                             "data", "serial"}));
+  auto blob = std::ranges::find_if(*ds.Fields, [](host::TField *f) { return f->IsBlob(); });
+  ASSERT_NE(blob, ds.Fields->end());
+  EXPECT_EQ((*blob)->FieldName.get(), "notes");
+  EXPECT_EQ(std::ranges::distance(*ds.Fields), ds.Fields->Count.get());
+}
 
 TEST_F(FieldTest, ClassesAndDataSizes) {
   struct Expect {

@@ -16,7 +16,7 @@ using host::TParams;
 
 std::vector<std::string> Names(const TParams &params) {
   std::vector<std::string> names;
-  for (int i = 0; i < params.GetCount(); ++i) names.push_back(params.GetItem(i)->GetName());
+  for (const TParam *p : params) names.push_back(p->GetName());
   return names;
 }
 
@@ -27,10 +27,10 @@ TEST(ParamsParseSQL, CreatesOneParameterPerMarkerAfresh) {
   EXPECT_EQ(text, "update t set a = ?, b = ? where a = ?");
   EXPECT_EQ(Names(params), (std::vector<std::string>{"a", "b", "a"}));
   EXPECT_EQ(params.FindParam("old"), nullptr);
-  for (int i = 0; i < params.GetCount(); ++i) {
-    EXPECT_TRUE(params.GetItem(i)->GetIsNull());
-    EXPECT_EQ(params.GetItem(i)->GetDataType(), host::ftUnknown);
-    EXPECT_EQ(params.GetItem(i)->ParamType, host::ptInput);
+  for (TParam *p : params) {
+    EXPECT_TRUE(p->GetIsNull());
+    EXPECT_EQ(p->GetDataType(), host::ftUnknown);
+    EXPECT_EQ(p->ParamType, host::ptInput);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "host/rtl/set.h"
 
@@ -64,6 +66,20 @@ TEST(Property, AssigningOnePropertyToAnotherCopiesTheValue) {
   b.Level = 9;
   EXPECT_EQ(a.GetLevel(), 3);
   EXPECT_EQ(b.GetLevel(), 9);
+}
+
+TEST(Property, TakesWhatItsValueIsBuiltFrom) {
+  Gadget g;
+  const std::string text = "label from a view";
+  g.Label = std::string_view(text).substr(0, 5);
+  EXPECT_EQ(g.GetLabel(), "label");
+  g.Level = static_cast<short>(4);
+  EXPECT_EQ(g.GetLevel(), 4);
+  static_assert(!std::is_assignable_v<decltype(g.Level) &, std::string_view>);
+  static_assert(!std::is_assignable_v<decltype(g.Label) &, int>);
+  auto read = g.Label.get();  // `auto` reads the value through get()
+  static_assert(std::is_same_v<decltype(read), std::string>);
+  EXPECT_EQ(read, "label");
 }
 
 enum TColour { clRed, clGreen, clBlue, clBlack };

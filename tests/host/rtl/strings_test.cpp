@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "host/rtl/exception.h"
 #include "host/rtl/list.h"
 #include "host/rtl/stream.h"
@@ -207,6 +212,22 @@ TEST(List, PointerListChecksIndexes) {
   EXPECT_EQ(list[4], nullptr);
   list.Pack();
   EXPECT_EQ(list.Count, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StringsRange, IteratesTheLinesInOrder) {
+  host::TStringList list;
+  list.Text = "b\na\nb\n";
+  std::vector<std::string> seen;
+  for (const std::string &line : list) seen.push_back(line);
+  EXPECT_EQ(seen, (std::vector<std::string>{"b", "a", "b"}));
+  EXPECT_EQ(std::ranges::count(list, std::string("b")), 2);
+  host::TStringList empty;
+  EXPECT_EQ(empty.begin(), empty.end());
+  static_assert(std::forward_iterator<host::TStrings::const_iterator>);
 }
 
 }  // namespace

@@ -166,3 +166,36 @@ TEST(Variant, ArraysHaveBoundsAndDeepCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VariantOptional, NullIsNulloptAndValuesConvert) {
+  using host::Variant;
+  EXPECT_EQ(Variant::MakeNull().As<int>(), std::nullopt);
+  EXPECT_EQ(Variant::MakeNull().As<std::string>(), std::nullopt);
+  EXPECT_EQ(Variant(42).As<int>(), 42);
+  EXPECT_EQ(Variant(std::string("17")).As<std::int64_t>(), 17);
+  EXPECT_EQ(Variant(2.5).As<double>(), 2.5);
+  EXPECT_EQ(Variant(7).As<std::string>(), "7");
+  EXPECT_EQ(Variant(true).As<bool>(), true);
+  EXPECT_EQ(Variant().As<int>(), 0) << "Unassigned is not Null";
+  EXPECT_EQ(Variant(100).As<std::int8_t>(), 100);
+  EXPECT_THROW(Variant(300).As<std::int8_t>(), host::EVariantOverflowError);
+  EXPECT_THROW(Variant(-1).As<unsigned>(), host::EVariantOverflowError);
+  EXPECT_THROW(Variant(std::string("x")).As<int>(), host::EVariantTypeCastError);
+}
+
+TEST(VariantOptional, BuiltFromAnOptional) {
+  using host::Variant;
+  EXPECT_TRUE(Variant(std::optional<int>()).IsNull());
+  EXPECT_TRUE(Variant(std::nullopt).IsNull());
+  const Variant some(std::optional<int>(5));
+  EXPECT_EQ(some.VarType(), host::varInteger);
+  EXPECT_EQ(some.AsInteger(), 5);
+  EXPECT_EQ(Variant(std::optional<std::string>("ab")).AsString(), "ab");
+  // A round trip keeps both the value and the NULL.
+  for (const std::optional<double> &v : {std::optional<double>(), std::optional<double>(1.25)})
+    EXPECT_EQ(Variant(v).As<double>(), v);
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// The fetch table (fetch_table.h) and a TIDatabase connected to its
+// database, for the benchmarks that go through the package's components.
+#ifndef ZERK2_BENCH_DATABASE_SERVER_H
+#define ZERK2_BENCH_DATABASE_SERVER_H
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "bench/fetch_table.h"
+#include "connection/database.h"
+#include "host/rtl/registry.h"
+
+namespace bench {
+
+struct DatabaseServer {
+  FetchTable table;
+  std::unique_ptr<zerk2::TIDatabase> database;
+  DatabaseServer() {
+    host::TRegistry::SetDefaultFileName(table.dir + "/registry");
+    database = std::make_unique<zerk2::TIDatabase>(nullptr);
+    database->InformixServer = "bench";
+    database->DatabaseName = "fetchdb";
+    database->Connected = true;
+    if (!database->Connected) std::abort();
+  }
+};
+
+// The process's peak resident set so far, in MiB.
+inline double peak_rss_mib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+}  // namespace bench
+
+#endif  // ZERK2_BENCH_DATABASE_SERVER_H
