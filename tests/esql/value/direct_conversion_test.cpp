@@ -33,11 +33,31 @@ void expect_same_double(const dec_t &d, const std::string &what) {
 }
 
 TEST(DirectConversionTest, DecimalToDoubleMatchesItsTextForListedValues) {
-  for (const char *text :
-       {"0", "-0", "1", "-1", "0.01", "-0.01", "12345.67", "99999999999999", "999999999999999",
-        "1234567890123456", "0.1", "0.3", "1e22", "1e23", "1e-22", "1e-23", "123.456e-20",
-        "4.35", "2.675", "1.005", "9007199254740993", "0.000000000000000000001", "1e100",
-        "-98765.4321", "12345678901234567890123456789012"}) {
+  for (const char *text : {"0",
+                           "-0",
+                           "1",
+                           "-1",
+                           "0.01",
+                           "-0.01",
+                           "12345.67",
+                           "99999999999999",
+                           "999999999999999",
+                           "1234567890123456",
+                           "0.1",
+                           "0.3",
+                           "1e22",
+                           "1e23",
+                           "1e-22",
+                           "1e-23",
+                           "123.456e-20",
+                           "4.35",
+                           "2.675",
+                           "1.005",
+                           "9007199254740993",
+                           "0.000000000000000000001",
+                           "1e100",
+                           "-98765.4321",
+                           "12345678901234567890123456789012"}) {
     dec_t d;
     ASSERT_EQ(esql::dec_from_text(text, d), 0) << text;
     expect_same_double(d, text);
@@ -85,8 +105,8 @@ std::string text_of_fields(const dtime_t &dt) {
 TEST(DirectConversionTest, DatetimeTextMatchesItsFieldsForEveryQualifier) {
   std::mt19937 rng(1218);
   const int starts[] = {TU_YEAR, TU_MONTH, TU_DAY, TU_HOUR, TU_MINUTE, TU_SECOND, TU_FRAC};
-  const int ends[] = {TU_YEAR, TU_MONTH, TU_DAY,  TU_HOUR, TU_MINUTE, TU_SECOND,
-                      TU_F1,   TU_F2,    TU_F3,   TU_F4,   TU_F5};
+  const int ends[] = {TU_YEAR, TU_MONTH, TU_DAY, TU_HOUR, TU_MINUTE, TU_SECOND,
+                      TU_F1,   TU_F2,    TU_F3,  TU_F4,   TU_F5};
   int checked = 0;
   for (int start : starts) {
     for (int end : ends) {
