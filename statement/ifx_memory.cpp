@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <new>
 #include <unordered_set>
 #include <vector>
@@ -69,6 +71,24 @@ constexpr std::size_t kFirstBlock = (sizeof(Page) + 15) & ~static_cast<std::size
   return kFineLimit + (cls - kFineLimit / 8 + 1) * 64;
 }
 
+// The pool's lock.  It is held for a few dozen instructions per block, and
+// a scan takes it twice for every value it caches, so an uncontended take
+// must cost next to nothing: one atomic exchange, where a mutex costs a
+// call and its bookkeeping each way.  A waiter yields instead of spinning
+// hot.
+class SpinLock {
+ public:
+  void lock() noexcept {
+    while (held_.exchange(true, std::memory_order_acquire)) {
+      while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+  }
+  void unlock() noexcept { held_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> held_{false};
+};
+
 class Pool {
  public:
   void *allocate(std::size_t size) {
@@ -77,7 +97,7 @@ class Pool {
     return allocate_large(size);
 #else
     if (size > kSmallLimit) return allocate_large(size);
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     const std::size_t cls = class_of(size);
     Page *page = with_room_[cls];
     if (page == nullptr) page = new_page(cls);
@@ -106,7 +126,7 @@ class Pool {
 #else
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(block);
     const std::uintptr_t base = address & kPageMask;
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     if (chunks_.find(address & kChunkMask) == chunks_.end()) {
       release_large_locked(block);
       return;
@@ -130,7 +150,7 @@ class Pool {
   }
 
   IfxMemoryStats stats() noexcept {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     return IfxMemoryStats{live_blocks_, pool_bytes_, large_bytes_};
   }
 
@@ -140,7 +160,7 @@ class Pool {
     if (raw == nullptr) throw std::bad_alloc();
     auto *header = static_cast<LargeHeader *>(raw);
     header->size = size;
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     ++live_blocks_;
     large_bytes_ += static_cast<std::int64_t>(size);
     return header + 1;
@@ -148,7 +168,7 @@ class Pool {
 
 #if defined(ZERK2_POOL_DISABLED)
   void release_large(void *block) noexcept {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     release_large_locked(block);
   }
 #endif
@@ -238,7 +258,7 @@ class Pool {
     page->listed = false;
   }
 
-  std::mutex mutex_;
+  SpinLock mutex_;
   Page *with_room_[kClassCount] = {};
   std::unordered_set<std::uintptr_t> chunks_;
   std::vector<void *> spare_pages_;

@@ -43,24 +43,64 @@ void copy_fixed(void *data, const void *value, std::size_t natural, int data_siz
   std::memcpy(data, value, n);
 }
 
+// A DECIMAL's value as the nearest double, straight from its base-100
+// digits: they form an exact integer and a power of ten, and one division of
+// two exactly held numbers rounds as reading the decimal's text would.
+// False when the digits do not fit that way (the caller then converts
+// through the client library).
+bool decimal_to_double(const dec_t &Value, double &Result) {
+  constexpr std::int64_t kExact = std::int64_t{1} << 53;
+  std::int64_t digits = 0;
+  for (int i = 0; i < Value.dec_ndgts; ++i) {
+    if (i >= DECSIZE || digits >= kExact / 100) return false;
+    digits = digits * 100 + Value.dec_dgts[i];
+  }
+  // value = digits * 100^(dec_exp - dec_ndgts)
+  const int scale = 2 * (Value.dec_exp - Value.dec_ndgts);
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const int magnitude = scale < 0 ? -scale : scale;
+  if (magnitude > 22) return false;
+  double value = static_cast<double>(digits);
+  if (scale >= 0) {
+    value *= kPowers[magnitude];
+    // Exact while the product stays an integer a double holds.
+    if (value >= static_cast<double>(kExact)) return false;
+  } else {
+    value /= kPowers[magnitude];
+  }
+  Result = Value.dec_pos == 0 ? -value : value;
+  return true;
+}
+
 // Year, month, day, hour, minute and second of a DATETIME, read straight
-// from its digits (no text on the way: a scan reads one per row).  The value
-// is first extended to YEAR TO SECOND, fields above its qualifier taken from
-// the current date as the client library extends them; a dtime_t then holds
-// the fields as the base-100 digits of one decimal, yyyy mm dd hh mi ss.
+// from its digits (no text on the way: a scan reads one per row).  A dtime_t
+// holds its fields as the base-100 places of one decimal, the year taking
+// two, every later field one, the fraction after the point.  A value whose
+// qualifier starts below YEAR is first extended to YEAR TO SECOND, the
+// fields above it taken from the current date as the client library does;
+// fields below the qualifier's end are the start of their unit (month and
+// day 1, the time 0).
 bool datetime_fields(const dtime_t &Value, int (&Fields)[6]) {
+  const dtime_t *value = &Value;
   dtime_t extended{};
-  extended.dt_qual = TU_DTENCODE(TU_YEAR, TU_SECOND);
-  if (dtextend(&Value, &extended) < 0) return false;
-  const dec_t &digits = extended.dt_dec;
-  // Seven base-100 places, the century first; digit i of the decimal
-  // stands at place dec_exp - 1 - i counted from the seconds up.
-  int places[7] = {};
+  if (TU_START(Value.dt_qual) != TU_YEAR) {
+    extended.dt_qual = TU_DTENCODE(TU_YEAR, TU_SECOND);
+    if (dtextend(&Value, &extended) < 0) return false;
+    value = &extended;
+  }
+  const int end = std::min<int>(TU_END(value->dt_qual), TU_SECOND);
+  const int whole_places = 2 + end / 2;  // year, then one per field
+  const dec_t &digits = value->dt_dec;
+  int places[7] = {0, 0, 1, 1, 0, 0, 0};
+  for (int j = 0; j < whole_places; ++j) places[j] = 0;
   for (int i = 0; i < digits.dec_ndgts && i < DECSIZE; ++i) {
-    const int place = digits.dec_exp - 1 - i;
-    if (place < 0) break;
-    if (place > 6) return false;
-    places[6 - place] = digits.dec_dgts[i];
+    // Digit i stands dec_exp - 1 - i places above the last whole place.
+    const int j = whole_places - digits.dec_exp + i;
+    if (j >= whole_places) break;
+    if (j < 0) return false;
+    places[j] = digits.dec_dgts[i];
   }
   Fields[0] = places[0] * 100 + places[1];
   for (int k = 1; k < 6; ++k) Fields[k] = places[k + 1];
@@ -137,7 +177,8 @@ bool TIfxStatement::GetData(host::TField *Field, const ifx_sqlvar_t *Buffer, voi
     case SQLDECIMAL:
     case SQLMONEY: {
       double d = 0;
-      dectodbl(reinterpret_cast<const dec_t *>(var.sqldata), &d);
+      const auto *dec = reinterpret_cast<const dec_t *>(var.sqldata);
+      if (!decimal_to_double(*dec, d)) dectodbl(dec, &d);
       copy_fixed(Data, &d, sizeof d, data_size);
       break;
     }

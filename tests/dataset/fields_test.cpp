@@ -2,6 +2,7 @@
 // blobs through their streams, old values, validation and DataConvert.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -76,6 +77,35 @@ TEST_F(FieldsTest, DatetimesOfOtherQualifiersReadAsTheSameMoment) {
   EXPECT_NEAR(q->FieldByName("b")->GetAsDateTime(), stamp(2001, 2, 3, 4, 5, 6), 1e-9);
   EXPECT_NEAR(q->FieldByName("c")->GetAsDateTime(), stamp(1900, 1, 1, 0, 1, 0), 1e-9);
   EXPECT_DOUBLE_EQ(q->FieldByName("d")->GetAsDateTime(), host::EncodeDate(2000, 2, 29));
+}
+
+// A DECIMAL reads as the double nearest to its decimal text, however many
+// digits it has and wherever its point stands.
+TEST_F(FieldsTest, DecimalsReadAsTheNearestDouble) {
+  const char *texts[] = {"12.25",
+                         "-0.1",
+                         "1234.56",
+                         "0",
+                         "99999999.99",
+                         "-7",
+                         "0.000123",
+                         "100000000000000000000",
+                         "3.14159265358979323846",
+                         "123456789012345678.9",
+                         "1e-20",
+                         "-45.5"};
+  run("create table decs (n integer, d decimal(32))");
+  int n = 0;
+  for (const char *text : texts)
+    run("insert into decs values (" + std::to_string(n++) + ", " + text + ")");
+  auto q = query("select d from decs order by n");
+  q->Open();
+  for (const char *text : texts) {
+    double nearest = 0;  // the text read the C++ way, whatever the locale
+    std::from_chars(text, text + std::strlen(text), nearest);
+    EXPECT_EQ(q->FieldByName("d")->GetAsFloat(), nearest) << text;
+    q->Next();
+  }
 }
 
 TEST_F(FieldsTest, EveryTypeWrittenReachesTheTable) {
