@@ -169,8 +169,8 @@ ZERK2_MEASURED void measured_raw_insert(sqlite3 *db, sqlite3_stmt *st, const Row
 void BM_RuntimeInsert(benchmark::State &state) {
   fixture();
   const Rows &r = rows();
-  ifx_cursor_t *stmt = sqli_prep(1, "ins", "insert into t values (?, ?, ?, ?, ?, ?, ?, ?)",
-                                 nullptr, nullptr, -1, 1, 0);
+  ifx_cursor_t *stmt = sqli_prep(1, "ins", "insert into t values (?, ?, ?, ?, ?, ?, ?, ?)", nullptr,
+                                 nullptr, -1, 1, 0);
   HostRow row;
   long long serials = 0;
   for (auto _ : state) measured_runtime_insert(stmt, row, r, serials);
