@@ -2,6 +2,8 @@
 
 #include <histedit.h>
 
+#include "tools/zsql/interrupt.h"
+
 namespace zsql {
 
 std::optional<std::string> StreamLineSource::read_line(const std::string &) {
@@ -35,7 +37,6 @@ class TerminalSource final : public LineSource {
     if (!file_.empty()) history(hist_, &ev, H_LOAD, file_.c_str());
     el_set(el_, EL_HIST, history, hist_);
     el_set(el_, EL_EDITOR, "emacs");
-    el_set(el_, EL_SIGNAL, 1);
     el_set(el_, EL_CLIENTDATA, this);
     el_set(el_, EL_PROMPT, &TerminalSource::prompt_of);
     el_source(el_, nullptr);  // the user's ~/.editrc
@@ -55,6 +56,12 @@ class TerminalSource final : public LineSource {
     prompt_ = Prompt;
     int count = 0;
     const char *line = el_gets(el_, &count);
+    if (interrupted()) {
+      // Ctrl-C: the line is dropped, the session goes on.
+      std::fputs("^C\n", stdout);
+      std::fflush(stdout);
+      return std::string();
+    }
     if (!line || count <= 0) return std::nullopt;
     std::string s(line, static_cast<std::size_t>(count));
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
