@@ -125,6 +125,9 @@ Ex Translator::function_call(Scope &s, const std::string &name, const Token &at)
       accept_kw("all");
     Ex a = expr(s);
     expect_punct(")");
+    // SUM and AVG add numbers; a character column is no number.
+    if ((name == "sum" || name == "avg") && (is_char(a.type.code) || a.type.code == SQLTEXT))
+      throw Error(kDtBadConversion, name, at.offset);
     Type t = a.type;
     std::string fn = name;
     if (name == "count") {

@@ -680,6 +680,10 @@ Ex Translator::column_ref(Scope &s, const std::vector<std::string> &parts, const
     const CatalogColumn *hitcol = nullptr;
     for (const auto &src : sc->sources) {
       if (!qual.empty() && src.alias != qual && (by_alias || src.table.name != qual)) continue;
+      // A view's rows have no address of their own (a grouped view's rows
+      // are no rows of any table): the server's -205.
+      if (col == "rowid" && src.table.view && !src.table.find(col))
+        throw Error(-205, src.table.name, at.offset);
       if (col == "rowid" && !src.table.view) {
         if (hit) throw Error(-324, col, at.offset);
         hit = &src;
