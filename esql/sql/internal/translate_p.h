@@ -198,6 +198,10 @@ class Translator {
 
   // expressions (translate_expr.cpp)
   Ex expr(Scope &s);
+  // term (kw term)...: one associative operator's chain, written flat in
+  // groups (join_grouped), parenthesized whole when asked.
+  Ex logical_chain(Scope &s, std::string_view kw, Ex (Translator::*term)(Scope &),
+                   std::string_view sep, bool parenthesize);
   Ex expr_or(Scope &s);
   Ex expr_and(Scope &s);
   Ex expr_not(Scope &s);
