@@ -556,7 +556,10 @@ Ex Translator::expr_unary(Scope &s) {
       }
       return a;
     }
-    if (op == "-") a.sql = "-(" + a.sql + ")";
+    // A wide decimal may be stored as text, which SQLite would negate as
+    // a double.
+    if (op == "-")
+      a.sql = wide_decimal(a.type) ? "ifx_decarith(0, '-', " + a.sql + ")" : "-(" + a.sql + ")";
     a.kind = Ex::K::Expr;
     a.prec = Ex::kUnknown;
     a.label = "(expression)";

@@ -197,6 +197,11 @@ TEST_F(ServerAnswers, DecimalArithmeticIsExact) {
       {"select w * 10 from d where w > 1", {{"123456789012345678901"}}},
       {"select 1 / 3 from d where i = 3", {{"0.33333333333333333333333333333333"}}},
       {"select i / 4 from d order by 1", {{"0.75"}, {"1.75"}}},
+      {"select -w, abs(-w) from d where w > 1",
+       {{"-12345678901234567890.1", "12345678901234567890.1"}}},
+      {"select round(w, 0), trunc(w * 3, 0) from d where w > 1",
+       {{"12345678901234567890", "37037036703703703670"}}},
+      {"select round(a * 1.05, 2), trunc(a * 1.05, 1) from d where i = 7", {{"1.16", "1.1"}}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.sql);
