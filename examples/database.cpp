@@ -63,7 +63,8 @@ int run() {
 
   // An error handler decides whether the caller goes on; an open transaction
   // is rolled back either way.
-  db.OnError = [](host::TObject *, int sqlcode, int isamcode, std::string message, bool &Continue) {
+  db.OnError = [](host::TObject *, int sqlcode, int isamcode, const std::string &message,
+                  bool &Continue) {
     std::printf("OnError: SQL %d, ISAM %d: %s", sqlcode, isamcode, message.c_str());
     Continue = true;
   };

@@ -53,7 +53,8 @@ Variant Variant::MakeArray(int LowBound, int HighBound, TVarType ElemType) {
   r.low_ = LowBound;
   Variant elem;
   if (ElemType != varVariant && ElemType != varEmpty) elem = VarAsType(Variant(0), ElemType);
-  r.arr_.assign(static_cast<std::size_t>(HighBound - LowBound + 1), elem);
+  r.arr_.assign(static_cast<std::size_t>(static_cast<std::int64_t>(HighBound) - LowBound + 1),
+                elem);
   return r;
 }
 

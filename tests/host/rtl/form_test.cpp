@@ -272,6 +272,9 @@ struct BadForm {
   const char *message_part;
 };
 
+// Named in the test's title by its name; gtest would print the raw bytes.
+void PrintTo(const BadForm &c, std::ostream *os) { *os << c.name; }
+
 class BadForms : public Form, public ::testing::WithParamInterface<BadForm> {};
 
 TEST_P(BadForms, RaiseNamingTheProblemAndLeakNothing) {

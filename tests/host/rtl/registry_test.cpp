@@ -127,6 +127,9 @@ struct Damage {
   const char *where;
 };
 
+// Named in the test's title by its name; gtest would print the raw bytes.
+void PrintTo(const Damage &c, std::ostream *os) { *os << c.name; }
+
 class DamagedFile : public Registry, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedFile, RaisesNamingFileAndLine) {
