@@ -66,7 +66,7 @@ class TTestDb : public TComponent {
   double Ratio = 0.5;
   std::string ReadOnlyInfo = "ro";
   std::unique_ptr<TStringList> FParams = std::make_unique<TStringList>();
-  bool stateAtLoaded = false;
+  bool state_at_loaded = false;
 
  protected:
   void Loaded() override {
