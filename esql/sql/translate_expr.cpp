@@ -317,37 +317,34 @@ Ex Translator::expr(Scope &s) {
   return expr_or(s);
 }
 
-Ex Translator::expr_or(Scope &s) {
-  Ex a = expr_and(s);
-  if (!is_kw("or")) return a;
+Ex Translator::logical_chain(Scope &s, std::string_view kw, Ex (Translator::*term)(Scope &),
+                             std::string_view sep, bool parenthesize) {
+  Ex a = (this->*term)(s);
+  if (!is_kw(kw)) return a;
   Ex r = make({}, kInt);
   std::vector<std::string> terms;
   merge_sources(r, a);
   terms.push_back(std::move(a.sql));
-  while (accept_kw("or")) {
-    Ex b = expr_and(s);
+  while (accept_kw(kw)) {
+    Ex b = (this->*term)(s);
     merge_sources(r, b);
     terms.push_back(std::move(b.sql));
   }
-  r.sql = "(" + join_grouped(std::move(terms), " OR ") + ")";
-  r.prec = Ex::kAtom;
+  r.sql = join_grouped(std::move(terms), sep);
+  if (parenthesize) {
+    r.sql = "(" + r.sql + ")";
+    r.prec = Ex::kAtom;
+  }
   return r;
 }
 
+// An OR chain is parenthesized whole: it may become an operand of AND.
+Ex Translator::expr_or(Scope &s) {
+  return logical_chain(s, "or", &Translator::expr_and, " OR ", true);
+}
+
 Ex Translator::expr_and(Scope &s) {
-  Ex a = expr_not(s);
-  if (!is_kw("and")) return a;
-  Ex r = make({}, kInt);
-  std::vector<std::string> terms;
-  merge_sources(r, a);
-  terms.push_back(std::move(a.sql));
-  while (accept_kw("and")) {
-    Ex b = expr_not(s);
-    merge_sources(r, b);
-    terms.push_back(std::move(b.sql));
-  }
-  r.sql = join_grouped(std::move(terms), " AND ");
-  return r;
+  return logical_chain(s, "and", &Translator::expr_not, " AND ", false);
 }
 
 Ex Translator::expr_not(Scope &s) {
@@ -556,16 +553,34 @@ Ex Translator::expr_unary(Scope &s) {
       }
       return a;
     }
-    // A wide decimal may be stored as text, which SQLite would negate as
-    // a double.
-    if (op == "-")
-      a.sql = wide_decimal(a.type) ? "ifx_decarith(0, '-', " + a.sql + ")" : "-(" + a.sql + ")";
+    if (op == "-") negate(a);
     a.kind = Ex::K::Expr;
     a.prec = Ex::kUnknown;
     a.label = "(expression)";
     return a;
   }
   return expr_postfix(s, expr_primary(s));
+}
+
+void Translator::cast_postfix(Ex &e) { e = cast_to(std::move(e), data_type(nullptr, nullptr)); }
+
+// Kept out of the recursive descent's own functions, so that their frames
+// stay small on a thread with a small stack.
+void Translator::negate(Ex &a) {
+  // A wide decimal may be stored as text, which SQLite would negate as a
+  // double.
+  a.sql = wide_decimal(a.type) ? "ifx_decarith(0, '-', " + a.sql + ")" : "-(" + a.sql + ")";
+}
+
+Ex Translator::value_subquery(Scope &s) {
+  // A subquery as a value gives one row or none (NULL); a second row is the
+  // server's -284, never a silent pick of the first.
+  Ex q = subquery(&s);
+  const std::string inner = q.sql.substr(1, q.sql.size() - 2);
+  q.sql = "(WITH zk_one(zk_v) AS (" + inner +
+          ") SELECT CASE WHEN count(*) > 1 THEN ifx_error(-284) ELSE max(zk_v) END "
+          "FROM (SELECT zk_v FROM zk_one LIMIT 2))";
+  return q;
 }
 
 Ex Translator::expr_postfix(Scope &s, Ex e) {
@@ -590,7 +605,7 @@ Ex Translator::expr_postfix(Scope &s, Ex e) {
       merge_sources(r, e);
       e = std::move(r);
     } else if (accept_punct("::")) {
-      e = cast_to(std::move(e), data_type(nullptr, nullptr));
+      cast_postfix(e);
     } else if (is_kw("units")) {
       next();
       const int u = unit();
@@ -766,16 +781,7 @@ Ex Translator::expr_primary(Scope &s) {
     }
     case Tok::Punct: {
       if (t.text != "(") syntax_error();
-      if (is_kw("select", 1)) {
-        // A subquery as a value gives one row or none (NULL); a second row
-        // is the server's -284, never a silent pick of the first.
-        Ex q = subquery(&s);
-        const std::string inner = q.sql.substr(1, q.sql.size() - 2);
-        q.sql = "(WITH zk_one(zk_v) AS (" + inner +
-                ") SELECT CASE WHEN count(*) > 1 THEN ifx_error(-284) ELSE max(zk_v) END "
-                "FROM (SELECT zk_v FROM zk_one LIMIT 2))";
-        return q;
-      }
+      if (is_kw("select", 1)) return value_subquery(s);
       next();
       Ex e = expr(s);
       expect_punct(")");
