@@ -17,12 +17,16 @@
 // Release build, GCC 12, SQLite 3.40, at 100,000 rows:
 //                       setup       cursor      raw         net cursor / net raw
 //   first   1,763.2M    2,803.5M    1,997.1M    1,040.3M / 233.9M = 4.45
-// Of the cursor's 10,400 instructions a row the runtime's fetch is 3,000 and
-// the cursor's own fetch and seek steps 400; the row cache takes the rest:
-// its deep copy of each row (4,000: seventeen blocks, each behind the pool's
-// lock) and releasing it again when the cursor goes (2,700).
+//   pool lock an atomic flag
+//           1,764.3M    2,604.0M    1,998.1M      839.7M / 233.9M = 3.59
+// Where the cursor's 8,400 instructions a row go: the runtime's fetch 3,030,
+// the cursor's own fetch and seek steps (status check, status figures, the
+// connection's SetConnect) 420, the row cache's deep copy of the row 2,980
+// (eighteen blocks: the item, the entry array, eight values and eight names)
+// and releasing the cache when the cursor goes 1,720; reading the values back
+// costs 30.
 // Peak resident set at 1,000,000 rows, CursorScan alone: 490.5 MiB.
-// Wall clock at 1,000,000 rows: cursor 1,378 ms, raw 330 ms.
+// Wall clock at 1,000,000 rows: cursor 1,378 ms, raw 330 ms (first build).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

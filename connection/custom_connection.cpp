@@ -20,9 +20,18 @@ void remove_first(std::vector<T *> &list, const void *item) {
 
 TCustomConnection::TCustomConnection(host::TComponent *AOwner) : host::TComponent(AOwner) {}
 
-// A subclass that is still connected has disconnected itself in its own
-// destructor already (virtual calls do not reach it from here), so this
-// request only completes the sequence for the base.
+void TCustomConnection::BeforeDestruction() noexcept {
+  try {
+    SetConnected(false);
+  } catch (...) {
+    // Nobody can take a failed disconnect of a component being freed.
+  }
+}
+
+// BeforeDestruction has disconnected a component freed by its owner or by
+// host::Free; after a plain delete of a subclass that is still connected the
+// subclass's own destructor disconnected it (virtual calls do not reach it
+// from here), so this request only completes the sequence for the base.
 TCustomConnection::~TCustomConnection() {
   try {
     SetConnected(false);

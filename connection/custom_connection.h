@@ -56,6 +56,10 @@ class TCustomConnection : public host::TComponent {
   // A connect requested while the component was read from a stream is
   // carried out here, once the whole form has been read.
   void Loaded() override;
+  // Disconnects (SetConnected with false) while the whole object exists, so
+  // that the subclass's own GetConnected and DoDisconnect run, between
+  // BeforeDisconnect and AfterDisconnect; a failure is dropped.
+  void BeforeDestruction() noexcept override;
 
   std::vector<host::TObject *> FClients;
   std::vector<host::TDataSet *> FDataSets;

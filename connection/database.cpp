@@ -56,6 +56,17 @@ TIDatabase::TIDatabase(host::TComponent *AOwner) : TIfxConnection(AOwner) {
   FOptimizeHigh = false;
 }
 
+void TIDatabase::BeforeDestruction() noexcept {
+  FClosing = true;
+  try {
+    if (FDatabaseOpen) ActivateDatabase(false);
+  } catch (...) {
+    // A component being freed cannot report a failed close; the connection
+    // is released all the same.
+  }
+  TIfxConnection::BeforeDestruction();
+}
+
 TIDatabase::~TIDatabase() {
   Destroying();
   FClosing = true;

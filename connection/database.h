@@ -107,6 +107,11 @@ class TIDatabase : public TIfxConnection {
   host::Property<&TIDatabase::GetExplain, &TIDatabase::SetExplain> Explain{this};
   host::Property<&TIDatabase::GetOptimize, &TIDatabase::SetOptimize> Optimize{this};
 
+ protected:
+  // Closes the datasets and the database, then lets the connection
+  // disconnect with its events (TCustomConnection).
+  void BeforeDestruction() noexcept override;
+
  private:
   void SendSetting(const std::string &SQL);
   void CloseLostDatabase();

@@ -74,13 +74,18 @@ std::string TIfxConnection::CurrentConnection() const {
   return name ? std::string(name) : std::string();
 }
 
+bool TIfxConnection::IsCurrentConnection() const {
+  const char *name = ifx_getcur_conn_name();
+  return FConnectionName == (name ? name : "");
+}
+
 int TIfxConnection::SetConnection(int Dormant) {
   return sqli_connect_set(FConnectKind, FConnectionName.c_str(), Dormant);
 }
 
 bool TIfxConnection::SetConnect(bool Dormant) {
   if (!FConnected) return false;
-  if (CurrentConnection() != FConnectionName) {
+  if (!IsCurrentConnection()) {
     SetConnection(0);
     if (MultiThreaded) {
       // Another thread holds the connection until it parks it as dormant;

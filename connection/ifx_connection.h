@@ -65,6 +65,9 @@ class TIfxConnection : public TCustomConnection {
 
   bool SetConnect(bool Dormant);
   std::string CurrentConnection() const;
+  // Whether the library's current connection is this one (no copy of the
+  // name is made: this runs around every statement).
+  bool IsCurrentConnection() const;
 
   // Connection-level operations.
   bool db_open(const char *Name, bool Exclusive);
@@ -99,6 +102,9 @@ class TIfxConnection : public TCustomConnection {
   bool db_ok() const;
 
   bool DBCheck(const std::string &Msg);
+  // The same check with the label Label followed by Text, put together only
+  // when the check fails: a statement run many times pays nothing for it.
+  bool DBCheck(const char *Label, const std::string &Text);
 
   // Client environment.
   host::TStrings *GetDBEnvironment() const;

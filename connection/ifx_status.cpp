@@ -55,6 +55,11 @@ bool TIfxConnection::db_warn_database_locale() const { return flag(status().sqlw
 bool TIfxConnection::db_notfound() const { return status().sqlcode == SQLNOTFOUND; }
 bool TIfxConnection::db_ok() const { return status().sqlcode == 0 && !db_warn(); }
 
+bool TIfxConnection::DBCheck(const char *Label, const std::string &Text) {
+  if (status().sqlcode >= 0) return true;
+  return DBCheck(Label + Text);
+}
+
 bool TIfxConnection::DBCheck(const std::string &Msg) {
   const ifx_sqlca_t &ca = status();
   const int code = ca.sqlcode;

@@ -4,7 +4,8 @@
 // LockMode, Explain and Optimize, so a stored form that was connected opens
 // its database while it is read and the later setters act on the open
 // database.  Password is read from a form but never written to one.  The
-// events hold code, not data, and are assigned by the program.
+// events OnLogin and OnError are listed last, as published; they hold code,
+// not data, so a stored form neither writes nor sets them.
 #include "connection/database.h"
 
 namespace zerk2 {
@@ -25,7 +26,9 @@ const host::TClassInfo &TIfxConnection::StaticClassInfo() {
           .Published("FetBufSize", &TIfxConnection::GetFetBufSize, &TIfxConnection::SetFetBufSize)
           .Published("MultiThreaded", &TIfxConnection::MultiThreaded)
           .Published("ConcurrentTransaction", &TIfxConnection::GetConcurrentTx,
-                     &TIfxConnection::SetConcurrentTx);
+                     &TIfxConnection::SetConcurrentTx)
+          .Event("OnLogin", &TIfxConnection::OnLogin)
+          .Event("OnError", &TIfxConnection::OnError);
   return info;
 }
 

@@ -11,8 +11,13 @@
 #include "connection/ifx_exception.h"
 #include "dataset/ifx_dataset.h"
 #include "dataset/ifx_update_sql.h"
+#include "dataset/internal/apply_statements_p.h"
+#include "dataset/internal/auto_transaction_p.h"
+#include "dataset/internal/messages_p.h"
 #include "host/rtl/application.h"
+#include "host/rtl/format.h"
 #include "statement/buffer_list.h"
+#include "statement/cursor.h"
 
 namespace zerk2 {
 
@@ -51,9 +56,18 @@ void TIDataset::ApplyUpdates() {
   CheckBrowseMode();
   UpdateCursorPos();
   const std::int32_t saved = FRecordPos;
+  std::unique_ptr<internal::ApplyStatements> statements;
+  if (TIDatabase *database = GetDatabase()) {
+    // The program may have worked with another database component in
+    // between: the statements run on the current connection.
+    database->GetConnected();
+    statements = std::make_unique<internal::ApplyStatements>(database);
+    FApplyStatements = statements.get();
+  }
   // Back on the row it stood on, with every row in the list its status now
   // belongs in, whatever the walk did.
   const auto finish = [&] {
+    FApplyStatements = nullptr;
     FRecordPos = saved;
     FApplyModus = amNone;
     FCursor->SetUpdateRecordSet(FCursor->GetUpdateRecordSet());
@@ -121,20 +135,8 @@ bool TIDataset::ApplyBufferUpdates(const std::string &TableName, TIfxBufferList 
               break;  // uaRetry: the dataset's own statements
           }
         }
-        if (own && !TableName.empty()) {
-          switch (kind) {
-            case host::ukModify:
-              MakeUpdate(TableName, item->Buffer, index + 1, true);
-              break;
-            case host::ukInsert:
-              MakeInsert(TableName, item->Buffer, index + 1, false, true);
-              break;
-            case host::ukDelete:
-              MakeDelete(TableName, item->Buffer, index + 1, true);
-              break;
-          }
-          item->Applied = true;
-        }
+        if (own && !TableName.empty())
+          item->Applied = ApplyOwnStatement(TableName, item->Buffer, index + 1, kind);
       } catch (host::Exception &e) {
         action = host::uaFail;
         if (item == nullptr) throw;  // confirmed and gone: nothing to retry
@@ -178,6 +180,86 @@ bool TIDataset::ConfirmAppliedRow(TIfxBufferList *List, int Index) {
   // Only a row of the visible list was counted among the known records; a
   // deleted row normally left it when it was deleted.
   if (FApplyModus == amVisible && FKnownRecords > 0) DropKnownRecord();
+  return true;
+}
+
+// The text of a kind and the fields it binds, made at its first row of the
+// walk: the columns stay the same for every row.
+namespace {
+void describe_kind(internal::ApplyStatements::Kind &K, host::TUpdateKind Kind,
+                   const std::string &TableName, const std::vector<host::TField *> &Fields,
+                   const std::string &Names, const std::string &Params) {
+  K.fields = Fields;
+  switch (Kind) {
+    case host::ukModify:
+      K.binds_rowid = true;
+      K.text = host::Format("update %s set (%s) = (%s) where rowid = :rowid;",
+                            {TableName, Names, Params});
+      break;
+    case host::ukInsert:
+      K.text = host::Format("insert into %s (%s) values (%s);", {TableName, Names, Params});
+      break;
+    case host::ukDelete:
+      K.fields.clear();
+      K.binds_rowid = true;
+      K.text = host::Format("delete from %s where rowid = :rowid", {TableName});
+      break;
+  }
+}
+}  // namespace
+
+bool TIDataset::ApplyOwnStatement(const std::string &TableName, ifx_sqlvar_t *Row, int RecPos,
+                                  host::TUpdateKind Kind) {
+  if (FApplyStatements == nullptr) {
+    switch (Kind) {
+      case host::ukModify:
+        MakeUpdate(TableName, Row, RecPos, true);
+        break;
+      case host::ukInsert:
+        MakeInsert(TableName, Row, RecPos, false, true);
+        break;
+      case host::ukDelete:
+        MakeDelete(TableName, Row, RecPos, true);
+        break;
+    }
+    return true;
+  }
+  internal::ApplyStatements::Kind &k = (*FApplyStatements)[Kind];
+  if (k.text.empty()) {
+    // Updates leave the SERIAL columns alone, inserts send them (0 asks the
+    // server for the next number).
+    const bool exclude_serial = Kind == host::ukModify;
+    describe_kind(k, Kind, TableName, GetStatementFields(exclude_serial),
+                  GetFieldNames(exclude_serial), GetParamNames(exclude_serial));
+  }
+  TIDatabase *database = FApplyStatements->database();
+  // A handler or the update object may have switched connections.
+  if (OnUpdateRecord || FUpdateSQLObject != nullptr) database->GetConnected();
+  TIfxStatement &statement = FApplyStatements->prepared(k);
+  internal::AutoTransaction transaction(database, FAutoTx);
+  {
+    internal::LentRow lent(k, Row);
+    statement.Execute(false);
+  }
+  // Below 0 only when the connection's OnError let the failure pass.
+  const int code = database->db_code();
+  transaction.Finish(code >= 0);
+  if (code < 0) return false;
+  if (Kind != host::ukInsert) {
+    // Another program deleted the row, or changed it so that its rowid is gone.
+    if (statement.GetRowsAffected() == 0)
+      throw EIfxException(dataset_messages::kRowNotFound, {FCursor->GetRowId(Row), TableName}, 100,
+                          0, 0);
+    return true;
+  }
+  // The new row's rowid and serial, as the server reported them.
+  FCursor->SetData(host::ftInteger, host::Variant(statement.GetRowid()), 1, Row);
+  for (host::TField *field : k.fields) {
+    if (field->GetDataType() != host::ftAutoInc) continue;
+    FCursor->SetData(host::ftAutoInc, host::Variant(statement.GetSerial()), field->GetFieldNo(),
+                     Row);
+    break;
+  }
   return true;
 }
 

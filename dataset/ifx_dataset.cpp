@@ -46,13 +46,16 @@ TIDataset::TIDataset(host::TComponent *AOwner)
   FCursor->SetParamCheck(true);
 }
 
-TIDataset::~TIDataset() {
+void TIDataset::CloseForDestruction() noexcept {
   Destroying();
   try {
     Close();
   } catch (...) {
-    // A destructor cannot pass a failed close on.
   }
+}
+
+TIDataset::~TIDataset() {
+  CloseForDestruction();
   // A database still referenced is alive: one that dies detaches its
   // datasets first.  It may be marked as being destroyed (its owner marks
   // every component before it frees the first) and still outlive this

@@ -53,6 +53,10 @@ class TStream;
 
 namespace zerk2 {
 
+namespace internal {
+class ApplyStatements;
+}  // namespace internal
+
 class TIUpdateSQL;
 class TIfxBufferList;
 struct TIfxBufferListItem;
@@ -278,6 +282,12 @@ class TIDataset : public host::TDataSet, public DatabaseClient {
                             const host::Variant &KeyValues, host::TLocateOptions Options,
                             bool SyncCursor);
 
+  // For the destructors of the dataset and the components built on it:
+  // marks it as being destroyed and closes it while the component's own
+  // InternalClose can still run.  A failed close is dropped: a destructor
+  // cannot pass it on.
+  void CloseForDestruction() noexcept;
+
   // Whether the cursor keeps a row cache (a normal cursor).
   bool HasRowCache() const;
   // Raises unless the dataset keeps a row cache; What names the operation.
@@ -297,6 +307,11 @@ class TIDataset : public host::TDataSet, public DatabaseClient {
   void CommitBufferUpdates(TIfxBufferList *List);
   // Confirms row Index of List at once; true when the row left the list.
   bool ConfirmAppliedRow(TIfxBufferList *List, int Index);
+  // Sends a cached row with the dataset's own statement of its kind; false
+  // when the connection's OnError let a failure pass (the row stays
+  // pending).  Inside ApplyUpdates each kind is prepared once for the walk.
+  bool ApplyOwnStatement(const std::string &TableName, ifx_sqlvar_t *Row, int RecPos,
+                         host::TUpdateKind Kind);
 
   std::int32_t FRecordPos = -1;
   std::int32_t FKnownRecords = 0;
@@ -309,6 +324,8 @@ class TIDataset : public host::TDataSet, public DatabaseClient {
   std::string FUpdateTableName;
   TIUpdateSQL *FUpdateSQLObject = nullptr;  // not owned
   TIfxApplyModus FApplyModus = amNone;
+  // The statements of the walk while ApplyUpdates runs; null otherwise.
+  internal::ApplyStatements *FApplyStatements = nullptr;
 
  private:
   // What a generated statement left: the status code (below 0 only when

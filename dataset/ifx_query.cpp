@@ -23,12 +23,7 @@ TIQuery::TIQuery(host::TComponent *AOwner)
 }
 
 TIQuery::~TIQuery() {
-  Destroying();
-  try {
-    Close();
-  } catch (...) {
-    // A destructor cannot pass a failed close on.
-  }
+  CloseForDestruction();
   FQuery->OnChange = nullptr;
 }
 

@@ -35,13 +35,9 @@ TITable::TITable(host::TComponent *AOwner) : TIDataset(AOwner) {
   FCursor->SetCursorType(ctNormalWithHold);
 }
 
+// Closed here, so that the table lock goes with the table's own close.
 TITable::~TITable() {
-  Destroying();
-  try {
-    Close();
-  } catch (...) {
-    // A destructor cannot pass a failed close on.
-  }
+  CloseForDestruction();
   FRowLockCursor.reset();
 }
 
@@ -163,6 +159,8 @@ void TITable::LockRow() {
   auto cursor = std::make_unique<TIfxCursor>(nullptr);
   cursor->SetDatabase(GetDatabase());
   try {
+    // Cursors run on the current connection: make it the table's.
+    if (GetDatabase() != nullptr) GetDatabase()->GetConnected();
     cursor->SetSQL(host::Format("select rowid from %s where rowid = %d for update;",
                                 {QualifiedName(), rowid}));
     cursor->Prepare();
@@ -223,6 +221,7 @@ int TITable::TableRecordCount() {
   const std::string text = MakeStatement(true);
   TIfxCursor counter(nullptr);
   counter.SetDatabase(GetDatabase());
+  if (GetDatabase() != nullptr) GetDatabase()->GetConnected();
   counter.SetParamCheck(GetParamCheck());
   counter.SetSQL(text);
   counter.Prepare();

@@ -148,7 +148,7 @@ void TIfxStatement::Execute(bool PrepareFirst) {
   if (status == SQLNOTFOUND) {
     InitSqlcaProperties();
   } else {
-    FDatabase->DBCheck(kLabelExecute + FStatementText);
+    FDatabase->DBCheck(kLabelExecute, FStatementText);
     SetSqlcaProperties();
   }
   FDatabase->SetConnect(true);

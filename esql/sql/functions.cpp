@@ -480,6 +480,23 @@ struct DecSum {
   int error;
 };
 
+// ifx_decround / ifx_dectrunc (d, places): a DECIMAL rounded or cut to
+// `places` decimals in decimal arithmetic (places < 0 as ifx_round does).
+template <bool Truncate>
+void f_decround(Ctx *c, int n, Val **v) {
+  if (any_null(n, v)) return sqlite3_result_null(c);
+  const int places = sqlite3_value_int(v[1]);
+  if (places < 0) return f_round<Truncate>(c, n, v);
+  if (places > 32) return fail(c, kDecOverflow);
+  dec_t d{};
+  if (int rc = dec_of(v[0], d)) return fail(c, rc);
+  if (Truncate)
+    dec_trunc(d, places);
+  else
+    dec_round(d, places);
+  result_dec(c, d);
+}
+
 // ifx_decarith(a, op, b): + - * / of two exact numbers in dec_t
 // arithmetic, the result in the DECIMAL storage form.
 void f_decarith(Ctx *c, int n, Val **v) {
@@ -605,6 +622,8 @@ void register_functions(sqlite3 *db, const Session &s) {
       {"ifx_mod", 2, f_mod, true},
       {"ifx_round", 2, f_round<false>, true},
       {"ifx_trunc", 2, f_round<true>, true},
+      {"ifx_decround", 2, f_decround<false>, true},
+      {"ifx_dectrunc", 2, f_decround<true>, true},
       {"ifx_length", 1, f_length, true},
       {"ifx_matches", 2, f_match<true>, true},
       {"ifx_matches", 3, f_match<true>, true},

@@ -125,6 +125,9 @@ Ex Translator::function_call(Scope &s, const std::string &name, const Token &at)
       accept_kw("all");
     Ex a = expr(s);
     expect_punct(")");
+    // SUM and AVG add numbers; a character column is no number.
+    if ((name == "sum" || name == "avg") && (is_char(a.type.code) || a.type.code == SQLTEXT))
+      throw Error(kDtBadConversion, name, at.offset);
     Type t = a.type;
     std::string fn = name;
     if (name == "count") {
@@ -319,10 +322,12 @@ Ex Translator::function_call(Scope &s, const std::string &name, const Token &at)
     const Type t = args[0].type.code == SQLFLOAT || args[0].type.code == SQLSMFLOAT
                        ? kFloat
                        : kFloatingDecimal;
-    return finish(
-        make("ifx_" + name + "(" + args[0].sql + ", " + (args.size() > 1 ? args[1].sql : "0") + ")",
-             t),
-        args);
+    // DECIMAL and MONEY round in decimal arithmetic, exactly.
+    const bool decimal = args[0].type.code == SQLDECIMAL || args[0].type.code == SQLMONEY;
+    return finish(make((decimal ? "ifx_dec" : "ifx_") + name + "(" + args[0].sql + ", " +
+                           (args.size() > 1 ? args[1].sql : "0") + ")",
+                       t),
+                  args);
   }
   if (name == "mod") {
     need(args, 2, 2);
@@ -330,7 +335,14 @@ Ex Translator::function_call(Scope &s, const std::string &name, const Token &at)
   }
   if (name == "abs") {
     need(args, 1, 1);
-    return finish(make("abs(" + args[0].sql + ")", args[0].type), args);
+    const std::string v = args[0].sql;
+    // A wide decimal stored as text keeps its digits.
+    return finish(make(wide_decimal(args[0].type)
+                           ? "(CASE WHEN ifx_deckey(" + v + ") < '1' THEN ifx_decarith(0, '-', " +
+                                 v + ") ELSE " + v + " END)"
+                           : "abs(" + v + ")",
+                       args[0].type),
+                  args);
   }
   if (name == "substr") {
     // A start of 0 is the first character, as a server counts.

@@ -317,37 +317,34 @@ Ex Translator::expr(Scope &s) {
   return expr_or(s);
 }
 
-Ex Translator::expr_or(Scope &s) {
-  Ex a = expr_and(s);
-  if (!is_kw("or")) return a;
+Ex Translator::logical_chain(Scope &s, std::string_view kw, Ex (Translator::*term)(Scope &),
+                             std::string_view sep, bool parenthesize) {
+  Ex a = (this->*term)(s);
+  if (!is_kw(kw)) return a;
   Ex r = make({}, kInt);
   std::vector<std::string> terms;
   merge_sources(r, a);
   terms.push_back(std::move(a.sql));
-  while (accept_kw("or")) {
-    Ex b = expr_and(s);
+  while (accept_kw(kw)) {
+    Ex b = (this->*term)(s);
     merge_sources(r, b);
     terms.push_back(std::move(b.sql));
   }
-  r.sql = "(" + join_grouped(std::move(terms), " OR ") + ")";
-  r.prec = Ex::kAtom;
+  r.sql = join_grouped(std::move(terms), sep);
+  if (parenthesize) {
+    r.sql = "(" + r.sql + ")";
+    r.prec = Ex::kAtom;
+  }
   return r;
 }
 
+// An OR chain is parenthesized whole: it may become an operand of AND.
+Ex Translator::expr_or(Scope &s) {
+  return logical_chain(s, "or", &Translator::expr_and, " OR ", true);
+}
+
 Ex Translator::expr_and(Scope &s) {
-  Ex a = expr_not(s);
-  if (!is_kw("and")) return a;
-  Ex r = make({}, kInt);
-  std::vector<std::string> terms;
-  merge_sources(r, a);
-  terms.push_back(std::move(a.sql));
-  while (accept_kw("and")) {
-    Ex b = expr_not(s);
-    merge_sources(r, b);
-    terms.push_back(std::move(b.sql));
-  }
-  r.sql = join_grouped(std::move(terms), " AND ");
-  return r;
+  return logical_chain(s, "and", &Translator::expr_not, " AND ", false);
 }
 
 Ex Translator::expr_not(Scope &s) {
@@ -556,7 +553,10 @@ Ex Translator::expr_unary(Scope &s) {
       }
       return a;
     }
-    if (op == "-") a.sql = "-(" + a.sql + ")";
+    // A wide decimal may be stored as text, which SQLite would negate as
+    // a double.
+    if (op == "-")
+      a.sql = wide_decimal(a.type) ? "ifx_decarith(0, '-', " + a.sql + ")" : "-(" + a.sql + ")";
     a.kind = Ex::K::Expr;
     a.prec = Ex::kUnknown;
     a.label = "(expression)";
@@ -680,6 +680,10 @@ Ex Translator::column_ref(Scope &s, const std::vector<std::string> &parts, const
     const CatalogColumn *hitcol = nullptr;
     for (const auto &src : sc->sources) {
       if (!qual.empty() && src.alias != qual && (by_alias || src.table.name != qual)) continue;
+      // A view's rows have no address of their own (a grouped view's rows
+      // are no rows of any table): the server's -205.
+      if (col == "rowid" && src.table.view && !src.table.find(col))
+        throw Error(-205, src.table.name, at.offset);
       if (col == "rowid" && !src.table.view) {
         if (hit) throw Error(-324, col, at.offset);
         hit = &src;

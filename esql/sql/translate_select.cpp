@@ -1,6 +1,9 @@
 // SELECT: projection extras (SKIP, FIRST, UNIQUE), the FROM clause with ANSI
 // and Informix OUTER joins, subqueries, UNION, and the statement-level
 // clauses (INTO TEMP, FOR UPDATE, FOR READ ONLY).
+#include <algorithm>
+#include <map>
+
 #include "client/ifxApi.h"
 #include "esql/sql/internal/catalog_p.h"
 #include "esql/sql/internal/translate_p.h"
@@ -101,18 +104,93 @@ Translator::FromItem Translator::table_ref(Scope &scope, bool outer) {
 
 void Translator::from_clause(Scope &scope, std::vector<FromItem> &items) {
   do {
+    FromItem item;
     if (accept_kw("outer")) {
       if (accept_punct("(")) {
-        do items.push_back(table_ref(scope, true));
-        while (accept_punct(","));
+        // An OUTER group: its items join each other and, together, are
+        // subservient to the items before it; OUTER nests inside.
+        Nest nest(*this);
+        from_clause(scope, item.group);
         expect_punct(")");
+        if (item.group.front().outer) throw Error(-201, {}, peek().offset);
+        for (const auto &g : item.group) item.aliases.insert(g.aliases.begin(), g.aliases.end());
+        item.alias = item.group.front().alias;
+        item.table = item.group.front().table;
       } else {
-        items.push_back(table_ref(scope, true));
+        item = table_ref(scope, true);
+        item.aliases.insert(item.alias);
       }
+      item.outer = true;
     } else {
-      items.push_back(table_ref(scope, false));
+      item = table_ref(scope, false);
+      item.aliases.insert(item.alias);
     }
+    items.push_back(std::move(item));
   } while (accept_punct(","));
+}
+
+// The OUTER items of a FROM clause, the nested ones after their group,
+// each with its nesting depth.
+void Translator::outer_items(std::vector<FromItem> &items, int depth,
+                             std::vector<std::pair<FromItem *, int>> &out) {
+  for (auto &i : items) {
+    if (i.outer) out.emplace_back(&i, depth);
+    outer_items(i.group, depth + 1, out);
+  }
+}
+
+// The items as SQLite joins them: the dominant items side by side, each
+// OUTER item (or group, in parentheses) a LEFT JOIN on its condition.
+std::string Translator::from_sql(const std::vector<FromItem> &items, const Token &at) {
+  std::string from;
+  for (const auto &i : items)
+    if (!i.outer) from += (from.empty() ? "" : ", ") + i.sql;
+  for (const auto &i : items) {
+    if (!i.outer) continue;
+    if (from.empty()) throw Error(-201, {}, at.offset);
+    const std::string joined = i.group.empty() ? i.sql : "(" + from_sql(i.group, at) + ")";
+    from += " LEFT JOIN " + joined + " ON " + (i.on.empty() ? "1" : i.on);
+  }
+  return from;
+}
+
+void Translator::where_conjuncts(Scope &scope, std::vector<Ex> &out) {
+  do {
+    // A parenthesised group of conditions joined by AND is split as well,
+    // so that a filter on the dominant table stays a filter of the query.
+    if (is_punct("(") && !is_kw("select", 1)) {
+      const std::size_t save = pos_;
+      const std::size_t before = out.size();
+      next();
+      Nest nest(*this);
+      where_conjuncts(scope, out);
+      if (accept_punct(")") && !is_kw("or") &&
+          (is_kw("and") || peek().kind == Tok::End || is_punct(";") || is_punct(")") ||
+           is_kw("group") || is_kw("having") || is_kw("order") || is_kw("union") || is_kw("into") ||
+           is_kw("for")))
+        continue;
+      out.resize(before);
+      pos_ = save;
+    }
+    out.push_back(expr_not(scope));
+  } while (accept_kw("and"));
+}
+
+// A grouped select (GROUP BY, or an aggregate in the list) shows only
+// grouped columns and aggregates: any other column is the server's -294.
+void Translator::check_grouping(const std::vector<Ex> &columns, const std::vector<Ex> &grouped) {
+  bool aggregated = !grouped.empty();
+  for (const auto &c : columns) aggregated = aggregated || c.aggregate;
+  if (!aggregated) return;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const Ex &c = columns[i];
+    if (c.kind != Ex::K::Column) continue;
+    bool in_group = false;
+    for (const auto &g : grouped)
+      in_group =
+          in_group || g.sql == c.sql || (g.kind == Ex::K::Number && g.str == std::to_string(i + 1));
+    if (!in_group) throw Error(-294, c.label);
+  }
 }
 
 // NULLS FIRST | NULLS LAST after an ORDER BY term.  Without it NULL sorts
@@ -184,6 +262,7 @@ Translator::SelectOut Translator::select_core(Scope *parent, bool order_here) {
   scope.parent = parent;
   std::vector<FromItem> items;
   std::string where, group, having;
+  std::vector<Ex> grouped;  // the GROUP BY terms
   std::size_t after = 0;
   if (from_pos) {
     pos_ = from_pos + 1;
@@ -192,8 +271,7 @@ Translator::SelectOut Translator::select_core(Scope *parent, bool order_here) {
     if (accept_kw("where")) {
       // Top-level conjuncts are kept apart: those that name a table of an
       // Informix OUTER join are that join's condition.
-      do conjuncts.push_back(expr_not(scope));
-      while (accept_kw("and"));
+      where_conjuncts(scope, conjuncts);
       if (is_kw("or")) {
         Ex all = conjuncts.front();
         std::vector<std::string> ands;
@@ -211,33 +289,48 @@ Translator::SelectOut Translator::select_core(Scope *parent, bool order_here) {
         conjuncts = {all};
       }
     }
-    std::vector<std::vector<std::string>> on_terms(items.size());
+    // A condition that names a subservient table joins it (the most deeply
+    // nested one it names): it only nulls that table's columns, while the
+    // rows of the dominant tables all appear.  Any other condition filters.
+    std::vector<std::pair<FromItem *, int>> outers;
+    outer_items(items, 0, outers);
+    std::map<FromItem *, std::vector<std::string>> on_terms;
     std::vector<std::string> where_terms;
     for (auto &c : conjuncts) {
-      std::size_t target = items.size();
-      for (std::size_t i = 0; i < items.size(); ++i)
-        if (items[i].outer && c.sources.count(items[i].alias)) target = i;
-      (target < items.size() ? on_terms[target] : where_terms).push_back(std::move(c.sql));
-    }
-    std::vector<std::string> on(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i)
-      on[i] = join_grouped(std::move(on_terms[i]), " AND ");
-    where = join_grouped(std::move(where_terms), " AND ");
-    std::string from;
-    for (std::size_t i = 0; i < items.size(); ++i)
-      if (!items[i].outer) from += (from.empty() ? "" : ", ") + items[i].sql;
-    for (std::size_t i = 0; i < items.size(); ++i)
-      if (items[i].outer) {
-        if (from.empty()) throw Error(-201, {}, toks_[from_pos].offset);
-        from += " LEFT JOIN " + items[i].sql + " ON " + (on[i].empty() ? "1" : on[i]);
+      FromItem *target = nullptr;
+      int deepest = -1;
+      std::vector<const FromItem *> named_items;
+      for (const auto &[item, d] : outers) {
+        bool named = false;
+        for (const auto &a : item->aliases) named = named || c.sources.count(a) > 0;
+        if (!named) continue;
+        // Two subservient items joined to each other, neither inside the
+        // other: an outer join written from both sides.
+        for (const FromItem *o : named_items) {
+          const auto inside = [](const FromItem *x, const FromItem *y) {
+            return std::includes(x->aliases.begin(), x->aliases.end(), y->aliases.begin(),
+                                 y->aliases.end());
+          };
+          if (!inside(o, item) && !inside(item, o)) throw Error(-201, {}, toks_[from_pos].offset);
+        }
+        named_items.push_back(item);
+        if (d >= deepest) {
+          target = item;
+          deepest = d;
+        }
       }
-    out.tail = " FROM " + from;
+      (target ? on_terms[target] : where_terms).push_back(std::move(c.sql));
+    }
+    for (auto &[item, terms] : on_terms) item->on = join_grouped(std::move(terms), " AND ");
+    where = join_grouped(std::move(where_terms), " AND ");
+    out.tail = " FROM " + from_sql(items, toks_[from_pos]);
     if (!where.empty()) out.tail += " WHERE " + where;
     if (accept_kw("group")) {
       expect_kw("by");
       do {
         Ex g = expr(scope);
         group += (group.empty() ? "" : ", ") + g.sql;
+        grouped.push_back(std::move(g));
       } while (accept_punct(","));
       out.tail += " GROUP BY " + group;
     }
@@ -298,6 +391,7 @@ Translator::SelectOut Translator::select_core(Scope *parent, bool order_here) {
     if (pos_ != from_pos) syntax_error();
     pos_ = after;
   }
+  check_grouping(out.columns, grouped);
   out.head = "SELECT " + distinct + list;
 
   if (order_here && is_kw("order") && is_kw("by", 1)) {
@@ -331,7 +425,13 @@ Translator::SelectOut Translator::select_core(Scope *parent, bool order_here) {
           next();
         } else {
           pos_ = save;
-          term = order_term(expr(scope));
+          const Token &at = peek();
+          Ex e = expr(scope);
+          // DISTINCT rows are ordered by what they show.
+          bool shown = distinct.empty();
+          for (const auto &c : out.columns) shown = shown || c.sql == e.sql;
+          if (!shown) throw Error(-309, e.label, at.offset);
+          term = order_term(e);
         }
       }
       if (accept_kw("desc"))
@@ -401,8 +501,10 @@ std::string Translator::union_order_by(SelectOut &u) {
     } else if (at.kind == Tok::Ident || at.kind == Tok::QuotedIdent) {
       std::string name = ident();
       while (accept_punct(".")) name = ident();  // table.column: the column's name
+      // A label given with AS (or a display label): a column's own name is
+      // no name of the union's result, as a server sees it.
       for (std::size_t i = u.columns.size(); i-- > 0;)
-        if (u.columns[i].label == name) col = i + 1;
+        if (u.columns[i].label == name && u.columns[i].aliased) col = i + 1;
       if (!col) throw Error(-309, name, at.offset);
     } else {
       throw Error(-309, {}, at.offset);

@@ -99,8 +99,30 @@ void TComponent::DestroyComponents() {
 
 void TComponent::Destroying() {
   if (FComponentState.contains(csDestroying)) return;
+  // Every component of the tree knows it is going before the first one acts
+  // on it (a database closing its datasets skips those being destroyed).
+  mark_destroying();
+  prepare_destruction();
+}
+
+void TComponent::mark_destroying() noexcept {
   FComponentState.include(csDestroying);
-  for (TComponent *c : FComponents) c->Destroying();
+  for (TComponent *c : FComponents) c->mark_destroying();
+}
+
+void TComponent::prepare_destruction() noexcept {
+  if (FDestructionPrepared) return;
+  FDestructionPrepared = true;
+  BeforeDestruction();
+  try {
+    // A step may free a component of the list; walk a copy, skipping the gone.
+    const std::vector<TComponent *> owned = FComponents;
+    for (TComponent *c : owned)
+      if (std::find(FComponents.begin(), FComponents.end(), c) != FComponents.end())
+        c->prepare_destruction();
+  } catch (...) {
+    // Only the copy can fail (out of memory): the destructors still clean up.
+  }
 }
 
 void TComponent::FreeNotification(TComponent *AComponent) {

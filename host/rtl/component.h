@@ -11,6 +11,11 @@
 // owned component before any of them goes.  Destroying() is idempotent: a
 // derived destructor whose teardown must see csDestroying calls it first;
 // host::Free() and FreeDeleter do it for a component that has no owner.
+// Destroying() then runs BeforeDestruction() once on the component and on
+// everything it owns, while each is still whole, so that the override of
+// the most derived class is reached (a destructor reaches only its own
+// class): an owner disconnects its connections that way before deleting
+// the first component.
 //
 // Threading: components belong to the thread that created them; nothing here
 // locks.
@@ -99,6 +104,9 @@ class TComponent : public TPersistent {
   virtual void Notification(TComponent *AComponent, TOperation Operation);
   virtual void ValidateRename(TComponent *AComponent, const std::string &CurName,
                               const std::string &NewName);
+  // The last step of a component that is still whole (see Destruction
+  // above); the base does nothing. It must not throw.
+  virtual void BeforeDestruction() noexcept {}
   void SetDesigning(bool Value, bool SetChildren = true);
   // For subclasses and streaming: put the component into (or out of) a state.
   void SetComponentStateItem(TComponentStateItem Item, bool On) noexcept;
@@ -110,8 +118,11 @@ class TComponent : public TPersistent {
   void Insert(TComponent *AComponent);
   void Remove(TComponent *AComponent);
   void RemoveNotification(TComponent *AComponent);
+  void mark_destroying() noexcept;
+  void prepare_destruction() noexcept;
 
   TComponent *FOwner = nullptr;
+  bool FDestructionPrepared = false;  // BeforeDestruction has run
   std::string FName;
   std::vector<TComponent *> FComponents;    // owned
   std::vector<TComponent *> FFreeNotifies;  // not owned, two-way links

@@ -57,7 +57,8 @@ enum TTypeKind {
   tkFloat,
   tkString,
   tkStrings,
-  tkClass  // a reference to another component, streamed as its name
+  tkClass,  // a reference to another component, streamed as its name
+  tkMethod  // an event: listed, but code is assigned by the program, never streamed
 };
 
 struct TPropInfo {
@@ -252,6 +253,20 @@ class ClassBuilder {
   template <class G, class S>
   ClassBuilder &Strings(std::string Name, G Getter, S) {
     return Strings(std::move(Name), Getter);
+  }
+  // An event: listed among the published properties in its place, neither
+  // written to a stored form nor read from one. Get tells whether a handler
+  // is assigned (a Boolean).
+  template <class E, class C>
+  requires std::is_base_of_v<C, T> ClassBuilder &Event(std::string Name, E C::*Handler) {
+    TPropInfo p;
+    p.Name = std::move(Name);
+    p.Kind = tkMethod;
+    p.Get = [Handler](const TObject &o) {
+      return Variant(static_cast<bool>(static_cast<const T &>(o).*Handler));
+    };
+    p.StoredFn = [](const TObject &) { return false; };
+    return add(std::move(p));
   }
 
   // Modifiers of the property added last.

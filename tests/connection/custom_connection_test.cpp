@@ -2,6 +2,7 @@
 // connect requested while the component is read from a stream.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,35 @@ TEST_F(CustomConnectionTest, OpenAndCloseRunTheHooksBetweenTheirEvents) {
   conn.Close();  // already disconnected: nothing
   EXPECT_EQ(log, (std::vector<std::string>{"BeforeConnect", "DoConnect", "AfterConnect",
                                            "BeforeDisconnect", "DoDisconnect", "AfterDisconnect"}));
+}
+
+// The base destructor cannot reach the subclass: the owner, and host::Free,
+// disconnect each connection while it is still whole.
+TEST(CustomConnectionFreed, DisconnectsThroughItsOwnHookBetweenTheEvents) {
+  const std::vector<std::string> expected{"BeforeDisconnect", "DoDisconnect", "AfterDisconnect"};
+  {
+    std::vector<std::string> log;
+    auto owner = std::make_unique<host::TComponent>(nullptr);
+    auto *first = new RecordingConnection(log);
+    auto *second = new RecordingConnection(log);
+    owner->InsertComponent(first);
+    owner->InsertComponent(second);
+    first->Open();
+    second->Open();
+    log.clear();
+    owner.reset();
+    std::vector<std::string> twice = expected;
+    twice.insert(twice.end(), expected.begin(), expected.end());
+    EXPECT_EQ(log, twice) << "freeing the owner";
+  }
+  {
+    std::vector<std::string> log;
+    auto *alone = new RecordingConnection(log);
+    alone->Open();
+    log.clear();
+    host::Free(alone);
+    EXPECT_EQ(log, expected) << "host::Free";
+  }
 }
 
 TEST_F(CustomConnectionTest, FailedConnectSkipsAfterConnect) {

@@ -679,3 +679,37 @@ TEST_F(DatabaseTest, ExecSqlTakesAViewOfLongerText) {
 
 }  // namespace
 }  // namespace zerk2
+
+namespace zerk2 {
+namespace {
+
+// An owner frees its database after closing it: the database closes first,
+// then the connection goes through DoDisconnect between the events.
+TEST_F(DatabaseTest, FreeingTheOwnerClosesTheDatabaseThenDisconnectsWithEvents) {
+  create_database("shop");
+  std::vector<std::string> log;
+  auto owner = std::make_unique<host::TComponent>(nullptr);
+  auto *db = new TIDatabase(owner.get());
+  db->InformixServer = kServer;
+  db->DatabaseName = "shop";
+  db->Open();
+  db->ExecSQL("create table t (a integer)");
+  db->StartTransaction();
+  db->ExecSQL("insert into t values (1)");
+  db->BeforeDisconnect = [&](host::TObject *) {
+    log.push_back(std::string("BeforeDisconnect, database ") +
+                  (db->GetActive() ? "open" : "closed"));
+  };
+  db->AfterDisconnect = [&](host::TObject *) {
+    log.push_back(std::string("AfterDisconnect, connected ") + (db->GetConnected() ? "yes" : "no"));
+  };
+  owner.reset();
+  EXPECT_EQ(log, (std::vector<std::string>{"BeforeDisconnect, database closed",
+                                           "AfterDisconnect, connected no"}));
+  auto check = make_database("shop");
+  check->Open();
+  EXPECT_EQ(rows_with(*check, 1), 1) << "the open transaction did not end as Close ends it";
+}
+
+}  // namespace
+}  // namespace zerk2

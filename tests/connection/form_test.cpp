@@ -1,14 +1,17 @@
 // A form that stores a database component and loads it again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/IfxConst.h"
 #include "connection/database.h"
 #include "host/rtl/classes.h"
 #include "host/rtl/form.h"
 #include "host/rtl/registry.h"
+#include "host/rtl/typinfo.h"
 #include "tests/connection/fixture.h"
 
 namespace zerk2 {
@@ -65,6 +68,32 @@ TEST_F(FormTest, StoredFormLeavesOutThePasswordAndWritesConnectedBetweenTheSetti
   }
   EXPECT_NE(text.find("Connected = True"), std::string::npos) << text;
   EXPECT_NE(text.find("IsolationLevel = ilCommittedRead"), std::string::npos) << text;
+}
+
+TEST_F(FormTest, EventsArePublishedInTheirPlaceButNeverStored) {
+  TIDatabase db(nullptr);
+  std::vector<std::string> names;
+  for (const host::TPropInfo *p : db.ClassInfo()->Properties()) names.push_back(p->Name);
+  auto at = [&](const char *name) {
+    return std::find(names.begin(), names.end(), name) - names.begin();
+  };
+  ASSERT_LT(at("OnError"), static_cast<std::ptrdiff_t>(names.size()));
+  EXPECT_EQ(at("OnLogin"), at("ConcurrentTransaction") + 1);
+  EXPECT_EQ(at("OnError"), at("OnLogin") + 1);
+  EXPECT_LT(at("OnError"), at("SecondaryMode"))
+      << "the connection's events come before TIDatabase's";
+  EXPECT_EQ(db.ClassInfo()->FindProperty("OnError")->Kind, host::tkMethod);
+
+  db.Name = "IDatabase1";
+  db.OnError = [](host::TObject *, int, int, std::string, bool &) {};
+  db.OnLogin = [](host::TObject *, std::string &, std::string &, TIfxAskPassword &) {};
+  const std::string text = host::WriteComponentToText(&db);
+  EXPECT_EQ(text.find("OnError"), std::string::npos) << text;
+  EXPECT_EQ(text.find("OnLogin"), std::string::npos) << text;
+  TIDatabase loaded(nullptr);
+  EXPECT_THROW(host::ReadComponentFromText(
+                   "object IDatabase1: TIDatabase\n  OnError = HandleError\nend\n", &loaded),
+               host::Exception);
 }
 
 TEST_F(FormTest, LoadingAConnectedFormOpensTheDatabaseAndAppliesTheLaterSettings) {

@@ -93,7 +93,10 @@ TEST_F(CachedUpdatesTest, OwnStatementsMarkRowsAppliedUntilCommitUpdatesConfirms
   rename(*t, "cy", "cyd");
   SentSql sent;
   t->ApplyUpdates();
-  EXPECT_EQ(sent.starting("update").size(), 2u);
+  // One statement for the walk, the rowid a parameter, run once per row.
+  EXPECT_EQ(sent.starting("update"),
+            (Rows{"update people set (name, city) = (?, ?) where rowid = ?;"}));
+  EXPECT_EQ(sent.starting("EXECUTE").size(), 2u);
   EXPECT_EQ(people(), (Rows{"1|ana|city of ann", "2|bob|city of bob", "3|cyd|city of cy"}));
   // Applied but not confirmed: still modified, and a second apply sends nothing.
   go_to(*t, "ana");
@@ -128,45 +131,6 @@ TEST_F(CachedUpdatesTest, InsertsAndDeletesAreAppliedAndCommittedDeletedRowsLeav
   t->CachedUpdates = false;
   rename(*t, "dan", "don");
   EXPECT_EQ(people().back(), "4|don|city of dan");
-}
-
-TEST_F(CachedUpdatesTest, ApplyingTwiceAfterAFailureSendsEachRowOnce) {
-  run("create table strict (id serial, name char(10) not null)");
-  run("insert into strict (name) values ('a')");
-  run("insert into strict (name) values ('b')");
-  auto t = std::make_unique<TestTable>(nullptr);
-  t->DatabaseName = database_.get();
-  t->TableName = "strict";
-  t->CachedUpdates = true;
-  t->Open();
-  t->Edit();
-  t->FieldByName("name")->SetAsString("a2");
-  t->Post();
-  t->Next();
-  t->Edit();
-  t->FieldByName("name")->Clear();  // NULL: the server refuses it
-  t->Post();
-  std::vector<std::string> shown;
-  host::Application().OnException = [&](host::TObject *, const std::exception &e) {
-    shown.push_back(e.what());
-  };
-  SentSql sent;
-  t->ApplyUpdates();
-  host::Application().OnException = nullptr;
-  // Without OnUpdateError the error is shown and the walk goes on; the row
-  // stays pending.
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_NE(shown[0].find("SQL -391"), std::string::npos) << shown[0];
-  EXPECT_EQ(sent.starting("update").size(), 2u);
-  EXPECT_EQ(read_back("select name from strict order by id"), (Rows{"a2", "b"}));
-  t->Last();
-  t->Edit();
-  t->FieldByName("name")->SetAsString("b2");
-  t->Post();
-  sent.reset();
-  t->ApplyUpdates();
-  EXPECT_EQ(sent.starting("update").size(), 1u) << "the applied row was sent again";
-  EXPECT_EQ(read_back("select name from strict order by id"), (Rows{"a2", "b2"}));
 }
 
 // ---- the handlers
@@ -207,6 +171,7 @@ TEST_F(CachedUpdatesTest, AHandlerAnsweringRetryLetsTheDatasetSendItsOwnStatemen
   EXPECT_EQ(kinds, (std::vector<host::TUpdateKind>{host::ukModify, host::ukInsert}));
   EXPECT_EQ(sent.starting("update").size(), 1u);
   EXPECT_EQ(sent.starting("insert").size(), 1u);
+  EXPECT_EQ(sent.starting("EXECUTE").size(), 2u);
   EXPECT_EQ(people(), (Rows{"1|ann|city of ann", "2|bea|city of bob", "3|cy|city of cy",
                             "4|dan|city of dan"}));
   EXPECT_TRUE(t->UpdatesPending) << "own statements wait for CommitUpdates";
@@ -323,6 +288,29 @@ TEST_F(ApplyErrorTest, AbortStopsTheWalkAndLeavesTheHiddenRowsUnapplied) {
                          host::TUpdateAction &Action) { Action = host::uaSkip; };
   t_->ApplyUpdates();
   EXPECT_EQ(strict(), (Rows{"a"}));
+}
+
+TEST_F(ApplyErrorTest, WithoutAnErrorHandlerTheErrorIsShownAndEachRowIsSentOnce) {
+  std::vector<std::string> shown;
+  host::Application().OnException = [&](host::TObject *, const std::exception &e) {
+    shown.push_back(e.what());
+  };
+  SentSql sent;
+  t_->ApplyUpdates();
+  host::Application().OnException = nullptr;
+  // The walk went on after the shown error: the delete was applied.
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("SQL -391"), std::string::npos) << shown[0];
+  EXPECT_EQ(sent.starting("EXECUTE").size(), 2u);
+  EXPECT_EQ(strict(), (Rows{"a"}));
+  t_->First();
+  t_->Edit();
+  t_->FieldByName("name")->SetAsString("a2");
+  t_->Post();
+  sent.reset();
+  t_->ApplyUpdates();
+  EXPECT_EQ(sent.starting("EXECUTE").size(), 1u) << "the applied delete was sent again";
+  EXPECT_EQ(strict(), (Rows{"a2"}));
 }
 
 // ---- revert and cancel

@@ -1,8 +1,9 @@
 // What the dataset test program sends to the client runtime, taken at the
-// link seam: sqli_exec_immed, sqli_prep and the transaction calls are
-// wrapped (tests/CMakeLists.txt), so every statement text the package
-// executes at once or prepares, and every BEGIN, COMMIT and ROLLBACK, is
-// logged before it passes on unchanged (sent_sql.cpp).
+// link seam: sqli_exec_immed, sqli_prep, sqli_exec and the transaction calls
+// are wrapped (tests/CMakeLists.txt), so every statement text the package
+// executes at once or prepares, every execution of a prepared statement and
+// every BEGIN, COMMIT and ROLLBACK is logged before it passes on unchanged
+// (sent_sql.cpp).
 #ifndef ZERK2_TESTS_DATASET_SENT_SQL_H
 #define ZERK2_TESTS_DATASET_SENT_SQL_H
 
@@ -12,7 +13,8 @@
 namespace zerk2::dataset_test {
 
 // Everything sent since the program started: statement texts as given,
-// transactions as "BEGIN", "COMMIT", "ROLLBACK".
+// executions of prepared statements as "EXECUTE", transactions as "BEGIN",
+// "COMMIT", "ROLLBACK".
 const std::vector<std::string> &sent_log();
 
 // What was sent since construction or the last reset.

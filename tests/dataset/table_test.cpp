@@ -354,11 +354,10 @@ TEST_F(TableTest, AutoTransactionEnclosesEachGeneratedStatementButNoLock) {
   // The update is prepared, then executed inside the transaction; the lock
   // cursor runs outside it.
   const Rows all = sent.all();
-  ASSERT_EQ(all.size(), 4u) << ::testing::PrintToString(all);
+  ASSERT_EQ(all.size(), 5u) << ::testing::PrintToString(all);
   EXPECT_EQ(all[0].rfind("select rowid from people where rowid = ", 0), 0u) << all[0];
   EXPECT_EQ(all[1].rfind("update people set", 0), 0u) << all[1];
-  EXPECT_EQ(all[2], "BEGIN");
-  EXPECT_EQ(all[3], "COMMIT");
+  EXPECT_EQ((Rows{all[2], all[3], all[4]}), (Rows{"BEGIN", "EXECUTE", "COMMIT"}));
   EXPECT_EQ(database_->TransactionLevel, 0);
 }
 

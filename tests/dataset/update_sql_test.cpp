@@ -113,7 +113,8 @@ TEST_F(UpdateSQLTest, AutoTransactionEnclosesEachExecutionAndAFailedOneIsRolledB
   SentSql sent;
   t->ApplyUpdates();
   // Prepared when its parameters are filled, executed inside the transaction.
-  EXPECT_EQ(sent.all(), (Rows{"update people set name = ? where id = ?\n", "BEGIN", "COMMIT"}));
+  EXPECT_EQ(sent.all(),
+            (Rows{"update people set name = ? where id = ?\n", "BEGIN", "EXECUTE", "COMMIT"}));
   EXPECT_EQ(people().front(), "1|ana|city of ann");
 
   // A statement that fails inside its own transaction leaves none open.

@@ -150,7 +150,21 @@ TEST_F(HostileInputTest, DeepNestingIsTooComplexNotACrash) {
 }
 
 // A host application's worker thread may have a small stack: the limit is a
-// count of levels, not whatever the stack holds.
+// count of levels, not whatever the stack holds.  Sanitizer builds make every
+// frame several times larger, and get a stack as many times larger.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZERK2_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZERK2_TEST_SANITIZED 1
+#endif
+#endif
+#ifdef ZERK2_TEST_SANITIZED
+constexpr std::size_t kSmallStack = 4 * 512 * 1024;
+#else
+constexpr std::size_t kSmallStack = 512 * 1024;
+#endif
+
 TEST_F(HostileInputTest, DeepNestingHoldsOnASmallStack) {
   struct Run {
     std::vector<NestCase> cases = deep_cases(3000);
@@ -158,7 +172,7 @@ TEST_F(HostileInputTest, DeepNestingHoldsOnASmallStack) {
   } run;
   pthread_attr_t attr;
   ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, 512 * 1024), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, kSmallStack), 0);
   pthread_t th;
   ASSERT_EQ(pthread_create(
                 &th, &attr,

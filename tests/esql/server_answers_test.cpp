@@ -200,5 +200,37 @@ TEST_F(ServerAnswersTest, FunctionsCastsAndNullOrdering) {
   EXPECT_EQ(query("select id from t order by c desc nulls first"), "4;2;3;1");
 }
 
+TEST_F(ServerAnswersTest, InformixOuterJoinsNestAndKeepEveryDominantRow) {
+  make("log");
+  exec("create table w (z int, note char(4))");
+  exec("insert into w values (20, 'x')");
+  EXPECT_EQ(query("select t.id, u.z, w.note from t, outer (u, outer w) "
+                  "where t.id = u.id and u.z = w.z order by 1, 2"),
+            "1|10|<null>;2|20|x;2|21|<null>;3|<null>|<null>");
+  EXPECT_EQ(query("select t.id, u.z from t, outer u where (t.id = u.id and t.id > 1) "
+                  "and u.z > 20 order by 1"),
+            "2|21;3|<null>");
+}
+
+TEST_F(ServerAnswersTest, PlainMistakesAreRefused) {
+  make("log");
+  exec("create view g (id, n) as select id, count(*) from u group by id");
+  struct Case {
+    const char *sql;
+    int code;
+  } cases[] = {
+      {"select id from t union select id from u order by id", -309},
+      {"select id, count(*) from t", -294},
+      {"select distinct c from t order by id", -309},
+      {"select sum(c) from t", -1260},
+      {"select t.id from t, outer u, outer g where t.id = u.id and u.id = g.id", -201},
+      {"select rowid, n from g", -205},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(query(c.sql), "error " + std::to_string(c.code) + "/0") << c.sql;
+    EXPECT_NE(message(c.code).find('\n'), std::string::npos) << c.code;
+  }
+}
+
 }  // namespace
 }  // namespace esql_test

@@ -205,6 +205,22 @@ TEST_F(ZsqlCliTest, MetaCommandsDescribeTheDatabase) {
       << r.out;
 }
 
+TEST_F(ZsqlCliTest, SwitchesChangeFormatExplainAndTiming) {
+  make_shop();
+  const Result r = run({"shop"},
+                       "insert into t (b) values ('x');\n\\format csv\nselect a, b from t;\n"
+                       "\\format json\nselect b from t;\n\\explain on\nselect a from t;\n"
+                       "\\explain off\n\\timing\nselect a from t where a = 0;\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("a,b\n1,x\n[\n{\"b\":\"x\"}\n]\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("Explain is on"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Time: "), std::string::npos) << r.err;
+  std::ifstream plan(home_ / "sqexplain.out");
+  const std::string plans((std::istreambuf_iterator<char>(plan)), {});
+  EXPECT_NE(plans.find("select a from t"), std::string::npos) << plans;
+  EXPECT_EQ(plans.find("where a = 0"), std::string::npos) << plans;
+}
+
 TEST_F(ZsqlCliTest, DemoCreatesItsShopOnceAndRunsTheTour) {
   Result r = run({"--demo"});
   ASSERT_EQ(r.status, 0) << r.err;

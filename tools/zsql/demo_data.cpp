@@ -52,7 +52,7 @@ std::string quoted(const std::string &s) {
 }
 
 std::string money(int cents) {
-  char buf[32];
+  char buf[48];
   std::snprintf(buf, sizeof buf, "%d.%02d", cents / 100, cents % 100);
   return buf;
 }
@@ -68,7 +68,7 @@ std::string date(int day_of_two_years) {
   }
   int month = 0;
   while (d >= kDays[month]) d -= kDays[month++];
-  char buf[16];
+  char buf[48];
   std::snprintf(buf, sizeof buf, "'%02d/%02d/%04d'", month + 1, d + 1, year);
   return buf;
 }
@@ -101,7 +101,7 @@ void create_demo_data(zerk2::TIDatabase &Db) {
     Db.ExecSQL("create index ix_orders_customer on orders (customer_num)");
 
     for (int i = 1; i <= kCustomers; ++i) {
-      char phone[16];
+      char phone[32];
       std::snprintf(phone, sizeof phone, "408-%03d-%04d", 100 + dice.roll(900), dice.roll(10000));
       Db.ExecSQL("insert into customer values (0, " + quoted(pick(dice, kFirst)) + ", " +
                  quoted(pick(dice, kLast)) + ", " + quoted(pick(dice, kCities)) + ", " +

@@ -30,7 +30,7 @@ void append_json_string(std::string &out, std::string_view text) {
         break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
-          char esc[8];
+          char esc[16];
           std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(c));
           out += esc;
         } else {

@@ -7,12 +7,14 @@
 // deleted again by their rowids, so the table is left as it was as well.
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 
+#include "client/ifxApi.h"
 #include "connection/database.h"
 #include "dataset/ifx_query.h"
 #include "host/db/field.h"
@@ -42,6 +44,52 @@ constexpr std::size_t kWriteBlock = 1 << 16;
 constexpr std::size_t kDeleteChunk = 500;
 
 std::string rows_text(long long n) { return std::to_string(n) + (n == 1 ? " row" : " rows"); }
+
+// How a field of the file goes to its parameter: integers and binary
+// floating point as numbers when the text is one (the server then converts
+// nothing), everything else as the text itself, which the server converts
+// to the column's type the way it reads a quoted literal (DECIMAL exactly,
+// DATE by DBDATE) and refuses with its own error.
+enum class Binding { Text, Integer, Float };
+
+Binding binding_for(int sqltype) {
+  switch (sqltype) {
+    case SQLSMINT:
+    case SQLINT:
+    case SQLSERIAL:
+      return Binding::Integer;
+    case SQLFLOAT:
+    case SQLSMFLOAT:
+      return Binding::Float;
+    default:
+      return Binding::Text;
+  }
+}
+
+void bind(host::TParam &param, Binding how, const FieldText &field) {
+  if (field.null) {
+    param.Clear();
+    return;
+  }
+  const char *begin = field.text.data();
+  const char *end = begin + field.text.size();
+  if (how == Binding::Integer) {
+    std::int32_t v = 0;
+    const auto r = std::from_chars(begin, end, v);
+    if (r.ec == std::errc() && r.ptr == end) {
+      param.SetAsInteger(v);
+      return;
+    }
+  } else if (how == Binding::Float) {
+    double v = 0;
+    const auto r = std::from_chars(begin, end, v);
+    if (r.ec == std::errc() && r.ptr == end) {
+      param.SetAsFloat(v);
+      return;
+    }
+  }
+  param.SetAsString(field.text);
+}
 
 }  // namespace
 
@@ -101,9 +149,16 @@ void Session::load(const Statement &St) {
   probe->Open();
   std::string names, markers;
   const int count = probe->GetFields()->GetCount();
+  std::vector<Binding> bindings;
+  const ifx_sqlda_t *described = probe->GetCursor()->GetOutSqlda();
   for (int i = 0; i < count; ++i) {
-    names += (i ? ", " : "") + probe->GetFields()->GetField(i)->GetFieldName();
+    host::TField *column = probe->GetFields()->GetField(i);
+    names += (i ? ", " : "") + column->GetFieldName();
     markers += (i ? ", :p" : ":p") + std::to_string(i + 1);
+    const int entry = column->GetFieldNo() - 1;
+    bindings.push_back(described && entry >= 0 && entry < described->sqld
+                           ? binding_for(described->sqlvar[entry].sqltype & SQLTYPE)
+                           : Binding::Text);
   }
   probe->Close();
 
@@ -127,12 +182,7 @@ void Session::load(const Statement &St) {
             "SQL -846: Number of values in load file is not equal to number of "
             "columns (" +
             std::to_string(fields.size()) + " values, " + std::to_string(count) + " columns).");
-      for (int i = 0; i < count; ++i) {
-        if (fields[i].null)
-          params[i]->Clear();
-        else
-          params[i]->SetAsString(fields[i].text);
-      }
+      for (int i = 0; i < count; ++i) bind(*params[i], bindings[i], fields[i]);
       insert->ExecSQL();
       if (!logged) rowids.push_back(insert->Rowid);
       ++rows;

@@ -1,5 +1,6 @@
 #include "tools/zsql/query_rows.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,11 @@ namespace {
 void two(std::string &out, int v) {
   out += static_cast<char>('0' + v / 10 % 10);
   out += static_cast<char>('0' + v % 10);
+}
+
+void four(std::string &out, int v) {
+  two(out, v / 100);
+  two(out, v % 100);
 }
 
 std::string hex(const std::string &bytes) {
@@ -43,15 +49,13 @@ std::string datetime_text(host::TDateTime v, int qual) {
     if (unit < start || unit > end) continue;
     if (!out.empty()) out += before[i];
     if (unit == TU_YEAR) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "%04d", y);
-      out += buf;
+      four(out, y);
     } else {
       two(out, values[i]);
     }
   }
   if (end > TU_SECOND) {
-    char buf[8];
+    char buf[16];
     std::snprintf(buf, sizeof buf, "%03d", ms);
     out += '.';
     out.append(buf, static_cast<std::size_t>(end - TU_SECOND) < 3u ? end - TU_SECOND : 3);
@@ -89,9 +93,7 @@ std::string date_text(int Year, int Month, int Day, const DateStyle &Style) {
   for (int i = 0; i < 3; ++i) {
     if (i && Style.separator) out += Style.separator;
     if (Style.order[i] == 'Y') {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "%04d", Year);
-      out += buf;
+      four(out, Year);
     } else {
       two(out, Style.order[i] == 'M' ? Month : Day);
     }
@@ -152,9 +154,10 @@ void QueryRows::text_of(const Source &S, FieldText &Out) const {
     case SQLMONEY: {
       const int scale = S.sqllen & 0xFF;
       if (scale != 255) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*f", scale, f->GetAsFloat());
-        Out.text = buf;
+        char buf[400];
+        const auto r =
+            std::to_chars(buf, buf + sizeof buf, f->GetAsFloat(), std::chars_format::fixed, scale);
+        Out.text.assign(buf, r.ec == std::errc() ? r.ptr : buf);
         return;
       }
       break;

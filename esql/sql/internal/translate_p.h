@@ -154,19 +154,30 @@ class Translator {
     bool ordered = false;  // read an ORDER BY of its own
     std::string sql() const { return head + tail; }
   };
+  // One item of a FROM clause: a table (or an ANSI join chain), or an
+  // Informix OUTER group `outer (b, outer c)` of items of its own.
   struct FromItem {
     std::string sql;
     std::string alias;
     std::string table;
     bool outer = false;
+    std::vector<FromItem> group;
+    std::set<std::string> aliases;  // every alias inside the item
+    std::string on;                 // an OUTER item's join condition
   };
   // order_here: the select reads its own ORDER BY (not a member of a
   // UNION after the first, whose ORDER BY belongs to the whole union).
   SelectOut select_core(Scope *parent, bool order_here = true);
   std::string union_order_by(SelectOut &u);
   std::string nulls_order();
+  static void check_grouping(const std::vector<Ex> &columns, const std::vector<Ex> &grouped);
   SelectOut select_union(Scope *parent, bool top);
   void from_clause(Scope &scope, std::vector<FromItem> &items);
+  // WHERE conditions split at top-level AND, parenthesised AND groups too.
+  void where_conjuncts(Scope &scope, std::vector<Ex> &out);
+  std::string from_sql(const std::vector<FromItem> &items, const Token &at);
+  static void outer_items(std::vector<FromItem> &items, int depth,
+                          std::vector<std::pair<FromItem *, int>> &out);
   FromItem table_ref(Scope &scope, bool outer);
   Ex subquery(Scope *parent);
   static ColumnDesc describe(const Ex &e);
@@ -187,6 +198,10 @@ class Translator {
 
   // expressions (translate_expr.cpp)
   Ex expr(Scope &s);
+  // term (kw term)...: one associative operator's chain, written flat in
+  // groups (join_grouped), parenthesized whole when asked.
+  Ex logical_chain(Scope &s, std::string_view kw, Ex (Translator::*term)(Scope &),
+                   std::string_view sep, bool parenthesize);
   Ex expr_or(Scope &s);
   Ex expr_and(Scope &s);
   Ex expr_not(Scope &s);

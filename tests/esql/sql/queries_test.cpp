@@ -108,7 +108,8 @@ TEST_F(Queries, DescribeTypesAndLabels) {
   const Translation t =
       tr("select id, name, city, since, credit, count(*), sum(credit), avg(id), max(since), 1, "
          "'x', id + 1, "
-         "name as who, today, o.placed from customer, orders o where o.cust = customer.id");
+         "name as who, today, o.placed from customer, orders o where o.cust = customer.id "
+         "group by id, name, city, since, credit, o.placed");
   struct Want {
     int16_t type;
     int32_t len;

@@ -197,6 +197,11 @@ TEST_F(ServerAnswers, DecimalArithmeticIsExact) {
       {"select w * 10 from d where w > 1", {{"123456789012345678901"}}},
       {"select 1 / 3 from d where i = 3", {{"0.33333333333333333333333333333333"}}},
       {"select i / 4 from d order by 1", {{"0.75"}, {"1.75"}}},
+      {"select -w, abs(-w) from d where w > 1",
+       {{"-12345678901234567890.1", "12345678901234567890.1"}}},
+      {"select round(w, 0), trunc(w * 3, 0) from d where w > 1",
+       {{"12345678901234567890", "37037036703703703670"}}},
+      {"select round(a * 1.05, 2), trunc(a * 1.05, 1) from d where i = 7", {{"1.16", "1.1"}}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.sql);
@@ -408,6 +413,91 @@ TEST_F(Functions, OrderByPlacesNullsFirstOrLast) {
   EXPECT_EQ(run("select id from f union select 3 from f order by 1 desc nulls last"),
             (Rows{{"3"}, {"2"}, {"1"}}));
   EXPECT_EQ(code_of("select id from f order by id nulls"), -201);
+}
+
+}  // namespace
+}  // namespace esql::sql::test
+
+namespace esql::sql::test {
+namespace {
+
+class OuterJoins : public ServerAnswers {
+ protected:
+  void SetUp() override {
+    ServerAnswers::SetUp();
+    run("create table c (id int, name char(5))");
+    run("create table o (id int, cid int)");
+    run("create table i (oid int, qty int)");
+    for (const char *r : {"1, 'ann'", "2, 'bob'", "3, 'cid'"})
+      run(std::string("insert into c values (") + r + ")");
+    for (const char *r : {"10, 1", "11, 1", "20, 2"})
+      run(std::string("insert into o values (") + r + ")");
+    for (const char *r : {"10, 5", "20, 7"}) run(std::string("insert into i values (") + r + ")");
+  }
+};
+
+TEST_F(OuterJoins, FollowTheServersRules) {
+  struct Case {
+    const char *sql;
+    Rows want;
+  } cases[] = {
+      // Every dominant row appears; a filter on the subservient table only
+      // nulls its columns.
+      {"select c.id, o.id from c, outer o where c.id = o.cid and o.id > 10 order by 1, 2",
+       {{"1", "11"}, {"2", "20"}, {"3", "NULL"}}},
+      // A filter on the dominant table filters, in parentheses too.
+      {"select c.id, o.id from c, outer o where (c.id = o.cid and c.id < 3) order by 1, 2",
+       {{"1", "10"}, {"1", "11"}, {"2", "20"}}},
+      {"select c.id, o.id from c, outer o where c.name = 'bob' and (c.id = o.cid)", {{"2", "20"}}},
+      // Nested: items outer to orders, orders outer to customers.
+      {"select c.id, o.id, i.qty from c, outer (o, outer i) "
+       "where c.id = o.cid and o.id = i.oid order by 1, 2",
+       {{"1", "10", "5"}, {"1", "11", "NULL"}, {"2", "20", "7"}, {"3", "NULL", "NULL"}}},
+      {"select c.id, o.id, i.qty from c, outer (o, outer i) "
+       "where c.id = o.cid and o.id = i.oid and i.qty > 6 order by 1, 2",
+       {{"1", "10", "NULL"}, {"1", "11", "NULL"}, {"2", "20", "7"}, {"3", "NULL", "NULL"}}},
+      // A group joined together: orders without items leave the customer
+      // without orders.
+      {"select c.id, o.id from c, outer (o, i) where c.id = o.cid and o.id = i.oid "
+       "order by 1, 2",
+       {{"1", "10"}, {"2", "20"}, {"3", "NULL"}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(run(c.sql), c.want);
+  }
+  EXPECT_EQ(code_of("select * from c, outer (outer o)"), -201);
+}
+
+// Plain mistakes a server refuses rather than answer with rows.
+TEST_F(OuterJoins, MistakesAreRefusedWithTheServersCodes) {
+  run("create view g (cid, n) as select cid, count(*) from o group by cid");
+  struct Case {
+    const char *sql;
+    int code;
+  } cases[] = {
+      {"select id from c union select id from o order by id", -309},
+      {"select id, count(*) from c", -294},
+      {"select cid, id, count(*) from o group by cid", -294},
+      {"select distinct name from c order by id", -309},
+      {"select sum(name) from c", -1260},
+      {"select avg(name) from c", -1260},
+      {"select c.id from c, outer o, outer i where c.id = o.cid and o.id = i.oid", -201},
+      {"select rowid from g", -205},
+      {"select g.rowid, n from g", -205},
+  };
+  for (const auto &c : cases) EXPECT_EQ(code_of(c.sql), c.code) << c.sql;
+  // What stays allowed.
+  for (const char *sql :
+       {"select id x from c union select id from o order by x",
+        "select id from c union select id from o order by 1",
+        "select cid, count(*) from o group by cid", "select cid, count(*) from o group by 1",
+        "select cid + 1, count(*) from o group by cid", "select 1, count(*) from o",
+        "select distinct name from c order by name", "select distinct name n from c order by n",
+        "select sum(id) from c",
+        "select c.id from c, outer o, outer i where c.id = o.cid and c.id = i.oid",
+        "select rowid from c"})
+    EXPECT_EQ(code_of(sql), 0) << sql;
 }
 
 }  // namespace

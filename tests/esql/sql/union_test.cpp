@@ -36,12 +36,12 @@ TEST_F(UnionOrder, TermsNameTheResultColumns) {
         {"2", "bee", "-123456789012345678.5"},
         {"4", "ape", "7"},
         {"1", "ant", "123456789012345678.5"}}},
-      {u + "order by name",
+      {u + "order by 2",
        {{"1", "ant", "123456789012345678.5"},
         {"4", "ape", "7"},
         {"2", "bee", "-123456789012345678.5"},
         {"3", "cat", "12.5"}}},
-      {u + "order by a.k desc",
+      {u + "order by 1 desc",
        {{"4", "ape", "7"},
         {"3", "cat", "12.5"},
         {"2", "bee", "-123456789012345678.5"},
@@ -49,7 +49,7 @@ TEST_F(UnionOrder, TermsNameTheResultColumns) {
       {ua + "order by who", {{"1", "ant"}, {"4", "ape"}, {"2", "bee"}, {"3", "cat"}}},
       {ua + "order by num desc", {{"4", "ape"}, {"3", "cat"}, {"2", "bee"}, {"1", "ant"}}},
       // A wide decimal orders by value whatever its stored form.
-      {u + "order by amount",
+      {u + "order by 3",
        {{"2", "bee", "-123456789012345678.5"},
         {"4", "ape", "7"},
         {"3", "cat", "12.5"},
@@ -60,7 +60,7 @@ TEST_F(UnionOrder, TermsNameTheResultColumns) {
         {"4", "ape", "7"},
         {"2", "bee", "-123456789012345678.5"}}},
       {"select k from a where k > 2 union select code from b union select 0 from a where k = 1 "
-       "order by k desc",
+       "order by 1 desc",
        {{"4"}, {"3"}, {"2"}, {"0"}}},
       {"select name from a where k in (select k from a union select code from b order by 1)",
        {{"cat"}, {"ant"}}},
@@ -84,9 +84,12 @@ TEST_F(UnionOrder, TermsOutsideTheResultAreRefused) {
     const char *errm;
   } cases[] = {
       {"select k from a union select code from b order by code", -309, "code"},
+      // A column's name is no result column's label: positions or AS labels.
+      {"select k from a union select code from b order by k", -309, "k"},
+      {"select k, name from a union select code, label from b order by a.name", -309, "name"},
       {"select k from a union select code from b order by nosuch", -309, "nosuch"},
       {"select k from a union select code from b order by 2", -201, ""},
-      {"select k from a union select code from b order by k + 1", -309, ""},
+      {"select k from a union select code from b order by k + 1", -309, "k"},
       {"select k from a order by k union select code from b", -201, ""},
   };
   for (const auto &c : cases) {
