@@ -34,6 +34,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -42,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_server.h"
 #include "bench/fetch_table.h"
 #include "client/ifxApi.h"
 
@@ -57,6 +60,9 @@ Server &server() {
   return s;
 }
 
+// A whole scan is one iteration.
+const long long kIterations = bench::bench_iterations(3);
+
 // Creating and filling the file alone, so instruction counts of the two
 // fetch benchmarks can be taken net of it.
 void BM_SetupOnly(benchmark::State &state) {
@@ -65,36 +71,160 @@ void BM_SetupOnly(benchmark::State &state) {
 }
 BENCHMARK(BM_SetupOnly);
 
-void BM_RuntimeFetch(benchmark::State &state) {
-  server();
-  ifx_cursor_t *stmt = sqli_prep(1, "sel", bench::kFetchSelect, nullptr, nullptr, -1, 1, 0);
+// The described output descriptor with host buffers as the package
+// allocates them (character lengths + 1), and a cursor declared over it.
+struct Described {
+  ifx_cursor_t *stmt = nullptr;
+  ifx_cursor_t *cur = nullptr;
   ifx_sqlda_t *out = nullptr;
-  sqli_describe_stmt(1, stmt, &out, 0);
   std::vector<std::unique_ptr<char[]>> bufs;
-  for (int i = 0; i < out->sqld; ++i) {
-    ifx_sqlvar_t &v = out->sqlvar[i];
-    if (v.sqltype == SQLCHAR || v.sqltype == SQLVCHAR) v.sqllen += 1;
-    std::size_t n = std::max<std::size_t>(static_cast<std::size_t>(v.sqllen), 64);
-    bufs.push_back(std::make_unique<char[]>(n));
-    std::memset(bufs.back().get(), 0, n);
-    v.sqldata = bufs.back().get();
+  Described() {
+    stmt = sqli_prep(1, "sel", bench::kFetchSelect, nullptr, nullptr, -1, 1, 0);
+    sqli_describe_stmt(1, stmt, &out, 0);
+    for (int i = 0; i < out->sqld; ++i) {
+      ifx_sqlvar_t &v = out->sqlvar[i];
+      if (v.sqltype == SQLCHAR || v.sqltype == SQLVCHAR) v.sqllen += 1;
+      std::size_t n = std::max<std::size_t>(static_cast<std::size_t>(v.sqllen), 64);
+      bufs.push_back(std::make_unique<char[]>(n));
+      std::memset(bufs.back().get(), 0, n);
+      v.sqldata = bufs.back().get();
+    }
+    cur = sqli_curs_locate(1, "cur", 0);
+    sqli_curs_decl_dynm(1, cur, "cur", stmt, 0, 0);
   }
-  ifx_cursor_t *cur = sqli_curs_locate(1, "cur", 0);
-  sqli_curs_decl_dynm(1, cur, "cur", stmt, 0, 0);
+  ~Described() {
+    sqli_curs_free(1, cur);
+    sqli_curs_free(1, stmt);
+    ifx_free_sqlda(out);
+  }
+};
+
+// Every value as an application reads it: the C value of the integers,
+// floats and dates, the text of the characters, dectodbl of the DECIMAL,
+// dttoasc of the DATETIME.  Read for the timing, each value is kept in a
+// sum; for the check, a checksum (FNV-1a) takes every byte of every value.
+template <bool Checksum>
+struct Reader {
+  uint64_t sum = 1469598103934665603ull;
+  void take(const void *p, std::size_t n) {
+    const auto *b = static_cast<const unsigned char *>(p);
+    if constexpr (Checksum) {
+      for (std::size_t k = 0; k < n; ++k) sum = (sum ^ b[k]) * 1099511628211ull;
+    } else {
+      sum += n + b[0];
+    }
+  }
+  void row(const ifx_sqlda_t &out) {
+    for (int i = 0; i < out.sqld; ++i) {
+      const ifx_sqlvar_t &v = out.sqlvar[i];
+      switch (v.sqltype & SQLTYPE) {
+        case SQLDECIMAL: {
+          double x = 0;
+          dectodbl(reinterpret_cast<const dec_t *>(v.sqldata), &x);
+          take(&x, sizeof x);
+          break;
+        }
+        case SQLDTIME: {
+          char text[32];
+          dttoasc(reinterpret_cast<const dtime_t *>(v.sqldata), text);
+          take(text, std::strlen(text));
+          break;
+        }
+        case SQLCHAR:
+        case SQLVCHAR:
+          take(v.sqldata, std::strlen(v.sqldata));
+          break;
+        case SQLFLOAT:
+          take(v.sqldata, sizeof(double));
+          break;
+        default:  // SERIAL, INTEGER, DATE
+          take(v.sqldata, sizeof(int32_t));
+          break;
+      }
+    }
+  }
+};
+
+// The checksum of every value of a full scan, recorded before the fetch
+// path and the value calls were made faster: a change to what a caller
+// reads shows here.
+uint64_t expected_checksum(int64_t rows) {
+  switch (rows) {
+    case 100000:
+      return 0x86e5a08c457ae944ull;
+    case 1000000:
+      return 0x3f0ce4af18783300ull;
+    default:
+      return 0;  // not recorded
+  }
+}
+
+ZERK2_MEASURED int64_t measured_fetch(Described &d) {
   ifx_fetch_spec_t spec{0, fdNext, 0};
   int64_t rows = 0;
-  for (auto _ : state) {
-    sqli_curs_open(1, cur, nullptr, nullptr, nullptr, 0, 0);
-    while (sqli_curs_fetch(1, cur, nullptr, out, nullptr, &spec) == 0) ++rows;
-    sqli_curs_close(1, cur);
+  sqli_curs_open(1, d.cur, nullptr, nullptr, nullptr, 0, 0);
+  while (sqli_curs_fetch(1, d.cur, nullptr, d.out, nullptr, &spec) == 0) ++rows;
+  sqli_curs_close(1, d.cur);
+  return rows;
+}
+
+template <bool Checksum>
+int64_t fetch_read(Described &d, Reader<Checksum> &r) {
+  ifx_fetch_spec_t spec{0, fdNext, 0};
+  int64_t rows = 0;
+  sqli_curs_open(1, d.cur, nullptr, nullptr, nullptr, 0, 0);
+  while (sqli_curs_fetch(1, d.cur, nullptr, d.out, nullptr, &spec) == 0) {
+    r.row(*d.out);
+    ++rows;
   }
+  sqli_curs_close(1, d.cur);
+  return rows;
+}
+
+ZERK2_MEASURED int64_t measured_fetch_read(Described &d, Reader<false> &r) {
+  return fetch_read(d, r);
+}
+
+ZERK2_MEASURED int64_t measured_raw_scan(sqlite3_stmt *st, int64_t &sink) {
+  return bench::raw_scan(st, sink);
+}
+
+void BM_RuntimeFetch(benchmark::State &state) {
+  server();
+  Described d;
+  int64_t rows = 0;
+  for (auto _ : state) rows += measured_fetch(d);
   if (rows == 0) state.SkipWithError("no rows fetched");
   state.SetItemsProcessed(rows);
-  sqli_curs_free(1, cur);
-  sqli_curs_free(1, stmt);
-  ifx_free_sqlda(out);
 }
-BENCHMARK(BM_RuntimeFetch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RuntimeFetch)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+
+void BM_RuntimeFetchRead(benchmark::State &state) {
+  server();
+  Described d;
+  int64_t rows = 0;
+  Reader<false> r;
+  for (auto _ : state) rows += measured_fetch_read(d, r);
+  benchmark::DoNotOptimize(r.sum);
+  if (rows == 0) state.SkipWithError("no rows fetched");
+  state.SetItemsProcessed(rows);
+}
+BENCHMARK(BM_RuntimeFetchRead)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+
+// Not a timing: the checksum of one full scan against the recorded one.
+void BM_ChecksumOfAFullScan(benchmark::State &state) {
+  server();
+  Described d;
+  Reader<true> r;
+  for (auto _ : state) {
+    r = Reader<true>{};
+    fetch_read(d, r);
+  }
+  std::printf("checksum of every value: %016llx\n", static_cast<unsigned long long>(r.sum));
+  const uint64_t expected = expected_checksum(bench::row_count());
+  if (expected != 0 && r.sum != expected) state.SkipWithError("checksum differs");
+}
+BENCHMARK(BM_ChecksumOfAFullScan)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RawSqliteStep(benchmark::State &state) {
   Server &s = server();
@@ -104,13 +234,13 @@ void BM_RawSqliteStep(benchmark::State &state) {
   sqlite3_prepare_v2(db, bench::kFetchSelect, -1, &st, nullptr);
   int64_t rows = 0;
   int64_t sink = 0;
-  for (auto _ : state) rows += bench::raw_scan(st, sink);
+  for (auto _ : state) rows += measured_raw_scan(st, sink);
   benchmark::DoNotOptimize(sink);
   state.SetItemsProcessed(rows);
   sqlite3_finalize(st);
   sqlite3_close(db);
 }
-BENCHMARK(BM_RawSqliteStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSqliteStep)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
 }  // namespace
 

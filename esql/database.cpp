@@ -141,6 +141,12 @@ StmtHandle Prepared::compile_main() const {
   return s;
 }
 
+sqlite3_stmt *Prepared::serial_stmt() {
+  if (dead || t.serial_query.empty()) return nullptr;
+  if (!serial) serial = prepare_stmt(db, t.serial_query, SQLITE_PREPARE_PERSISTENT);
+  return serial.get();
+}
+
 // ---- Database --------------------------------------------------------------
 
 uint64_t Database::next_epoch() {
@@ -190,6 +196,7 @@ int Database::on_busy(void *arg, int count) {
 void Database::drop_cache() {
   for (auto &p : lru_) {
     for (StmtHandle &s : p->stmts) s.reset();
+    p->serial.reset();
     p->dead = true;
   }
   forget_translations();

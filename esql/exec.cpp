@@ -269,12 +269,10 @@ int run_statements(Connection &c, Prepared &p, const ifx_sqlda_t *in, ifx_sqlda_
           // connection's last insert, which may be another statement's.
           int64_t rowid = sqlite3_last_insert_rowid(db.handle());
           ca.sqlerrd[5] = static_cast<int32_t>(rowid);
-          if (!t.serial_query.empty()) {
-            if (StmtHandle sq = prepare_stmt(db.handle(), t.serial_query)) {
-              sqlite3_bind_int64(sq.get(), 1, rowid);
-              if (sqlite3_step(sq.get()) == SQLITE_ROW)
-                ca.sqlerrd[1] = sqlite3_column_int(sq.get(), 0);
-            }
+          if (sqlite3_stmt *sq = p.serial_stmt()) {
+            ResetOnExit reset_serial{sq};
+            sqlite3_bind_int64(sq, 1, rowid);
+            if (sqlite3_step(sq) == SQLITE_ROW) ca.sqlerrd[1] = sqlite3_column_int(sq, 0);
           }
         }
         if (db.ansi() && changed == 0 &&

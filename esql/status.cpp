@@ -20,7 +20,8 @@ int set_error(int sqlcode, int isam, std::string_view errm, int offset) {
   s.sqlerrd[1] = isam;
   s.sqlerrd[4] = offset;
   std::memset(s.sqlerrm, 0, sizeof s.sqlerrm);
-  std::memcpy(s.sqlerrm, errm.data(), std::min(errm.size(), sizeof s.sqlerrm - 1));
+  if (!errm.empty())  // an empty view may hold no pointer at all
+    std::memcpy(s.sqlerrm, errm.data(), std::min(errm.size(), sizeof s.sqlerrm - 1));
   return sqlcode;
 }
 

@@ -64,6 +64,12 @@ struct Prepared {
   sqlite3_stmt *stmt(std::size_t i);
   // A private compilation of the main statement for a second open cursor.
   StmtHandle compile_main() const;
+
+  // The query that reads back the SERIAL value an INSERT gave its row
+  // (t.serial_query), compiled on first use and kept: it runs after every
+  // row.  Null when it cannot be compiled.
+  sqlite3_stmt *serial_stmt();
+  StmtHandle serial;
 };
 
 // Where SQLite's authorizer reports the tables a statement being compiled

@@ -58,6 +58,14 @@ bool Translator::if_exists_clause(bool negated) {
   return true;
 }
 
+bool Translator::present(bool exists, bool if_not_exists, int code, const std::string &name,
+                         const Token &at) {
+  if (!exists) return false;
+  if (!if_not_exists) throw Error(code, name, at.offset);
+  nothing_to_do();
+  return true;
+}
+
 void Translator::nothing_to_do() {
   while (peek().kind != Tok::End && !(is_punct(";") && peek(1).kind == Tok::End)) next();
   out_.sqlite = {"SELECT 1 WHERE 0"};
@@ -81,10 +89,7 @@ void Translator::st_create_table(bool temp) {
   const Token &at = peek();
   const std::string name = table_name();
   const std::string owner = last_owner_;
-  if (catalog_.table(name)) {
-    if (if_not_exists) return nothing_to_do();
-    throw Error(-310, name, at.offset);
-  }
+  if (present(catalog_.table(name) != nullptr, if_not_exists, -310, name, at)) return;
   expect_punct("(");
   std::vector<CatalogColumn> cols;
   std::vector<std::string> defs;  // SQLite column definitions
@@ -311,10 +316,7 @@ void Translator::st_create_index(bool unique) {
   const bool if_not_exists = if_exists_clause(true);
   const Token &iat = peek();
   const std::string idx = table_name();
-  if (catalog_.index_exists(idx)) {
-    if (if_not_exists) return nothing_to_do();
-    throw Error(-316, idx, iat.offset);
-  }
+  if (present(catalog_.index_exists(idx), if_not_exists, -316, idx, iat)) return;
   expect_kw("on");
   std::string name;
   const CatalogTable tab = existing_table(name);
@@ -367,10 +369,7 @@ void Translator::st_create_view() {
   const bool if_not_exists = if_exists_clause(true);
   const Token &at = peek();
   const std::string name = table_name();
-  if (catalog_.table(name)) {
-    if (if_not_exists) return nothing_to_do();
-    throw Error(-310, name, at.offset);
-  }
+  if (present(catalog_.table(name) != nullptr, if_not_exists, -310, name, at)) return;
   std::vector<std::string> names;
   if (accept_punct("(")) {
     do names.push_back(ident());

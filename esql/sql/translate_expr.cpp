@@ -553,16 +553,34 @@ Ex Translator::expr_unary(Scope &s) {
       }
       return a;
     }
-    // A wide decimal may be stored as text, which SQLite would negate as
-    // a double.
-    if (op == "-")
-      a.sql = wide_decimal(a.type) ? "ifx_decarith(0, '-', " + a.sql + ")" : "-(" + a.sql + ")";
+    if (op == "-") negate(a);
     a.kind = Ex::K::Expr;
     a.prec = Ex::kUnknown;
     a.label = "(expression)";
     return a;
   }
   return expr_postfix(s, expr_primary(s));
+}
+
+void Translator::cast_postfix(Ex &e) { e = cast_to(std::move(e), data_type(nullptr, nullptr)); }
+
+// Kept out of the recursive descent's own functions, so that their frames
+// stay small on a thread with a small stack.
+void Translator::negate(Ex &a) {
+  // A wide decimal may be stored as text, which SQLite would negate as a
+  // double.
+  a.sql = wide_decimal(a.type) ? "ifx_decarith(0, '-', " + a.sql + ")" : "-(" + a.sql + ")";
+}
+
+Ex Translator::value_subquery(Scope &s) {
+  // A subquery as a value gives one row or none (NULL); a second row is the
+  // server's -284, never a silent pick of the first.
+  Ex q = subquery(&s);
+  const std::string inner = q.sql.substr(1, q.sql.size() - 2);
+  q.sql = "(WITH zk_one(zk_v) AS (" + inner +
+          ") SELECT CASE WHEN count(*) > 1 THEN ifx_error(-284) ELSE max(zk_v) END "
+          "FROM (SELECT zk_v FROM zk_one LIMIT 2))";
+  return q;
 }
 
 Ex Translator::expr_postfix(Scope &s, Ex e) {
@@ -587,7 +605,7 @@ Ex Translator::expr_postfix(Scope &s, Ex e) {
       merge_sources(r, e);
       e = std::move(r);
     } else if (accept_punct("::")) {
-      e = cast_to(std::move(e), data_type(nullptr, nullptr));
+      cast_postfix(e);
     } else if (is_kw("units")) {
       next();
       const int u = unit();
@@ -763,16 +781,7 @@ Ex Translator::expr_primary(Scope &s) {
     }
     case Tok::Punct: {
       if (t.text != "(") syntax_error();
-      if (is_kw("select", 1)) {
-        // A subquery as a value gives one row or none (NULL); a second row
-        // is the server's -284, never a silent pick of the first.
-        Ex q = subquery(&s);
-        const std::string inner = q.sql.substr(1, q.sql.size() - 2);
-        q.sql = "(WITH zk_one(zk_v) AS (" + inner +
-                ") SELECT CASE WHEN count(*) > 1 THEN ifx_error(-284) ELSE max(zk_v) END "
-                "FROM (SELECT zk_v FROM zk_one LIMIT 2))";
-        return q;
-      }
+      if (is_kw("select", 1)) return value_subquery(s);
       next();
       Ex e = expr(s);
       expect_punct(")");

@@ -20,6 +20,8 @@ int dtcvasc(const char *text, dtime_t *dt) {
 
 int dttoasc(const dtime_t *dt, char *out) {
   if (dt == nullptr || out == nullptr) return esql::kDtBadQualifier;
+  std::size_t size = 0;
+  if (esql::dt_to_ansi_chars(*dt, out, size)) return 0;
   std::string s;
   if (int rc = esql::dt_to_ansi(*dt, s)) return rc;
   copy_out(s, out);

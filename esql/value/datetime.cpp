@@ -1,6 +1,9 @@
 // DATETIME values: fields, extension, ANSI text, arithmetic.
 #include "esql/value/datetime.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 
@@ -154,9 +157,104 @@ void append_padded(std::string &s, int64_t v, int width) {
 
 }  // namespace
 
+// The digits of dt's decimal are the fields' digits joined
+// (YYYYMMDDhhmmss.fffff cut to the qualifier), so the text is written
+// straight from its digit pairs when every digit lies inside the fields the
+// text shows: the general way's rounding to the shown fraction then changes
+// nothing.
+namespace {
+
+// One qualifier's text with every digit zero ("0000-00-00 00:00:00.00000"
+// cut to its fields) and where each digit pair of the value goes in it, by
+// the qualifier's start and end codes (its low byte).
+struct AnsiShape {
+  bool valid = false;
+  bool odd_fraction = false;  // the last pair shows only its tens
+  int8_t size = 0;
+  int8_t pairs = 0;
+  int8_t int_pairs = 0;  // pairs before the point
+  int8_t pair_at[10] = {};
+  char zero[32] = {};
+};
+
+const std::array<AnsiShape, 256> &ansi_shapes() {
+  static const std::array<AnsiShape, 256> shapes = [] {
+    std::array<AnsiShape, 256> t{};
+    for (int code = 0; code < 256; ++code) {
+      Layout l;
+      if (!detail::layout_of(static_cast<int16_t>(code), false, l)) continue;
+      AnsiShape &a = t[static_cast<std::size_t>(code)];
+      std::string text;
+      auto digits = [&](int n) {  // n digits, in pairs from the left
+        for (int k = 0; k < n; k += 2) a.pair_at[a.pairs++] = static_cast<int8_t>(text.size() + k);
+        text.append(static_cast<std::size_t>(n), '0');
+      };
+      const int whole_last = std::min(l.last, kFracIndex - 1);
+      for (int k = l.first; k <= whole_last; ++k) {
+        if (k > l.first) text += separator_before(k);
+        digits(k == 0 ? 4 : 2);
+      }
+      a.int_pairs = a.pairs;
+      if (l.last == kFracIndex && l.frac_digits > 0) {
+        if (l.first < kFracIndex) text += '.';
+        digits(l.frac_digits);
+        a.odd_fraction = l.frac_digits % 2 != 0;
+      }
+      a.valid = true;
+      a.size = static_cast<int8_t>(text.size());
+      std::memcpy(a.zero, text.data(), text.size());
+    }
+    return t;
+  }();
+  return shapes;
+}
+
+constexpr char kPairText[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+}  // namespace
+
+bool dt_to_ansi_chars(const dtime_t &dt, char *out, std::size_t &size) {
+  const dec_t &d = dt.dt_dec;
+  if (d.dec_pos != 1 || d.dec_ndgts < 0 || d.dec_ndgts > DECSIZE || dt.dt_qual < 0) return false;
+  // The length byte of the qualifier says nothing the start and end do not.
+  const AnsiShape &a = ansi_shapes()[static_cast<std::size_t>(dt.dt_qual & 0xFF)];
+  if (!a.valid) return false;
+  // The text and its terminator, no more: a caller's buffer may be exactly
+  // as long as the longest text.
+  const auto n = static_cast<std::size_t>(a.size) + 1;
+  if (n >= 16) {
+    std::memcpy(out, a.zero, 16);
+    std::memcpy(out + n - 16, a.zero + n - 16, 16);
+  } else {
+    std::memcpy(out, a.zero, n);
+  }
+  const int shift = a.int_pairs - d.dec_exp;
+  for (int k = 0; k < d.dec_ndgts; ++k) {
+    const auto pair = static_cast<unsigned char>(d.dec_dgts[k]);
+    if (pair == 0) continue;
+    const int at = shift + k;
+    if (pair > 99 || at < 0 || at >= a.pairs) return false;
+    if (a.odd_fraction && at == a.pairs - 1 && pair % 10 != 0) return false;
+    // The last pair of an odd fraction spills its zero onto the terminator.
+    std::memcpy(out + a.pair_at[at], kPairText + 2 * pair, 2);
+  }
+  out[a.size] = '\0';
+  size = static_cast<std::size_t>(a.size);
+  return true;
+}
+
 int dt_to_ansi(const dtime_t &dt, std::string &out) {
   if (dt_is_null(dt)) {
     out.clear();
+    return 0;
+  }
+  char fast[64];
+  std::size_t size = 0;
+  if (dt_to_ansi_chars(dt, fast, size)) {
+    out.assign(fast, size);
     return 0;
   }
   Layout l;

@@ -10,6 +10,7 @@
 #ifndef ZERK2_ESQL_VALUE_DATETIME_H
 #define ZERK2_ESQL_VALUE_DATETIME_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -48,6 +49,11 @@ int dt_to_fields(const dtime_t &dt, DtFields &out);
 // them; NULL gives "".  This is also the storage form (fixed width, so text
 // order is time order).
 int dt_to_ansi(const dtime_t &dt, std::string &out);
+// The same text and a zero written into out (27 bytes), without the
+// general way's detours, for the values whose digits lie inside the fields
+// the text shows (every value the runtime stores).  False, having written
+// nothing useful, for any other value: dt_to_ansi then writes it.
+bool dt_to_ansi_chars(const dtime_t &dt, char *out, std::size_t &size);
 // Reads that text into dt, whose dt_qual says which fields to expect.
 // Blanks around are allowed, a missing fraction is 0, a shorter fraction is
 // padded, a longer one cut.  kDtFirstFieldDigits, kDtNonNumeric,

@@ -286,8 +286,37 @@ int dec_from_double(double value, dec_t &out) {
   return dec_from_text(std::string_view(buf, static_cast<size_t>(res.ptr - buf)), out);
 }
 
+namespace {
+
+// The double nearest to d straight from its digits, when they make an
+// integer of at most 14 decimal digits scaled by at most 10^22: the integer
+// and the power of ten are then exact doubles and one multiplication or
+// division rounds once, to the same double the decimal text parses to.
+// False for anything else (and for zero, whose text form decides its sign).
+bool exact_double(const dec_t &d, double &out) {
+  static constexpr double kPow10[] = {1e0,  1e2,  1e4,  1e6,  1e8,  1e10,
+                                      1e12, 1e14, 1e16, 1e18, 1e20, 1e22};
+  if ((d.dec_pos != 0 && d.dec_pos != 1) || d.dec_ndgts < 1 || d.dec_ndgts > 7) return false;
+  int64_t m = 0;
+  for (int k = 0; k < d.dec_ndgts; ++k) {
+    const auto pair = static_cast<unsigned char>(d.dec_dgts[k]);
+    if (pair > 99) return false;
+    m = m * 100 + pair;
+  }
+  if (m == 0) return false;
+  const int pairs = d.dec_exp - d.dec_ndgts;  // value = m * 100^pairs
+  if (pairs < -11 || pairs > 11) return false;
+  double v = static_cast<double>(m);
+  v = pairs >= 0 ? v * kPow10[pairs] : v / kPow10[-pairs];
+  out = d.dec_pos == 0 ? -v : v;
+  return true;
+}
+
+}  // namespace
+
 int dec_to_double(const dec_t &d, double &out) {
   if (dec_is_null(d)) return -1;
+  if (exact_double(d, out)) return 0;
   const std::string text = dec_to_text(d);
   double v = 0;
   auto res = std::from_chars(text.data(), text.data() + text.size(), v);

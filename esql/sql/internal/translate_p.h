@@ -134,6 +134,9 @@ class Translator {
   // A statement with nothing to do (the object of an IF [NOT] EXISTS is, or
   // is not, there): the rest of the text is skipped.
   void nothing_to_do();
+  // A CREATE of an object that exists: with IF NOT EXISTS nothing is done
+  // (true), else the server's error `code` naming it.
+  bool present(bool exists, bool if_not_exists, int code, const std::string &name, const Token &at);
   // Unique indexes hold one NULL at most, as a server's do: a partial
   // unique index over the rows with a NULL key column keeps a second out.
   std::string one_null_index(const std::string &idx, const std::string &table,
@@ -228,6 +231,9 @@ class Translator {
   // CAST(e AS type) and e::type: the value converted as a column of that
   // type would store it.
   Ex cast_to(Ex e, Type t);
+  void cast_postfix(Ex &e);  // after '::'
+  void negate(Ex &a);
+  Ex value_subquery(Scope &s);
 
   // DDL helpers (translate_ddl.cpp)
   Type data_type(bool *serial, long *serial_start);
