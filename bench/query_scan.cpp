@@ -5,16 +5,13 @@
 //
 //   bench_query_scan                  1,000,000 rows (ZERK2_BENCH_ROWS to change)
 //
-// The QueryScan line reports the peak resident set of the process after the
-// scan (peak_rss_mib), with the whole row cache alive; run it alone for that
-// figure.
+// QueryScan reports the peak resident set of the process with the whole row
+// cache alive (peak_rss_mib); run it alone for that figure.
 //
-// Instruction counts, net of creating and filling the file and connecting
-// (bench/README.md has the recipe):
-//
-//   net = total(QueryScan or RawSqliteStep) - total(SetupOnly)
-//
-// Figures: see the closing note of this benchmark's change and bench/README.md.
+// Instructions (bench/README.md):
+//   ZERK2_BENCH_ROWS=100000 bench/callgrind.sh build/bench/bench_query_scan
+//       QueryScan RawSqliteStep
+// Figures in bench/README.md.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -33,51 +30,57 @@ bench::DatabaseServer &server() {
   return s;
 }
 
-// Creating and filling the file and connecting alone, so instruction counts
-// of the two scans can be taken net of it.
-void BM_SetupOnly(benchmark::State &state) {
-  server();
-  for (auto _ : state) benchmark::DoNotOptimize(&server());
+// One scan: open, every record from First to Eof with each field read
+// through its typed accessor, close.  The peak resident set is taken with the
+// whole row cache alive.
+[[gnu::noinline]] double measured_query_scan(bench::DatabaseServer &s, std::int64_t &rows,
+                                             double &peak_mib) {
+  double sink = 0;
+  zerk2::TIQuery q(nullptr);
+  q.DatabaseName = s.database.get();
+  q.SQL->Add(bench::kFetchSelect);
+  q.Open();
+  host::TField *id = q.FieldByName("id");
+  host::TField *c = q.FieldByName("c");
+  host::TField *vc = q.FieldByName("vc");
+  host::TField *i = q.FieldByName("i");
+  host::TField *d = q.FieldByName("d");
+  host::TField *f = q.FieldByName("f");
+  host::TField *dt = q.FieldByName("dt");
+  host::TField *ts = q.FieldByName("ts");
+  for (q.First(); !q.Eof; q.Next()) {
+    sink += id->GetAsInteger();
+    sink += static_cast<double>(c->GetAsString().size());
+    sink += static_cast<double>(vc->GetAsString().size());
+    sink += i->GetAsInteger();
+    sink += d->GetAsFloat();
+    sink += f->GetAsFloat();
+    sink += dt->GetAsDateTime();
+    sink += ts->GetAsDateTime();
+    ++rows;
+  }
+  peak_mib = bench::peak_rss_mib();
+  q.Close();
+  q.DatabaseName = nullptr;
+  return sink;
 }
-BENCHMARK(BM_SetupOnly);
 
 void BM_QueryScan(benchmark::State &state) {
   bench::DatabaseServer &s = server();
   std::int64_t rows = 0;
   double sink = 0;
-  for (auto _ : state) {
-    zerk2::TIQuery q(nullptr);
-    q.DatabaseName = s.database.get();
-    q.SQL->Add(bench::kFetchSelect);
-    q.Open();
-    host::TField *id = q.FieldByName("id");
-    host::TField *c = q.FieldByName("c");
-    host::TField *vc = q.FieldByName("vc");
-    host::TField *i = q.FieldByName("i");
-    host::TField *d = q.FieldByName("d");
-    host::TField *f = q.FieldByName("f");
-    host::TField *dt = q.FieldByName("dt");
-    host::TField *ts = q.FieldByName("ts");
-    for (q.First(); !q.Eof; q.Next()) {
-      sink += id->GetAsInteger();
-      sink += static_cast<double>(c->GetAsString().size());
-      sink += static_cast<double>(vc->GetAsString().size());
-      sink += i->GetAsInteger();
-      sink += d->GetAsFloat();
-      sink += f->GetAsFloat();
-      sink += dt->GetAsDateTime();
-      sink += ts->GetAsDateTime();
-      ++rows;
-    }
-    state.counters["peak_rss_mib"] = bench::peak_rss_mib();
-    q.Close();
-    q.DatabaseName = nullptr;
-  }
+  double peak_mib = 0;
+  for (auto _ : state) sink += measured_query_scan(s, rows, peak_mib);
   benchmark::DoNotOptimize(sink);
   if (rows == 0) state.SkipWithError("no rows fetched");
   state.SetItemsProcessed(rows);
+  state.counters["peak_rss_mib"] = peak_mib;
 }
-BENCHMARK(BM_QueryScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryScan)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+[[gnu::noinline]] std::int64_t measured_raw_scan(sqlite3_stmt *st, std::int64_t &sink) {
+  return bench::raw_scan(st, sink);
+}
 
 void BM_RawSqliteStep(benchmark::State &state) {
   bench::DatabaseServer &s = server();
@@ -87,13 +90,13 @@ void BM_RawSqliteStep(benchmark::State &state) {
   sqlite3_prepare_v2(db, bench::kFetchSelect, -1, &st, nullptr);
   std::int64_t rows = 0;
   std::int64_t sink = 0;
-  for (auto _ : state) rows += bench::raw_scan(st, sink);
+  for (auto _ : state) rows += measured_raw_scan(st, sink);
   benchmark::DoNotOptimize(sink);
   state.SetItemsProcessed(rows);
   sqlite3_finalize(st);
   sqlite3_close(db);
 }
-BENCHMARK(BM_RawSqliteStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSqliteStep)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -6,8 +6,15 @@
 //   bench_translate_chains
 //
 // Instructions of one translation (bench/callgrind.sh):
-//   bench/callgrind.sh build/bench/bench_translate_chains 'Or/16000' 'Or/128000'
-//     'Plus/16000' 'Plus/128000'                                        (one line)
+//   ZERK2_BENCH_ITERATIONS=2 bench/callgrind.sh build/bench/bench_translate_chains
+//     'Or/16000' 'Or/128000' 'And/16000' 'And/128000' 'Plus/16000' 'Plus/128000'
+//
+// Release build, GCC 12:      16,000 terms     128,000 terms    ratio (8x the terms)
+//   OR of id = n               198,447,303     1,612,690,831     8.13
+//   AND of id <> n             206,681,730     1,664,779,426     8.05
+//   sum of n                    69,664,282       567,523,286     8.15
+// Wall time for 128,000 OR terms: 0.48 s (it was 8.1 s when every operator
+// copied the whole text translated so far).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -58,6 +65,9 @@ void run(benchmark::State &state, const std::string &text) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// A fixed count, so that a callgrind count divides by it.
+const long long kRuns = bench::bench_iterations(4);
+
 void Or(benchmark::State &state) {
   run(state, chain("select name from t where ", "id = ", " or id = ", state.range(0)));
 }
@@ -71,16 +81,19 @@ void Plus(benchmark::State &state) {
 BENCHMARK(Or)
     ->RangeMultiplier(2)
     ->Range(16000, 128000)
+    ->Iterations(kRuns)
     ->Complexity()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(And)
     ->RangeMultiplier(2)
     ->Range(16000, 128000)
+    ->Iterations(kRuns)
     ->Complexity()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(Plus)
     ->RangeMultiplier(2)
     ->Range(16000, 128000)
+    ->Iterations(kRuns)
     ->Complexity()
     ->Unit(benchmark::kMillisecond);
 

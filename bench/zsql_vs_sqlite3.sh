@@ -7,6 +7,8 @@
 #   - LOAD of the rows in the unload format against sqlite3's .import of the
 #     same rows.
 # Wall time and peak memory (maximum resident set size) come from GNU time.
+# With ZSQL_BENCH_CALLGRIND=1 each command also runs under callgrind and the
+# instruction counts are compared, which a loaded machine does not disturb.
 #
 #   bench/zsql_vs_sqlite3.sh [BUILD_DIR [ROWS]]      (defaults: build, 1000000)
 #
@@ -41,18 +43,40 @@ sed 's/|$//' rows.unl > rows.psv  # sqlite3 reads no final delimiter
 sqlite3 plain.db "create table t (id integer, name text, city text, qty integer,
   price real, day text, note text, score real);"
 
-# Runs a command, prints "seconds peak_kib".
+# Runs a command, prints "seconds peak_kib"; with callgrind on, the command
+# runs a second time under it and "instructions" follows.
 measure() {
   /usr/bin/time -f '%e %M' -o "$work/time.out" "$@" >/dev/null
-  cat "$work/time.out"
+  local line
+  line="$(cat "$work/time.out")"
+  if [ "${ZSQL_BENCH_CALLGRIND:-0}" = 1 ]; then
+    valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$@" >/dev/null 2>"$work/cg.log"
+    line="$line $(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$work/cg.log")"
+  fi
+  echo "$line"
 }
+reset_zsql() { "$zsql" bench -e "delete from t;" >/dev/null; }
+reset_sqlite() { sqlite3 plain.db "delete from t;"; }
 
-read -r zload_s zload_k < <(measure "$zsql" bench -e "load from 'rows.unl' insert into t;")
-read -r sload_s sload_k < <(measure sqlite3 plain.db -cmd ".mode list" -cmd ".separator |" \
-  ".import rows.psv t")
+load_twice() {  # the callgrind run loads once more: empty the table (command $1) between
+  local reset="$1"
+  shift
+  /usr/bin/time -f '%e %M' -o "$work/time.out" "$@" >/dev/null
+  local line
+  line="$(cat "$work/time.out")"
+  if [ "${ZSQL_BENCH_CALLGRIND:-0}" = 1 ]; then
+    "$reset"
+    valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$@" >/dev/null 2>"$work/cg.log"
+    line="$line $(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$work/cg.log")"
+  fi
+  echo "$line"
+}
+read -r zload_s zload_k zload_i < <(load_twice reset_zsql "$zsql" bench -e "load from 'rows.unl' insert into t;")
+read -r sload_s sload_k sload_i < <(load_twice reset_sqlite sqlite3 plain.db -cmd ".mode list" \
+  -cmd ".separator |" ".import rows.psv t")
 db="$XDG_DATA_HOME/zerk2/default/bench.db"
-read -r zcsv_s zcsv_k < <(measure "$zsql" bench --format csv -e "select * from t;")
-read -r scsv_s scsv_k < <(measure sqlite3 -csv -header "$db" "select * from t;")
+read -r zcsv_s zcsv_k zcsv_i < <(measure "$zsql" bench --format csv -e "select * from t;")
+read -r scsv_s scsv_k scsv_i < <(measure sqlite3 -csv -header "$db" "select * from t;")
 
 check_rows() {
   local n
@@ -69,3 +93,10 @@ printf '%-28s %10s %10s %8s %12s %12s\n' "CSV print of the table" "$zcsv_s" "$sc
   "$(ratio "$zcsv_s" "$scsv_s")" "$(mib "$zcsv_k")" "$(mib "$scsv_k")"
 printf '%-28s %10s %10s %8s %12s %12s\n' "LOAD / .import" "$zload_s" "$sload_s" \
   "$(ratio "$zload_s" "$sload_s")" "$(mib "$zload_k")" "$(mib "$sload_k")"
+if [ "${ZSQL_BENCH_CALLGRIND:-0}" = 1 ]; then
+  printf '%-28s %16s %16s %8s\n' "instructions" "zsql" "sqlite3" "ratio"
+  printf '%-28s %16s %16s %8s\n' "CSV print of the table" "$zcsv_i" "$scsv_i" \
+    "$(ratio "$zcsv_i" "$scsv_i")"
+  printf '%-28s %16s %16s %8s\n' "LOAD / .import" "$zload_i" "$sload_i" \
+    "$(ratio "$zload_i" "$sload_i")"
+fi

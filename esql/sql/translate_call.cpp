@@ -42,6 +42,13 @@ int32_t decimal_word(Type t) {
 
 }  // namespace
 
+Type text_of_length(int32_t len, bool national) {
+  // A VARCHAR holds 255 bytes at most; a longer value is described as the
+  // CHAR that holds it.
+  if (len > 255) return Type{national ? int16_t{SQLNCHAR} : int16_t{SQLCHAR}, len};
+  return Type{national ? int16_t{SQLNVCHAR} : int16_t{SQLVCHAR}, std::max(1, len)};
+}
+
 Type common_type(Type a, Type b) {
   if (a.code < 0) return b;
   if (b.code < 0 || a == b) return a;
@@ -50,7 +57,7 @@ Type common_type(Type a, Type b) {
     const bool national =
         a.code == SQLNCHAR || a.code == SQLNVCHAR || b.code == SQLNCHAR || b.code == SQLNVCHAR;
     if (a.code == SQLVCHAR || a.code == SQLNVCHAR || b.code == SQLVCHAR || b.code == SQLNVCHAR)
-      return Type{national ? int16_t{SQLNVCHAR} : int16_t{SQLVCHAR}, std::min(255, len)};
+      return text_of_length(len, national);
     return Type{national ? int16_t{SQLNCHAR} : int16_t{SQLCHAR}, len};
   }
   const int ra = numeric_rank(a.code), rb = numeric_rank(b.code);
@@ -181,7 +188,7 @@ Ex Translator::function_call(Scope &s, const std::string &name, const Token &at)
     // Trailing blanks of a CHAR are part of its value: LEADING keeps them.
     const std::string value = mode == "leading" ? padded(subject) : subject.sql;
     r.sql = std::string(fn) + "(" + value + ", " + chars + ")";
-    r.type = Type{SQLVCHAR, std::min(255, describe_len(subject.type))};
+    r.type = text_of_length(describe_len(subject.type));
     merge_sources(r, subject);
     return r;
   }
@@ -353,7 +360,7 @@ Ex Translator::function_call(Scope &s, const std::string &name, const Token &at)
     if (args[1].kind == Ex::K::Number) start = args[1].str == "0" ? "1" : args[1].sql;
     return finish(make("substr(" + padded(args[0]) + ", " + start +
                            (args.size() > 2 ? ", " + args[2].sql : "") + ")",
-                       Type{SQLVCHAR, std::min(255, describe_len(args[0].type))}),
+                       text_of_length(describe_len(args[0].type))),
                   args);
   }
   if (name == "sqrt" || name == "exp" || name == "log10" || name == "logn" || name == "pow" ||

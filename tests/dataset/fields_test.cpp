@@ -13,6 +13,7 @@
 #include "host/rtl/datetime.h"
 #include "host/rtl/exception.h"
 #include "host/rtl/stream.h"
+#include "statement/ifx_memory.h"
 #include "tests/dataset/fixture.h"
 
 namespace zerk2::dataset_test {
@@ -202,6 +203,49 @@ TEST_F(FieldsTest, OldValueIsTheFetchedValueAfterACachedEdit) {
   EXPECT_TRUE(q->UpdatesPending);
   // Cached: nothing reached the server.
   EXPECT_EQ(read_back("select name from people"), (std::vector<std::string>{"ann"}));
+}
+
+TEST_F(FieldsTest, WhileApplyingFieldsAddressTheCachedRowBeingApplied) {
+  make_people({"ann", "bob", "cy"});
+  auto q = query<UpdatableQuery>("select id, name from people order by id");
+  q->CachedUpdates = true;
+  q->UpdateRecordTypes = TUpdateRecordTypes{rtModified, rtUnmodified};
+  q->Open();
+  q->Next();
+  q->Edit();
+  q->FieldByName("name")->SetAsString("bea");
+  q->Post();
+  q->Next();
+  q->Delete();  // hidden: deleted rows are not shown
+  q->First();
+  host::TField *name = q->FieldByName("name");
+  q->ApplyingRow(amVisible, 2);
+  EXPECT_EQ(name->GetAsString(), "bea");
+  EXPECT_EQ(name->GetOldValue().AsString(), "bob");
+  q->ApplyingRow(amNonVisible, 1);
+  EXPECT_EQ(name->GetAsString(), "cy");
+  // Outside the enumeration nothing is read.
+  q->ApplyingRow(static_cast<TIfxApplyModus>(7), 1);
+  EXPECT_TRUE(name->GetIsNull());
+  q->ApplyingRow(amNone, 1);
+  EXPECT_EQ(name->GetAsString(), "ann");
+}
+
+// A record buffer reused for a new record gives back the values it held.
+TEST_F(FieldsTest, StartingNewRecordsLeaksNoValueMemory) {
+  make_people({"ann", "bob", "cy"});
+  auto q = updatable("people", "id, name, city");
+  q->Open();
+  q->Last();
+  const auto cycle = [&] {
+    q->Append();
+    q->FieldByName("name")->SetAsString("tmp");
+    q->Cancel();
+  };
+  cycle();
+  const auto live_before = ifx_memory_stats().LiveBlocks;
+  for (int i = 0; i < 20; ++i) cycle();
+  EXPECT_EQ(ifx_memory_stats().LiveBlocks, live_before);
 }
 
 TEST_F(FieldsTest, AValueThatValidationRejectsDoesNotStayInTheRecord) {

@@ -39,6 +39,12 @@ class UpdatableQuery : public TIQuery {
   using TIDataset::GetStatementParamNames;
   std::int32_t ActiveRowid() { return GetRecInfoRowid(ActiveBuffer()); }
   int KnownRecords() const { return FKnownRecords; }
+  // Field access as the apply loop of cached updates sets it up: the row at
+  // Pos of the list that Modus names.
+  void ApplyingRow(TIfxApplyModus Modus, int Pos) {
+    FApplyModus = Modus;
+    FRecordPos = Pos;
+  }
   // Reads a record into the spare buffer, as the framework does.
   host::TGetResult Fetch(host::TGetMode Mode, bool DoCheck) {
     return GetRecord(TempBuffer(), Mode, DoCheck);

@@ -24,6 +24,8 @@ TEST_F(ZsqlTerminalTest, APromptSessionRunsStatementsOverLinesAndSurvivesErrors)
   term.type("select * fron t;\r");
   ASSERT_TRUE(term.wait_for("SQL -201")) << term.seen();
   ASSERT_TRUE(term.wait_for("zsql> ")) << term.seen();
+  term.type("database nosuch;\r");  // fails; shop stays open
+  ASSERT_TRUE(term.wait_for("SQL -329")) << term.seen();
   term.type("\\timing on\r");
   ASSERT_TRUE(term.wait_for("Timing is on.")) << term.seen();
   term.type("select b from t;\r");
@@ -38,6 +40,46 @@ TEST_F(ZsqlTerminalTest, APromptSessionRunsStatementsOverLinesAndSurvivesErrors)
   // libedit keeps each entry on one line, its blanks and breaks encoded.
   EXPECT_NE(saved.find("insert\\040into\\040t\\012values\\040(1,\\040'one');"), std::string::npos)
       << saved;
+}
+
+TEST_F(ZsqlTerminalTest, CtrlCDropsTheUnfinishedStatementAndTheSessionGoesOn) {
+  ASSERT_EQ(run({"--create", "shop", "-e", "create table t (a int);"}).status, 0);
+  Terminal term({"shop"}, env_, home_);
+  ASSERT_TRUE(term.wait_for("zsql> ")) << term.seen();
+  term.type("insert into t\r");
+  ASSERT_TRUE(term.wait_for("   -> ")) << term.seen();
+  term.type("\x03");
+  ASSERT_TRUE(term.wait_for("^C")) << term.seen();
+  ASSERT_TRUE(term.wait_for("zsql> ")) << term.seen();
+  term.type("values (1);\r");  // alone no statement: the server says so
+  ASSERT_TRUE(term.wait_for("SQL -201")) << term.seen();
+  term.type("insert into t values (2);\r");
+  ASSERT_TRUE(term.wait_for("1 row inserted.")) << term.seen();
+  term.type("\\q\r");
+  EXPECT_EQ(term.finish(), 0) << term.seen();
+  EXPECT_EQ(sqlite_value("shop", "select group_concat(a) from t"), "2");
+}
+
+TEST_F(ZsqlTerminalTest, ALongLoadShowsProgressOnATerminalOnly) {
+  ASSERT_EQ(run({"--create", "shop", "-e", "create table t (a int, b varchar(30));"}).status, 0);
+  {
+    std::ofstream rows(home_ / "rows.unl");
+    for (int i = 0; i < 300000; ++i) rows << i << "|row number " << i << "|\n";
+  }
+  // Through a pipe: no bar, only the result.
+  const Result piped = run({"shop", "-e", "load from 'rows.unl' insert into t;"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err.find("load ["), std::string::npos) << piped.err;
+  EXPECT_EQ(piped.out, "300000 rows loaded.\n");
+
+  Terminal term({"shop"}, env_, home_);
+  ASSERT_TRUE(term.wait_for("zsql> ")) << term.seen();
+  term.type("load from 'rows.unl' insert into t;\r");
+  ASSERT_TRUE(term.wait_for("load [", std::chrono::seconds(120))) << term.seen();
+  ASSERT_TRUE(term.wait_for("300000 rows loaded.", std::chrono::seconds(120))) << term.seen();
+  term.type("\\q\r");
+  EXPECT_EQ(term.finish(), 0) << term.seen();
+  EXPECT_EQ(sqlite_value("shop", "select count(*) from t"), "600000");
 }
 
 TEST_F(ZsqlTerminalTest, ALongResultPagesAndStopsWhenAsked) {

@@ -1,6 +1,14 @@
 #include "tools/zsql/line_source.h"
 
 #include <histedit.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cwchar>
+
+#include "tools/zsql/interrupt.h"
 
 namespace zsql {
 
@@ -35,9 +43,9 @@ class TerminalSource final : public LineSource {
     if (!file_.empty()) history(hist_, &ev, H_LOAD, file_.c_str());
     el_set(el_, EL_HIST, history, hist_);
     el_set(el_, EL_EDITOR, "emacs");
-    el_set(el_, EL_SIGNAL, 1);
     el_set(el_, EL_CLIENTDATA, this);
     el_set(el_, EL_PROMPT, &TerminalSource::prompt_of);
+    el_set(el_, EL_GETCFN, &TerminalSource::read_char);
     el_source(el_, nullptr);  // the user's ~/.editrc
   }
 
@@ -55,6 +63,12 @@ class TerminalSource final : public LineSource {
     prompt_ = Prompt;
     int count = 0;
     const char *line = el_gets(el_, &count);
+    if (interrupted()) {
+      // Ctrl-C: the line is dropped, the session goes on.
+      std::fputs("^C\n", stdout);
+      std::fflush(stdout);
+      return std::string();
+    }
     if (!line || count <= 0) return std::nullopt;
     std::string s(line, static_cast<std::size_t>(count));
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
@@ -68,6 +82,39 @@ class TerminalSource final : public LineSource {
   }
 
  private:
+  // One character from the terminal, or -1 when Ctrl-C came first: the
+  // wait covers the interrupt pipe too, so a Ctrl-C that arrives just before
+  // the read cannot leave the prompt waiting.
+  static int read_char(EditLine *el, wchar_t *out) {
+    FILE *in = nullptr;
+    el_get(el, EL_GETFP, 0, &in);
+    const int fd = in ? ::fileno(in) : STDIN_FILENO;
+    unsigned char bytes[MB_LEN_MAX];
+    std::size_t have = 0;
+    std::mbstate_t state{};
+    while (true) {
+      if (interrupted()) return -1;
+      pollfd p[2] = {{fd, POLLIN, 0}, {interrupt_fd(), POLLIN, 0}};
+      if (::poll(p, interrupt_fd() >= 0 ? 2 : 1, -1) < 0) {
+        if (errno == EINTR) continue;
+        return -1;
+      }
+      if (interrupted()) return -1;
+      if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      const ssize_t n = ::read(fd, &bytes[have], 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return n == 0 ? 0 : -1;
+      ++have;
+      wchar_t wc = 0;
+      const std::size_t r = std::mbrtowc(&wc, reinterpret_cast<const char *>(bytes), have, &state);
+      if (r == static_cast<std::size_t>(-2) && have < sizeof bytes) continue;  // more to come
+      *out = r == static_cast<std::size_t>(-1) || r == static_cast<std::size_t>(-2)
+                 ? static_cast<wchar_t>(bytes[0])
+                 : wc;
+      return 1;
+    }
+  }
+
   static char *prompt_of(EditLine *el) {
     void *data = nullptr;
     el_get(el, EL_CLIENTDATA, &data);

@@ -20,6 +20,7 @@
 #include "host/db/field.h"
 #include "host/db/params.h"
 #include "host/rtl/exception.h"
+#include "tools/zsql/interrupt.h"
 #include "tools/zsql/progress.h"
 #include "tools/zsql/query_rows.h"
 #include "tools/zsql/session.h"
@@ -105,6 +106,7 @@ void Session::unload(const Statement &St) {
     RowText row;
     std::string block;
     while (source.next(row)) {
+      if (take_interrupt()) throw host::Exception("UNLOAD interrupted.");
       for (const FieldText &v : row) {
         if (v.null)
           append_unload_null(block, St.delimiter);
@@ -177,6 +179,7 @@ void Session::load(const Statement &St) {
   db.StartTransaction();
   try {
     while (reader.next(fields)) {
+      if (take_interrupt()) throw host::Exception("LOAD interrupted.");
       if (static_cast<int>(fields.size()) != count)
         throw host::Exception(
             "SQL -846: Number of values in load file is not equal to number of "

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/zsql/demo.h"
+#include "tools/zsql/interrupt.h"
 #include "tools/zsql/line_source.h"
 #include "tools/zsql/options.h"
 #include "tools/zsql/output.h"
@@ -49,6 +50,7 @@ int run(const zsql::Options &o) {
     zsql::StreamLineSource in(stdin);
     return runner.run(in, "standard input", false) ? 0 : 1;
   }
+  zsql::catch_interrupts();
   auto terminal = zsql::make_terminal_source(history_file());
   std::printf("zsql: %s.  \\help lists the commands, \\quit leaves.\n",
               o.database.empty() ? "no database open" : ("database " + o.database).c_str());

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "tools/zsql/interrupt.h"
+
 namespace zsql {
 
 namespace {
@@ -79,7 +81,11 @@ void Output::ask_for_more() {
   char c = 0;
   while (true) {
     const ssize_t n = ::read(in_fd_, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      if (!interrupted()) continue;
+      answer = "q";  // Ctrl-C at the question ends the result too
+      break;
+    }
     if (n <= 0) page_lines_ = 0;  // nobody left to ask: the rest goes out
     if (n <= 0 || c == '\n' || c == '\r') break;
     answer += c;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "tools/zsql/interrupt.h"
 #include "tools/zsql/line_source.h"
 #include "tools/zsql/meta_command.h"
 #include "tools/zsql/session.h"
@@ -54,6 +55,11 @@ bool ScriptRunner::run(LineSource &Source, const std::string &Name, bool Prompt)
   };
   while (!session_.quit_requested()) {
     const auto line = Source.read_line(splitter.pending() ? kContinue : kPrompt);
+    if (take_interrupt()) {  // Ctrl-C at the prompt drops the unfinished statement
+      splitter.reset();
+      entry.clear();
+      continue;
+    }
     if (!line) break;
     ++line_no;
     if (!splitter.pending() && is_meta(*line)) {

@@ -10,6 +10,7 @@
 #include "connection/ifx_exception.h"
 #include "dataset/ifx_query.h"
 #include "host/rtl/exception.h"
+#include "tools/zsql/interrupt.h"
 #include "tools/zsql/query_rows.h"
 
 namespace zsql {
@@ -134,13 +135,15 @@ void Session::print_query(const std::string &Sql,
   out_.begin_result();
   writer->begin(rows.columns());
   RowText row;
-  while (!out_.stopped() && rows.next(row)) writer->row(row);
+  while (!out_.stopped() && !interrupted() && rows.next(row)) writer->row(row);
   if (!out_.stopped()) writer->end();
   out_.flush();
   q->Close();
+  if (take_interrupt()) note("(interrupted)");
 }
 
 bool Session::run_statement(const std::string &Text) {
+  take_interrupt();  // a Ctrl-C before the statement is no part of it
   const auto start = std::chrono::steady_clock::now();
   const Statement st = classify(Text);
   const bool ok = guarded([&] { execute(st); });

@@ -34,6 +34,10 @@ inline void merge_sources(Ex &into, const Ex &from) {
   into.aggregate = into.aggregate || from.aggregate;
 }
 
+// A character value of up to len bytes: VARCHAR(len), or CHAR(len) past
+// the 255 bytes of a VARCHAR.
+Type text_of_length(int32_t len, bool national = false);
+
 // The type that holds values of both a and b, as a server describes CASE,
 // DECODE and NVL: the longer character type (VARCHAR when either is one),
 // the wider number.  An unknown type (NULL, a parameter) takes the other.

@@ -381,6 +381,9 @@ TEST_F(Functions, ConditionalsAreDescribedToHoldEveryBranch) {
       {"substring(c from 2 for 2)", SQLCHAR, 6},
       {"cast(n as varchar(20))", SQLVCHAR, 20},
       {"n::decimal(6,1)", SQLDECIMAL, 6 * 256 + 1},
+      {"decode(n, 1, v, cast(c as char(300)))", SQLCHAR, 300},
+      {"substr(cast(c as char(300)), 2)", SQLCHAR, 300},
+      {"trim(v)", SQLVCHAR, 20},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.expr);
