@@ -56,7 +56,6 @@ struct Described {
   }
 };
 
-
 template <bool Checksum>
 struct ValueReader {
   std::uint64_t sum = 1469598103934665603ull;
