@@ -242,7 +242,7 @@ bool dt_to_ansi_chars(const dtime_t &dt, char *out, std::size_t &size) {
     std::memcpy(out + static_cast<std::uint8_t>(a.pair_at[at]), kPairText + 2 * pair, 2);
   }
   out[a.size] = '\0';
-  size = static_cast<std::size_t>(a.size);
+  size = static_cast<std::uint8_t>(a.size);
   return true;
 }
 
