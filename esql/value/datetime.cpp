@@ -238,14 +238,14 @@ bool dt_to_ansi_chars(const dtime_t &dt, char *out, std::size_t &size) {
     const auto pair = static_cast<unsigned char>(d.dec_dgts[k]);
     if (pair > 99) return false;
     // The last pair of an odd fraction spills its zero onto the terminator.
-    std::memcpy(out + a.pair_at[shift + k], kPairText + 2 * pair, 2);
+    std::memcpy(out + static_cast<std::uint8_t>(a.pair_at[shift + k]), kPairText + 2 * pair, 2);
   }
   // An odd number of fraction digits shows only the tens of the last pair.
   if (a.odd_fraction && d.dec_ndgts > 0 && shift + d.dec_ndgts == a.pairs &&
       static_cast<unsigned char>(d.dec_dgts[d.dec_ndgts - 1]) % 10 != 0)
     return false;
   out[a.size] = '\0';
-  size = static_cast<std::size_t>(a.size);
+  size = static_cast<std::uint8_t>(a.size);
   return true;
 }
 
