@@ -58,7 +58,10 @@ host::TDataSet *TCustomConnection::GetDataSet(int Index) {
 
 int TCustomConnection::GetDataSetCount() { return static_cast<int>(FDataSets.size()); }
 
-void TCustomConnection::RegisterClient(host::TObject *Client, TConnectChangeEvent /*Event*/) {
+// The event parameter is the domain's signature, taken by value and unused.
+void TCustomConnection::RegisterClient(
+    host::TObject *Client,
+    TConnectChangeEvent /*Event*/) {  // NOLINT(performance-unnecessary-value-param)
   FClients.push_back(Client);
   if (auto *ds = dynamic_cast<host::TDataSet *>(Client)) FDataSets.push_back(ds);
 }

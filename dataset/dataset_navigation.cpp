@@ -22,7 +22,8 @@ bool is_locator(int sqltype) { return sqltype == SQLBYTES || sqltype == SQLTEXT;
 // (scroll cursor), in pointer-sized bytes.
 TIfxBufferListItem *bookmark_item(host::TBookmark Bookmark) {
   TIfxBufferListItem *item = nullptr;
-  std::memcpy(&item, Bookmark, sizeof item);
+  std::memcpy(&item, Bookmark,
+              sizeof item);  // NOLINT(bugprone-sizeof-expression): the pointer itself
   return item;
 }
 
@@ -171,7 +172,7 @@ void TIDataset::GetBookmarkData(host::TRecordBuffer Buffer, void *Data) {
     return;
   }
   TIfxBufferListItem *item = CachedItem(GetRecordPos(Buffer));
-  std::memcpy(Data, &item, sizeof item);
+  std::memcpy(Data, &item, sizeof item);  // NOLINT(bugprone-sizeof-expression): the pointer itself
 }
 
 void TIDataset::SetBookmarkData(host::TRecordBuffer Buffer, void *Data) {

@@ -114,16 +114,16 @@ Value read_stored(int storage, const sql::ColumnDesc &col, Get &&get) {
 
 struct StmtGet {
   sqlite3_stmt *st;
-  int i_;
-  int64_t i() const { return sqlite3_column_int64(st, i_); }
-  double d() const { return sqlite3_column_double(st, i_); }
+  int column;
+  int64_t i() const { return sqlite3_column_int64(st, column); }
+  double d() const { return sqlite3_column_double(st, column); }
   std::string_view text() const {
-    const char *t = reinterpret_cast<const char *>(sqlite3_column_text(st, i_));
-    return {t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i_))};
+    const char *t = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
+    return {t ? t : "", static_cast<std::size_t>(sqlite3_column_bytes(st, column))};
   }
   std::string_view blob() const {
-    const char *b = static_cast<const char *>(sqlite3_column_blob(st, i_));
-    return {b ? b : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i_))};
+    const char *b = static_cast<const char *>(sqlite3_column_blob(st, column));
+    return {b ? b : "", static_cast<std::size_t>(sqlite3_column_bytes(st, column))};
   }
 };
 

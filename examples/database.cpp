@@ -12,6 +12,7 @@
 #include "client/ifxApi.h"
 #include "connection/database.h"
 #include "connection/ifx_exception.h"
+#include "connection/transaction.h"
 #include "host/rtl/form.h"
 
 namespace {
@@ -26,9 +27,7 @@ void ensure_database(const char *name) {
   sqli_connect_close(0, "setup", 0, 0);
 }
 
-}  // namespace
-
-int main() {
+int run() {
   ensure_database("inventory");
 
   zerk2::TIDatabase db(nullptr);
@@ -38,10 +37,12 @@ int main() {
   std::printf("connected: logged %s, ANSI %s\n", db.KnowsTransactions ? "yes" : "no",
               db.AnsiDatabase ? "yes" : "no");
 
-  // A failure is an EIfxException with the server's codes and message.
+  // A failure is an EIfxException with the server's codes and message, and
+  // says what kind of failure it is.
   try {
     db.ExecSQL("drop table part");
   } catch (const zerk2::EIfxException &e) {
+    if (!e.IsNotFound()) throw;
     std::printf("first run, no table yet: SQL %d, ISAM %d\n", e.SQLCODE, e.ISAMCODE);
   }
   db.ExecSQL("create table part (part_num serial, name varchar(30) not null, qty integer)");
@@ -62,13 +63,39 @@ int main() {
 
   // An error handler decides whether the caller goes on; an open transaction
   // is rolled back either way.
-  db.OnError = [](host::TObject *, int sqlcode, int isamcode, std::string message, bool &Continue) {
+  db.OnError = [](host::TObject *, int sqlcode, int isamcode, const std::string &message,
+                  bool &Continue) {
     std::printf("OnError: SQL %d, ISAM %d: %s", sqlcode, isamcode, message.c_str());
     Continue = true;
   };
   db.ExecSQL("insert into part (name, qty) values (NULL, 1)");  // name is NOT NULL
 
+  // A transaction for the length of a scope: rolled back unless committed.
+  {
+    zerk2::Transaction tx(db);
+    db.ExecSQL("update part set qty = qty - 10 where name = 'bolt'");
+    tx.Commit();
+  }
+  // A property reads as its value; `auto` needs get().
+  auto name = db.DatabaseName.get();
+  std::printf("\ndatabase %s\n", name.c_str());
+
   std::printf("\nstored form:\n%s", host::WriteComponentToText(&db).c_str());
   db.Connected = false;
   return 0;
+}
+
+}  // namespace
+
+// Any failure (no database directory, a read-only home, a bad DBPATH) is
+// reported with the library's message, and the program ends with status 1.
+int main() {
+  try {
+    return run();
+  } catch (const zerk2::EIfxException &e) {
+    std::fprintf(stderr, "example_database: %s\n", e.what());
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "example_database: %s\n", e.what());
+  }
+  return 1;
 }

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs (as root, or through sudo).
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config libsqlite3-dev libgtest-dev libgmock-dev
-      libbenchmark-dev libedit-dev clang-format
+      libbenchmark-dev libedit-dev clang-format clang-tidy
       # only for bench/zsql_vs_sqlite3.sh: the sqlite3 shell and GNU time
       sqlite3 time)
 missing=()

@@ -14,7 +14,6 @@ status=0
 for p in "${programs[@]}"; do
   echo "== $p"
   valgrind --quiet --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite \
-    --suppressions=scripts/valgrind.supp \
     "$build/tests/$p" --gtest_brief=1 || status=1
 done
 exit $status

@@ -100,7 +100,7 @@ bool datetime_fields(const dtime_t &Value, int (&Fields)[6]) {
     const int j = whole_places - digits.dec_exp + i;
     if (j >= whole_places) break;
     if (j < 0) return false;
-    places[j] = digits.dec_dgts[i];
+    places[j] = static_cast<unsigned char>(digits.dec_dgts[i]);  // a base-100 digit, 0..99
   }
   Fields[0] = places[0] * 100 + places[1];
   for (int k = 1; k < 6; ++k) Fields[k] = places[k + 1];
@@ -226,7 +226,8 @@ bool TIfxStatement::GetData(host::TField *Field, const ifx_sqlvar_t *Buffer, voi
 
 void TIfxStatement::SetData(host::TFieldType DataType, const host::Variant &Value, int Index,
                             ifx_sqlvar_t *Entries) {
-  const host::Variant value = Value;
+  // A copy: Value may be the entry's own value, which is freed below.
+  const host::Variant value = Value;  // NOLINT(performance-unnecessary-copy-initialization)
   ifx_sqlvar_t &var = Entries[Index - 1];
   ifx_free_value(var);
 

@@ -348,6 +348,7 @@ void Translator::st_create_index(bool unique) {
                         quote_ident(idx) + " ON " + quote_ident(name) + " (" + l + ")");
   if (unique && !nullable.empty()) {
     std::vector<std::string> all;
+    all.reserve(parts.size());
     for (int part : parts) all.push_back(tab.columns[static_cast<std::size_t>(part - 1)].name);
     out_.sqlite.push_back(one_null_index(idx, name, all));
   }

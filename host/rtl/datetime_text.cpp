@@ -206,15 +206,15 @@ void append_format(std::string &out, std::string_view fmt, TDateTime dt, int dep
   int year, month, day, hour, minute, sec, msec;
   DecodeDate(dt, year, month, day);
   DecodeTime(dt, hour, minute, sec, msec);
-  char lastToken = ' ';
+  char last_token = ' ';
   std::size_t i = 0;
   while (i < fmt.size()) {
     char starter = fmt[i];
     char token = upc(starter);
     std::size_t count = 1;
     if (token >= 'A' && token <= 'Z') {
-      if (token == 'M' && lastToken == 'H') token = 'N';
-      lastToken = token;
+      if (token == 'M' && last_token == 'H') token = 'N';
+      last_token = token;
     }
     auto run = [&](char c) {
       std::size_t n = 0;
@@ -315,16 +315,16 @@ void append_format(std::string &out, std::string_view fmt, TDateTime dt, int dep
       }
       case 'A': {
         std::string_view rest = fmt.substr(i);
-        bool isPm = pm(dt);
+        bool is_pm = pm(dt);
         if (rest.size() >= 5 && SameText(rest.substr(0, 5), "am/pm")) {
-          std::string_view w = isPm ? rest.substr(3, 2) : rest.substr(0, 2);
+          std::string_view w = is_pm ? rest.substr(3, 2) : rest.substr(0, 2);
           out += w;
           count = 5;
         } else if (rest.size() >= 3 && SameText(rest.substr(0, 3), "a/p")) {
-          out += isPm ? rest[2] : rest[0];
+          out += is_pm ? rest[2] : rest[0];
           count = 3;
         } else if (rest.size() >= 4 && SameText(rest.substr(0, 4), "ampm")) {
-          out += isPm ? fs.TimePMString : fs.TimeAMString;
+          out += is_pm ? fs.TimePMString : fs.TimeAMString;
           count = 4;
         } else {
           out += starter;

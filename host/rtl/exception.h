@@ -16,6 +16,7 @@ class Exception : public std::exception {
   std::string Message;
 };
 
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the arguments are class names
 #define ZERK2_HOST_EXCEPTION(Name, Base) \
   class Name : public Base {             \
    public:                               \

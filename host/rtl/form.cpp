@@ -24,25 +24,25 @@ namespace {
 std::string quote_form_string(const std::string &s) {
   if (s.empty()) return "''";
   std::string out;
-  bool inQuote = false;
+  bool in_quote = false;
   for (char c : s) {
     auto u = static_cast<unsigned char>(c);
     if (u < ' ') {
-      if (inQuote) {
+      if (in_quote) {
         out += '\'';
-        inQuote = false;
+        in_quote = false;
       }
       out += '#' + std::to_string(u);
     } else {
-      if (!inQuote) {
+      if (!in_quote) {
         out += '\'';
-        inQuote = true;
+        in_quote = true;
       }
       out += c;
       if (c == '\'') out += '\'';
     }
   }
-  if (inQuote) out += '\'';
+  if (in_quote) out += '\'';
   return out;
 }
 
@@ -192,7 +192,7 @@ class Lexer {
       // 'a' + 'b' continues a long string over lines.
       for (;;) {
         std::size_t save = pos_;
-        int saveLine = line_;
+        int save_line = line_;
         skip_blanks();
         if (pos_ < s_.size() && s_[pos_] == '+') {
           ++pos_;
@@ -204,27 +204,27 @@ class Lexer {
           fail("String expected after '+'");
         }
         pos_ = save;
-        line_ = saveLine;
+        line_ = save_line;
         break;
       }
       return;
     }
     if (is_digit(c) || ((c == '-' || c == '+') && pos_ + 1 < s_.size() && is_digit(s_[pos_ + 1]))) {
       std::size_t start = pos_++;
-      bool isFloat = false;
+      bool is_float = false;
       while (pos_ < s_.size()) {
         char d = s_[pos_];
         if (is_digit(d)) {
           ++pos_;
         } else if (d == '.' || d == 'e' || d == 'E' ||
                    ((d == '-' || d == '+') && (s_[pos_ - 1] == 'e' || s_[pos_ - 1] == 'E'))) {
-          isFloat = true;
+          is_float = true;
           ++pos_;
         } else {
           break;
         }
       }
-      tok_.kind = isFloat ? Tok::Float : Tok::Integer;
+      tok_.kind = is_float ? Tok::Float : Tok::Integer;
       tok_.text = s_.substr(start, pos_ - start);
       return;
     }
@@ -374,28 +374,28 @@ class Reader {
     }
     const int line = lex_.peek().line;
     std::string name = expect_ident("Name");
-    std::string className;
+    std::string class_name;
     if (lex_.peek().kind == Tok::Symbol && lex_.peek().text == ":") {
       lex_.next();
-      className = expect_ident("Class name");
+      class_name = expect_ident("Class name");
     } else {
-      className = name;
+      class_name = name;
       name.clear();
     }
 
     TComponent *c = nullptr;
     if (root == nullptr && givenRoot_ != nullptr) {
       c = givenRoot_;
-      if (!SameText(c->ClassName(), className)) {
+      if (!SameText(c->ClassName(), class_name)) {
         throw EReadError(
-            Format("Line %d: Root class %s does not match %s", {line, className, c->ClassName()}));
+            Format("Line %d: Root class %s does not match %s", {line, class_name, c->ClassName()}));
       }
     } else {
-      const TClassInfo *info = GetClass(className);
+      const TClassInfo *info = GetClass(class_name);
       if (info == nullptr)
-        throw EClassNotFound(Format("Line %d: Class %s not found", {line, className}));
+        throw EClassNotFound(Format("Line %d: Class %s not found", {line, class_name}));
       if (!info->Create)
-        throw EReadError(Format("Line %d: Cannot create an instance of %s", {line, className}));
+        throw EReadError(Format("Line %d: Cannot create an instance of %s", {line, class_name}));
       c = info->Create(root == nullptr ? owner_ : root);
       if (root == nullptr) {
         createdRoot_ = c;
@@ -438,15 +438,15 @@ class Reader {
       return EReadError(Format("Line %d: Error reading %s.%s: %s", {line, who, name, what}));
     };
 
-    std::string propName = name;
-    bool stringsForm = false;
+    std::string prop_name = name;
+    bool strings_form = false;
     if (auto dot = name.rfind('.');
         dot != std::string::npos && SameText(name.substr(dot + 1), "Strings")) {
-      propName = name.substr(0, dot);
-      stringsForm = true;
+      prop_name = name.substr(0, dot);
+      strings_form = true;
     }
-    const TPropInfo *p = info == nullptr ? nullptr : info->FindProperty(propName);
-    if (p == nullptr || (stringsForm && p->Kind != tkStrings)) {
+    const TPropInfo *p = info == nullptr ? nullptr : info->FindProperty(prop_name);
+    if (p == nullptr || (strings_form && p->Kind != tkStrings)) {
       throw error(Format("Property %s does not exist", {name}));
     }
     if (!p->IsWritable()) throw error(Format("Property %s is read-only", {name}));

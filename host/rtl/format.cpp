@@ -31,7 +31,7 @@ std::string localize(std::string s) {
 
 // Rewrites the exponent of printf's "E+05" as sign (when forced) and at least
 // minDigits digits.
-std::string fix_exponent(const std::string &s, int minDigits, bool forceSign) {
+std::string fix_exponent(const std::string &s, int min_digits, bool force_sign) {
   auto e = s.find_first_of("Ee");
   if (e == std::string::npos) return s;
   std::string mant = s.substr(0, e);
@@ -42,9 +42,9 @@ std::string fix_exponent(const std::string &s, int minDigits, bool forceSign) {
     ex.erase(0, 1);
   }
   while (ex.size() > 1 && ex[0] == '0') ex.erase(0, 1);
-  while (static_cast<int>(ex.size()) < minDigits) ex.insert(ex.begin(), '0');
+  while (static_cast<int>(ex.size()) < min_digits) ex.insert(ex.begin(), '0');
   std::string out = mant + "E";
-  if (sign == '-' || forceSign) out += sign;
+  if (sign == '-' || force_sign) out += sign;
   return out + ex;
 }
 
@@ -105,7 +105,7 @@ std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args) {
   };
 
   std::string out;
-  std::size_t argIndex = 0;
+  std::size_t arg_index = 0;
   std::size_t i = 0;
   while (i < Fmt.size()) {
     char c = Fmt[i++];
@@ -120,8 +120,8 @@ std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args) {
       continue;
     }
     auto next_arg = [&]() -> const TVarRec & {
-      if (argIndex >= args.size()) throw missing();
-      return *args[argIndex++];
+      if (arg_index >= args.size()) throw missing();
+      return *args[arg_index++];
     };
     auto read_number = [&](int &value) -> bool {
       if (i < Fmt.size() && Fmt[i] == '*') {
@@ -150,7 +150,7 @@ std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args) {
       while (j < Fmt.size() && Fmt[j] >= '0' && Fmt[j] <= '9' && index < 100000)
         index = index * 10 + (Fmt[j++] - '0');
       if (j > i && j < Fmt.size() && Fmt[j] == ':') {
-        argIndex = static_cast<std::size_t>(index);
+        arg_index = static_cast<std::size_t>(index);
         i = j + 1;
       }
     }
@@ -169,12 +169,12 @@ std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args) {
 
     // Variant arguments take the type the directive asks for.
     const Variant *var = arg.kind() == TVarRec::Kind::Variant ? arg.variant_value() : nullptr;
-    auto as_int = [&](bool &isNeg32, std::int64_t &v) {
-      isNeg32 = false;
+    auto as_int = [&](bool &is_neg32, std::int64_t &v) {
+      is_neg32 = false;
       switch (arg.kind()) {
         case TVarRec::Kind::Int32:
           v = arg.int_value();
-          isNeg32 = v < 0;
+          is_neg32 = v < 0;
           return;
         case TVarRec::Kind::Int64:
           v = arg.int_value();

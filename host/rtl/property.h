@@ -128,7 +128,7 @@ class Property : public ReadOnlyProperty<GetterFn> {
     return *this;
   }
   // `a->X = b->X` copies the value, as it would between two fields.
-  Property &operator=(const Property &other) {
+  Property &operator=(const Property &other) {  // NOLINT(bugprone-unhandled-self-assignment)
     set(other.get());
     return *this;
   }
@@ -171,7 +171,9 @@ class IndexedProperty {
       (owner_->*SetterFn)(index_, v);
       return *this;
     }
-    Item &operator=(const Item &other) requires(
+    // Writes the other item's value; an item assigned to itself rewrites its
+    // own value, which is harmless.
+    Item &operator=(const Item &other) requires(  // NOLINT(bugprone-unhandled-self-assignment)
         !std::is_same_v<decltype(SetterFn), std::nullptr_t>) {
       return *this = other.get();
     }

@@ -194,14 +194,14 @@ std::string TRegistry::ReadString(const std::string &Name) const {
   Store s = load(GetFileName());
   const Value *v = find_value(s, FCurrentPath, Name);
   if (v == nullptr) return {};
-  if (v->isInt) throw ERegistryException(Format("Invalid data type for '%s'", {Name}));
+  if (v->is_int) throw ERegistryException(Format("Invalid data type for '%s'", {Name}));
   return v->text;
 }
 
 int TRegistry::ReadInteger(const std::string &Name) const {
   Store s = RootKey == HKEY_CURRENT_USER ? load(GetFileName()) : Store{};
   const Value *v = find_value(s, FCurrentPath, Name);
-  if (v == nullptr || !v->isInt)
+  if (v == nullptr || !v->is_int)
     throw ERegistryException(Format("Invalid data type for '%s'", {Name}));
   return static_cast<int>(v->number);
 }
@@ -218,7 +218,7 @@ void put_value(const std::string &file, const std::string &path, Value nv) {
     KeyData &k = s.create(path);
     for (Value &v : k.values) {
       if (SameText(v.name, nv.name)) {
-        v.isInt = nv.isInt;
+        v.is_int = nv.is_int;
         v.text = nv.text;
         v.number = nv.number;
         return true;
@@ -242,7 +242,7 @@ void TRegistry::WriteInteger(const std::string &Name, int Value) {
   check_writable(Name);
   host::Value v;
   v.name = Name;
-  v.isInt = true;
+  v.is_int = true;
   v.number = static_cast<std::uint32_t>(Value);
   put_value(GetFileName(), FCurrentPath, std::move(v));
 }

@@ -161,13 +161,13 @@ Store load(const std::string &file) {
     fail(file, std::string("cannot be read: ") + std::strerror(errno));
   }
   std::string line;
-  int lineNo = 0;
+  int line_no = 0;
   KeyData *current = nullptr;
-  auto bad = [&](const std::string &what) { fail(file, Format("line %d: %s", {lineNo, what})); };
+  auto bad = [&](const std::string &what) { fail(file, Format("line %d: %s", {line_no, what})); };
   while (std::getline(in, line)) {
-    ++lineNo;
+    ++line_no;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (lineNo == 1) {
+    if (line_no == 1) {
       if (line != kHeader) bad("not a registry file (expected \"" + std::string(kHeader) + "\")");
       continue;
     }
@@ -194,7 +194,7 @@ Store load(const std::string &file) {
       char *end = nullptr;
       unsigned long n = std::strtoul(hex.c_str(), &end, 16);
       if (end != hex.c_str() + hex.size()) bad("malformed dword value");
-      v.isInt = true;
+      v.is_int = true;
       v.number = static_cast<std::uint32_t>(n);
     } else {
       bad("unknown value type");
@@ -205,7 +205,7 @@ Store load(const std::string &file) {
     current->values.push_back(std::move(v));
   }
   if (in.bad()) fail(file, "read error");
-  if (lineNo == 0) fail(file, "line 1: empty file (expected \"" + std::string(kHeader) + "\")");
+  if (line_no == 0) fail(file, "line 1: empty file (expected \"" + std::string(kHeader) + "\")");
   return store;
 }
 
@@ -215,7 +215,7 @@ void save(const std::string &file, const Store &store) {
     text += "\n[" + k.path + "]\n";
     for (const Value &v : k.values) {
       text += "\"" + escape(v.name) + "\"=";
-      if (v.isInt) {
+      if (v.is_int) {
         char buf[16];
         std::snprintf(buf, sizeof buf, "dword:%08X", v.number);
         text += buf;

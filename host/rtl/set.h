@@ -72,5 +72,6 @@ class Set {
 
 // Gives an enumeration `a | b` yielding host::Set<E>, for call sites such as
 // `Locate(..., loCaseInsensitive | loPartialKey)`.  Use at namespace scope of E.
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the expansion is a declaration
 #define ZERK2_SET_OPERATORS(E) \
   constexpr ::host::Set<E> operator|(E a, E b) noexcept { return ::host::Set<E>{a, b}; }

@@ -53,7 +53,8 @@ Variant Variant::MakeArray(int LowBound, int HighBound, TVarType ElemType) {
   r.low_ = LowBound;
   Variant elem;
   if (ElemType != varVariant && ElemType != varEmpty) elem = VarAsType(Variant(0), ElemType);
-  r.arr_.assign(static_cast<std::size_t>(HighBound - LowBound + 1), elem);
+  r.arr_.assign(static_cast<std::size_t>(static_cast<std::int64_t>(HighBound) - LowBound + 1),
+                elem);
   return r;
 }
 
@@ -233,9 +234,9 @@ TVariantRelationship VarCompareValue(const Variant &A, const Variant &B) {
   if (ta == varString || tb == varString) {
     const Variant &str = ta == varString ? A : B;
     const Variant &other = ta == varString ? B : A;
-    const bool strFirst = ta == varString;
+    const bool str_first = ta == varString;
     if (other.type_ == varEmpty)
-      return strFirst ? rel(CompareStr(str.s_, ""), 0) : rel(0, CompareStr(str.s_, ""));
+      return str_first ? rel(CompareStr(str.s_, ""), 0) : rel(0, CompareStr(str.s_, ""));
     double ds = 0;
     bool ok = other.type_ == varDate ? TryStrToDateTime(str.s_, ds) : string_to_double(str.s_, ds);
     if (other.type_ == varBoolean) {
@@ -245,15 +246,15 @@ TVariantRelationship VarCompareValue(const Variant &A, const Variant &B) {
     }
     if (ok) {
       double od = other.AsDouble();
-      return strFirst ? rel(ds, od) : rel(od, ds);
+      return str_first ? rel(ds, od) : rel(od, ds);
     }
     // Not a number: compare the texts, as a person reading them would.
     std::string os = other.AsString();
-    return strFirst ? rel(CompareStr(str.s_, os), 0) : rel(CompareStr(os, str.s_), 0);
+    return str_first ? rel(CompareStr(str.s_, os), 0) : rel(CompareStr(os, str.s_), 0);
   }
-  const bool intA = is_signed_int(ta) || is_unsigned_int(ta) || ta == varBoolean || ta == varEmpty;
-  const bool intB = is_signed_int(tb) || is_unsigned_int(tb) || tb == varBoolean || tb == varEmpty;
-  if (intA && intB) {
+  const bool int_a = is_signed_int(ta) || is_unsigned_int(ta) || ta == varBoolean || ta == varEmpty;
+  const bool int_b = is_signed_int(tb) || is_unsigned_int(tb) || tb == varBoolean || tb == varEmpty;
+  if (int_a && int_b) {
     if (ta == varUInt64 || tb == varUInt64) {
       // Compare without overflow: negative values sort first.
       auto key = [](const Variant &v) -> std::pair<int, std::uint64_t> {

@@ -164,6 +164,9 @@ struct TxCase {
   bool rollback_undoes;
 };
 
+// Named in the test's title by its mode; gtest would print the raw bytes.
+void PrintTo(const TxCase &c, std::ostream *os) { *os << c.mode; }
+
 class TransactionTest : public ServerTest, public ::testing::WithParamInterface<TxCase> {};
 
 int count_rows() {

@@ -40,6 +40,9 @@ struct QueryCase {
   int first_type;    // described type of the first column
 };
 
+// Named in the test's title by its name; gtest would print the raw bytes.
+void PrintTo(const QueryCase &c, std::ostream *os) { *os << c.name; }
+
 class DialectQueryTest : public DialectTest, public ::testing::WithParamInterface<QueryCase> {};
 
 TEST_P(DialectQueryTest, GivesTheServersRowsAndTypes) {
@@ -110,6 +113,9 @@ struct ConstraintCase {
   int code;
   int isam;
 };
+
+// Named in the test's title by its name; gtest would print the raw bytes.
+void PrintTo(const ConstraintCase &c, std::ostream *os) { *os << c.name; }
 
 class ReferenceTest : public DialectTest, public ::testing::WithParamInterface<ConstraintCase> {};
 

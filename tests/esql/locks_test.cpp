@@ -42,6 +42,9 @@ struct TableLockCase {
   int code;           // 0, or the error "b" meets (ISAM -107)
 };
 
+// Named in the test's title by its name; gtest would print the raw bytes.
+void PrintTo(const TableLockCase &c, std::ostream *os) { *os << c.name; }
+
 class TableLockTest : public LocksTest, public ::testing::WithParamInterface<TableLockCase> {};
 
 TEST_P(TableLockTest, OtherConnectionMeetsTheLock) {

@@ -395,6 +395,9 @@ struct BadBind {
   void (*fill)(Vars &);
 };
 
+// Named in the test's title by its what; gtest would print the raw bytes.
+void PrintTo(const BadBind &c, std::ostream *os) { *os << c.what; }
+
 class BindErrorTest : public StatementTest, public ::testing::WithParamInterface<BadBind> {};
 
 TEST_P(BindErrorTest, ReturnsTheConversionErrorAndLeavesTheConnectionUsable) {

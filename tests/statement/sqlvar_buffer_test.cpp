@@ -39,14 +39,14 @@ class RowBufferTest : public ::testing::Test {
     v.sqllen = declared + 1;
     v.sqldata = static_cast<char *>(ifx_alloc_block(static_cast<std::size_t>(v.sqllen)));
     std::memcpy(v.sqldata, text.data(), text.size());
-    if (name != nullptr) SetBufferFieldName_one(v, name);
+    if (name != nullptr) set_buffer_field_name(v, name);
   }
   static void set_int(ifx_sqlvar_t &v, int16_t type, const char *name, int32_t value) {
     v.sqltype = type;
     v.sqllen = 4;
     v.sqldata = static_cast<char *>(ifx_alloc_block(4));
     std::memcpy(v.sqldata, &value, 4);
-    if (name != nullptr) SetBufferFieldName_one(v, name);
+    if (name != nullptr) set_buffer_field_name(v, name);
   }
   static void set_blob(ifx_sqlvar_t &v, int16_t type, const std::string &bytes) {
     v.sqltype = type;
@@ -61,7 +61,7 @@ class RowBufferTest : public ::testing::Test {
     }
     v.sqldata = reinterpret_cast<char *>(loc);
   }
-  static void SetBufferFieldName_one(ifx_sqlvar_t &v, const char *name) {
+  static void set_buffer_field_name(ifx_sqlvar_t &v, const char *name) {
     ifx_sqlvar_t *p = &v;
     SetBufferFieldName(p, name, 0);
   }

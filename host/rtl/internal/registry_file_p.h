@@ -18,7 +18,7 @@ namespace host::registry_file {
 
 struct Value {
   std::string name;
-  bool isInt = false;
+  bool is_int = false;
   std::string text;
   std::uint32_t number = 0;
 };

@@ -136,6 +136,9 @@ struct ClosedCase {
   const char *message;
 };
 
+// Named in the test's title by its label; gtest would print the raw bytes.
+void PrintTo(const ClosedCase &c, std::ostream *os) { *os << c.label; }
+
 class ClosedDataSet : public ::testing::TestWithParam<ClosedCase> {};
 
 TEST_P(ClosedDataSet, RefusesRecordOperations) {

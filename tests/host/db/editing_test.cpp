@@ -197,6 +197,9 @@ struct ReadOnlyCase {
   void (*run)(MemoryDataSet &);
 };
 
+// Named in the test's title by its label; gtest would print the raw bytes.
+void PrintTo(const ReadOnlyCase &c, std::ostream *os) { *os << c.label; }
+
 class ReadOnlyDataSet : public ::testing::TestWithParam<ReadOnlyCase> {};
 
 TEST_P(ReadOnlyDataSet, RefusesChangesAndStaysUsable) {

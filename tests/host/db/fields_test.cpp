@@ -85,6 +85,9 @@ struct ConversionCase {
   host::Variant (*as_variant)();
 };
 
+// Named in the test's title by its label; gtest would print the raw bytes.
+void PrintTo(const ConversionCase &c, std::ostream *os) { *os << c.label; }
+
 class FieldConversions : public FieldTest, public ::testing::WithParamInterface<ConversionCase> {};
 
 TEST_P(FieldConversions, WriteOneWayReadEveryWay) {
@@ -166,6 +169,9 @@ struct BadValueCase {
   void (*write)(host::TField &);
   const char *message;  // nullptr: any conversion error
 };
+
+// Named in the test's title by its label; gtest would print the raw bytes.
+void PrintTo(const BadValueCase &c, std::ostream *os) { *os << c.label; }
 
 class FieldBadValues : public FieldTest, public ::testing::WithParamInterface<BadValueCase> {};
 

@@ -31,6 +31,9 @@ struct LocateCase {
   int found_id;  // 0: not found
 };
 
+// Named in the test's title by its label; gtest would print the raw bytes.
+void PrintTo(const LocateCase &c, std::ostream *os) { *os << c.label; }
+
 class LocateCases : public LocateTest, public ::testing::WithParamInterface<LocateCase> {};
 
 TEST_P(LocateCases, FindsTheFirstMatchingRecord) {

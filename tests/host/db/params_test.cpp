@@ -69,6 +69,9 @@ struct TypedCase {
   host::TVarType var_type;
 };
 
+// Named in the test's title by its label; gtest would print the raw bytes.
+void PrintTo(const TypedCase &c, std::ostream *os) { *os << c.label; }
+
 class ParamTypedSetters : public ::testing::TestWithParam<TypedCase> {};
 
 TEST_P(ParamTypedSetters, SetTheDataTypeAndTheValue) {

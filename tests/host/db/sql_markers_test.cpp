@@ -15,6 +15,9 @@ struct MarkerCase {
   std::vector<std::string> names;
 };
 
+// Named in the test's title by its label; gtest would print the raw bytes.
+void PrintTo(const MarkerCase &c, std::ostream *os) { *os << c.label; }
+
 class SqlMarkers : public ::testing::TestWithParam<MarkerCase> {};
 
 TEST_P(SqlMarkers, RewritesOnlyRealMarkers) {

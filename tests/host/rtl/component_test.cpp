@@ -22,14 +22,14 @@ class Probe : public TComponent {
                     (ComponentState->contains(host::csDestroying) ? " [destroying]" : ""));
   }
   TComponent *watched = nullptr;
-  std::string watchedTag;
+  std::string watched_tag;
 
  protected:
   void Notification(TComponent *c, host::TOperation op) override {
     TComponent::Notification(c, op);
     if (op == host::opRemove && c == watched) {
       // c is already past its own destructor body: use what we knew of it.
-      log_->push_back(tag_ + " lost " + watchedTag);
+      log_->push_back(tag_ + " lost " + watched_tag);
       watched = nullptr;
     }
   }
@@ -71,7 +71,7 @@ TEST(Component, FreeNotificationReachesComponentsOfOtherOwners) {
   auto *db = new Probe(&form1, "db", &log);
   auto *query = new Probe(&form2, "query", &log);
   query->watched = db;
-  query->watchedTag = "db";
+  query->watched_tag = "db";
   query->FreeNotification(db);
   EXPECT_TRUE(query->ComponentState->contains(host::csFreeNotification));
   delete db;

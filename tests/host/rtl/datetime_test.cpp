@@ -59,10 +59,10 @@ TEST(DateTime, DecodeTimeToTheMillisecond) {
 
 struct LocaleCase {
   const char *name;
-  char dateSep;
-  const char *shortDate;
-  const char *writtenDate;  // 2024-03-07 14:05:09
-  const char *dateTimeText;
+  char date_sep;
+  const char *short_date;
+  const char *written_date;  // 2024-03-07 14:05:09
+  const char *date_time_text;
 };
 
 // gtest would otherwise print the case as raw bytes, padding included.
@@ -72,29 +72,29 @@ class Locales : public ::testing::TestWithParam<LocaleCase> {
  protected:
   void SetUp() override {
     TFormatSettings fs;
-    fs.DateSeparator = GetParam().dateSep;
-    fs.ShortDateFormat = GetParam().shortDate;
+    fs.DateSeparator = GetParam().date_sep;
+    fs.ShortDateFormat = GetParam().short_date;
     fs.LongTimeFormat = "hh:nn:ss";
     scope_ = std::make_unique<ScopedFormatSettings>(fs);
   }
   std::unique_ptr<ScopedFormatSettings> scope_;
-  const TDateTime when = EncodeDate(2024, 3, 7) + EncodeTime(14, 5, 9, 0);
+  const TDateTime when_ = EncodeDate(2024, 3, 7) + EncodeTime(14, 5, 9, 0);
 };
 
 TEST_P(Locales, WritesAndReadsDatesInTheLocaleOrder) {
-  EXPECT_EQ(DateToStr(when), GetParam().writtenDate);
-  EXPECT_EQ(DateTimeToStr(when), GetParam().dateTimeText);
-  EXPECT_EQ(DateTimeToStr(EncodeDate(2024, 3, 7)), GetParam().writtenDate)
+  EXPECT_EQ(DateToStr(when_), GetParam().written_date);
+  EXPECT_EQ(DateTimeToStr(when_), GetParam().date_time_text);
+  EXPECT_EQ(DateTimeToStr(EncodeDate(2024, 3, 7)), GetParam().written_date)
       << "midnight shows no time";
-  EXPECT_DOUBLE_EQ(StrToDateTime(GetParam().dateTimeText), when);
-  EXPECT_DOUBLE_EQ(StrToDate(GetParam().writtenDate), EncodeDate(2024, 3, 7));
+  EXPECT_DOUBLE_EQ(StrToDateTime(GetParam().date_time_text), when_);
+  EXPECT_DOUBLE_EQ(StrToDate(GetParam().written_date), EncodeDate(2024, 3, 7));
   // The separator is the locale's; the package's own pictures use it.
   std::string picture =
-      std::string("dd") + GetParam().dateSep + "mm" + GetParam().dateSep + "yyyy hh:nn:ss";
+      std::string("dd") + GetParam().date_sep + "mm" + GetParam().date_sep + "yyyy hh:nn:ss";
   std::string out;
-  DateTimeToString(out, picture, when);
+  DateTimeToString(out, picture, when_);
   EXPECT_EQ(out,
-            std::string("07") + GetParam().dateSep + "03" + GetParam().dateSep + "2024 14:05:09");
+            std::string("07") + GetParam().date_sep + "03" + GetParam().date_sep + "2024 14:05:09");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -66,7 +66,7 @@ class TTestDb : public TComponent {
   double Ratio = 0.5;
   std::string ReadOnlyInfo = "ro";
   std::unique_ptr<TStringList> FParams = std::make_unique<TStringList>();
-  bool stateAtLoaded = false;
+  bool state_at_loaded = false;
 
  protected:
   void Loaded() override {
@@ -271,6 +271,9 @@ struct BadForm {
   const char *text;
   const char *message_part;
 };
+
+// Named in the test's title by its name; gtest would print the raw bytes.
+void PrintTo(const BadForm &c, std::ostream *os) { *os << c.name; }
 
 class BadForms : public Form, public ::testing::WithParamInterface<BadForm> {};
 

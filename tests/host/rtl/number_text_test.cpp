@@ -15,6 +15,8 @@ namespace {
 
 enum class Locale { C, Comma };
 
+void PrintTo(Locale l, std::ostream *os) { *os << (l == Locale::C ? "C" : "comma decimal"); }
+
 class NumberText : public ::testing::TestWithParam<Locale> {
  protected:
   void SetUp() override {

@@ -127,6 +127,9 @@ struct Damage {
   const char *where;
 };
 
+// Named in the test's title by its name; gtest would print the raw bytes.
+void PrintTo(const Damage &c, std::ostream *os) { *os << c.name; }
+
 class DamagedFile : public Registry, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedFile, RaisesNamingFileAndLine) {
@@ -163,15 +166,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Registry, EnvironmentVariableChoosesTheFile) {
   TRegistry::SetDefaultFileName("");
-  std::string envFile = (dir_ / "env-registry").string();
-  ::setenv("ZERK2_REGISTRY_FILE", envFile.c_str(), 1);
-  EXPECT_EQ(TRegistry::DefaultFileName(), envFile);
+  std::string env_file = (dir_ / "env-registry").string();
+  ::setenv("ZERK2_REGISTRY_FILE", env_file.c_str(), 1);
+  EXPECT_EQ(TRegistry::DefaultFileName(), env_file);
   ::unsetenv("ZERK2_REGISTRY_FILE");
-  const char *oldXdg = std::getenv("XDG_CONFIG_HOME");
-  std::string saved = oldXdg ? oldXdg : "";
+  const char *old_xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string saved = old_xdg ? old_xdg : "";
   ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
   EXPECT_EQ(TRegistry::DefaultFileName(), (dir_ / "zerk2" / "registry").string());
-  if (oldXdg) {
+  if (old_xdg) {
     ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
   } else {
     ::unsetenv("XDG_CONFIG_HOME");

@@ -19,7 +19,7 @@ struct Counted : ::testing::Test {
   TStringList list;
   int changes = 0;
   int changings = 0;
-  int countAtChanging = -1;
+  int count_at_changing = -1;
   void SetUp() override {
     list.OnChange = [this](host::TObject *sender) {
       EXPECT_EQ(sender, &list);
@@ -27,7 +27,7 @@ struct Counted : ::testing::Test {
     };
     list.OnChanging = [this](host::TObject *) {
       ++changings;
-      countAtChanging = list.GetCount();
+      count_at_changing = list.GetCount();
     };
   }
 };
@@ -45,7 +45,7 @@ TEST_F(Counted, EveryChangeOutsideAnUpdateFiresBothEvents) {
 
 TEST_F(Counted, OnChangingFiresBeforeTheChange) {
   list.Add("a");
-  EXPECT_EQ(countAtChanging, 0);
+  EXPECT_EQ(count_at_changing, 0);
 }
 
 TEST_F(Counted, NestedUpdateFiresOnceAtTheOutermostEnd) {
@@ -59,7 +59,7 @@ TEST_F(Counted, NestedUpdateFiresOnceAtTheOutermostEnd) {
   list.EndUpdate();
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(changings, 1);
-  EXPECT_EQ(countAtChanging, 0);
+  EXPECT_EQ(count_at_changing, 0);
 }
 
 TEST_F(Counted, UpdateWithoutChangeFiresNothing) {
