@@ -14,7 +14,18 @@
 //   cmake --build build -j4 --target bench_cached_updates
 //   bench/callgrind.sh build/bench/bench_cached_updates ApplyUpdates RawUpdateLoop
 //
-// Figures: the closing note of this benchmark's change and bench/README.md.
+// Figures at 100,000 rows (GCC 12, Release), instructions per iteration:
+//
+//   ApplyUpdates     997,961,208   (1.99 x the raw loop)
+//   RawUpdateLoop    500,641,183
+//   StatementLoop  1,156,234,105   (one TIfxStatement, values copied per row)
+//
+// Where ApplyUpdates goes beyond the raw loop, per row (about 10,000
+// instructions against 5,000): the runtime's execute about 8,600 (SQLite's
+// step of the translated UPDATE about 6,000, binding the host variables
+// about 1,600, its lock and row-watch bookkeeping the rest), the statement
+// layer's execute with its status check and connection test about 350, the
+// walk itself about 250.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

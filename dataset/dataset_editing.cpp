@@ -15,6 +15,7 @@
 
 #include "connection/ifx_exception.h"
 #include "dataset/ifx_dataset.h"
+#include "dataset/internal/auto_transaction_p.h"
 #include "dataset/internal/messages_p.h"
 #include "host/db/field.h"
 #include "host/db/params.h"
@@ -151,35 +152,14 @@ TIDataset::SendResult TIDataset::SendStatement(const std::string &Text, bool Pre
   statement.SetSQL(Text);
   statement.SetParamCheck(true);
   if (Bind) Bind(statement);
-  const bool own_transaction = FAutoTx;
-  const int level = database->GetTransactionLevel();
-  // Ends the transaction this statement began: committed when the statement
-  // succeeded, rolled back when it failed.  Inside a transaction that the
-  // application holds, only the nesting level goes back, and the failure
-  // reaches the application, which decides.
-  const auto end_transaction = [&](bool succeeded) {
-    if (!own_transaction) return;
-    if (succeeded || level > 0) {
-      database->Commit();
-    } else {
-      database->Rollback();
-    }
-  };
-  if (own_transaction) database->StartTransaction();
+  // Committed when the statement succeeded, rolled back when it failed (in
+  // a transaction the application holds only the nesting level goes back).
+  internal::AutoTransaction transaction(database, FAutoTx);
+  statement.Execute(PrepareFirst);
   SendResult result;
-  try {
-    statement.Execute(PrepareFirst);
-    // Below 0 only when the connection's OnError let the failure pass.
-    result.Code = database->db_code();
-  } catch (...) {
-    try {
-      end_transaction(false);
-    } catch (...) {
-      // The statement's own error is the one the caller must see.
-    }
-    throw;
-  }
-  end_transaction(result.Code >= 0);
+  // Below 0 only when the connection's OnError let the failure pass.
+  result.Code = database->db_code();
+  transaction.Finish(result.Code >= 0);
   result.Rows = statement.GetRowsAffected();
   result.Rowid = statement.GetRowid();
   result.Serial = statement.GetSerial();

@@ -110,8 +110,10 @@ void TITable::InternalOpen() {
 }
 
 // Also the framework's clean-up after a failed open, which thereby gives up
-// a table lock that was taken before the open failed.
+// a table lock that was taken before the open failed.  A row lock of an
+// edit that the close discards goes too: nothing would release it later.
 void TITable::InternalClose() {
+  UnlockRow();
   TIDataset::InternalClose();
   if (LocksTable()) UnLockTable();
 }
@@ -153,9 +155,11 @@ void TITable::UnLockTable() {
 // The update cursor selects from the owner-qualified name, the table the
 // generated statements change, so the lock is on the row being edited.
 void TITable::LockRow() {
-  const std::int32_t rowid = GetRecInfoRowid(ActiveBuffer());
   // A cursor held already would otherwise keep its row locked, unreachable.
   UnlockRow();
+  // A closed or empty table has no row to lock.
+  if (!GetActive() || IsEmpty()) return;
+  const std::int32_t rowid = GetRecInfoRowid(ActiveBuffer());
   auto cursor = std::make_unique<TIfxCursor>(nullptr);
   cursor->SetDatabase(GetDatabase());
   try {

@@ -82,7 +82,7 @@ class TITable : public TIDataset {
   void UnLockTable();
   // Holds the active record's row with an update cursor; a lock held
   // already is released first.  A refusal leaves no lock and raises
-  // nothing.
+  // nothing; a closed or empty table locks nothing.
   void LockRow();
   void UnlockRow();
   // Whether a row lock is held now.

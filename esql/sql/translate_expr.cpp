@@ -360,14 +360,7 @@ Ex Translator::expr_not(Scope &s) {
 }
 
 Ex Translator::expr_pred(Scope &s) {
-  if (is_kw("exists")) {
-    next();
-    if (!is_punct("(") || !is_kw("select", 1)) syntax_error();
-    Ex q = subquery(&s);
-    Ex r = make("EXISTS " + q.sql, kInt);
-    merge_sources(r, q);
-    return r;
-  }
+  if (is_kw("exists")) return exists_pred(s);
   Ex a = expr_concat(s);
   for (;;) {
     const Token &t = peek();
@@ -377,62 +370,14 @@ Ex Translator::expr_pred(Scope &s) {
       next();
       neg = true;
     }
+    // Each test is read by a function of its own, so that this one, on the
+    // path of every nested expression, keeps a small frame.
     if (accept_kw("between")) {
-      Ex lo = expr_concat(s);
-      expect_kw("and");
-      Ex hi = expr_concat(s);
-      coerce(lo, a.type);
-      coerce(hi, a.type);
-      const bool key = wide_decimal(a.type) || wide_decimal(lo.type) || wide_decimal(hi.type);
-      const auto k = [key](const Ex &e) { return key ? "ifx_deckey(" + e.sql + ")" : e.sql; };
-      Ex r = make(k(a) + (neg ? " NOT" : "") + " BETWEEN " + k(lo) + " AND " + k(hi), kInt);
-      merge_sources(r, a);
-      merge_sources(r, lo);
-      merge_sources(r, hi);
-      a = std::move(r);
+      between_pred(s, a, neg);
     } else if (accept_kw("in")) {
-      std::string list;
-      Ex r = make("", kInt);
-      if (is_punct("(") && is_kw("select", 1)) {
-        Ex q = subquery(&s);
-        list = q.sql;
-        merge_sources(r, q);
-      } else {
-        expect_punct("(");
-        do {
-          Ex item = expr_concat(s);
-          coerce(item, a.type);
-          if (item.kind == Ex::K::Param) type_param(item, a.type);
-          list += list.empty() ? item.sql : ", " + item.sql;
-          merge_sources(r, item);
-        } while (accept_punct(","));
-        expect_punct(")");
-        list = "(" + list + ")";
-      }
-      r.sql = a.sql + (neg ? " NOT IN " : " IN ") + list;
-      merge_sources(r, a);
-      a = std::move(r);
+      in_pred(s, a, neg);
     } else if (is_kw("like") || is_kw("matches")) {
-      const bool matches = next().text == "matches";
-      Ex pat = expr_concat(s);
-      type_param(pat, Type{SQLCHAR, 256});
-      std::string esc;
-      if (accept_kw("escape")) {
-        Ex e = expr_primary(s);
-        esc = ", " + e.sql;
-      }
-      // A stored CHAR value is matched as the server holds it, blank-padded;
-      // ifx_cmatches/ifx_clike also accept a match of the value without
-      // its padding, so 'abc' still matches a CHAR(5) holding abc.
-      const std::string fn =
-          std::string("ifx_") + (a.char_pad > 0 ? "c" : "") + (matches ? "matches(" : "like(");
-      const std::string subject =
-          a.char_pad > 0 ? a.sql + ", " + std::to_string(a.char_pad) : a.sql;
-      Ex r = make(std::string(neg ? "NOT " : "") + fn + subject + ", " + padded(pat) + esc + ")",
-                  kInt);
-      merge_sources(r, a);
-      merge_sources(r, pat);
-      a = std::move(r);
+      match_pred(s, a, neg);
     } else if (accept_kw("is")) {
       const bool is_not = accept_kw("not");
       expect_kw("null");
@@ -442,36 +387,110 @@ Ex Translator::expr_pred(Scope &s) {
     } else if (t.kind == Tok::Punct &&
                (t.text == "=" || t.text == "==" || t.text == "<>" || t.text == "!=" ||
                 t.text == "<" || t.text == "<=" || t.text == ">" || t.text == ">=")) {
-      const std::string op = next().text;
-      std::string quant;
-      if (is_kw("any") || is_kw("some") || is_kw("all")) {
-        quant = next().text;
-      }
-      if (!quant.empty()) {
-        // SQLite has no quantified comparison: ANY becomes EXISTS with the
-        // comparison inside, ALL the absence of a row for which it fails.
-        if (!is_punct("(") || !is_kw("select", 1)) syntax_error();
-        Ex q = subquery(&s);
-        const std::string sop = op == "==" ? "=" : op == "!=" ? "<>" : op;
-        const std::string inner = q.sql.substr(1, q.sql.size() - 2);
-        const std::string cmp = a.sql + " " + sop + " zk_q.zk_v";
-        Ex r = make(quant == "all" ? "NOT EXISTS (WITH zk_q(zk_v) AS (" + inner +
-                                         ") SELECT 1 FROM zk_q WHERE NOT coalesce(" + cmp + ", 0))"
-                                   : "EXISTS (WITH zk_q(zk_v) AS (" + inner +
-                                         ") SELECT 1 FROM zk_q WHERE " + cmp + ")",
-                    kInt);
-        merge_sources(r, a);
-        merge_sources(r, q);
-        a = std::move(r);
-      } else {
-        Ex b = expr_concat(s);
-        a = compare(std::move(a), op, std::move(b));
-      }
+      comparison_pred(s, a);
     } else {
       if (neg) syntax_error();
       return a;
     }
   }
+}
+
+Ex Translator::exists_pred(Scope &s) {
+  next();
+  if (!is_punct("(") || !is_kw("select", 1)) syntax_error();
+  Ex q = subquery(&s);
+  Ex r = make("EXISTS " + q.sql, kInt);
+  merge_sources(r, q);
+  return r;
+}
+
+void Translator::between_pred(Scope &s, Ex &a, bool neg) {
+  Ex lo = expr_concat(s);
+  expect_kw("and");
+  Ex hi = expr_concat(s);
+  coerce(lo, a.type);
+  coerce(hi, a.type);
+  const bool key = wide_decimal(a.type) || wide_decimal(lo.type) || wide_decimal(hi.type);
+  const auto k = [key](const Ex &e) { return key ? "ifx_deckey(" + e.sql + ")" : e.sql; };
+  Ex r = make(k(a) + (neg ? " NOT" : "") + " BETWEEN " + k(lo) + " AND " + k(hi), kInt);
+  merge_sources(r, a);
+  merge_sources(r, lo);
+  merge_sources(r, hi);
+  a = std::move(r);
+}
+
+void Translator::in_pred(Scope &s, Ex &a, bool neg) {
+  std::string list;
+  Ex r = make("", kInt);
+  if (is_punct("(") && is_kw("select", 1)) {
+    Ex q = subquery(&s);
+    list = q.sql;
+    merge_sources(r, q);
+  } else {
+    expect_punct("(");
+    do {
+      Ex item = expr_concat(s);
+      coerce(item, a.type);
+      if (item.kind == Ex::K::Param) type_param(item, a.type);
+      list += list.empty() ? item.sql : ", " + item.sql;
+      merge_sources(r, item);
+    } while (accept_punct(","));
+    expect_punct(")");
+    list = "(" + list + ")";
+  }
+  r.sql = a.sql + (neg ? " NOT IN " : " IN ") + list;
+  merge_sources(r, a);
+  a = std::move(r);
+}
+
+void Translator::match_pred(Scope &s, Ex &a, bool neg) {
+  const bool matches = next().text == "matches";
+  Ex pat = expr_concat(s);
+  type_param(pat, Type{SQLCHAR, 256});
+  std::string esc;
+  if (accept_kw("escape")) {
+    Ex e = expr_primary(s);
+    esc = ", " + e.sql;
+  }
+  // A stored CHAR value is matched as the server holds it, blank-padded;
+  // ifx_cmatches/ifx_clike also accept a match of the value without
+  // its padding, so 'abc' still matches a CHAR(5) holding abc.
+  const std::string fn =
+      std::string("ifx_") + (a.char_pad > 0 ? "c" : "") + (matches ? "matches(" : "like(");
+  const std::string subject = a.char_pad > 0 ? a.sql + ", " + std::to_string(a.char_pad) : a.sql;
+  Ex r = make(std::string(neg ? "NOT " : "") + fn + subject + ", " + padded(pat) + esc + ")", kInt);
+  merge_sources(r, a);
+  merge_sources(r, pat);
+  a = std::move(r);
+}
+
+void Translator::comparison_pred(Scope &s, Ex &a) {
+  const std::string op = next().text;
+  if (!(is_kw("any") || is_kw("some") || is_kw("all"))) {
+    Ex b = expr_concat(s);
+    a = compare(std::move(a), op, std::move(b));
+    return;
+  }
+  quantified_pred(s, a, op);
+}
+
+void Translator::quantified_pred(Scope &s, Ex &a, const std::string &op) {
+  const std::string quant = next().text;
+  // SQLite has no quantified comparison: ANY becomes EXISTS with the
+  // comparison inside, ALL the absence of a row for which it fails.
+  if (!is_punct("(") || !is_kw("select", 1)) syntax_error();
+  Ex q = subquery(&s);
+  const std::string sop = op == "==" ? "=" : op == "!=" ? "<>" : op;
+  const std::string inner = q.sql.substr(1, q.sql.size() - 2);
+  const std::string cmp = a.sql + " " + sop + " zk_q.zk_v";
+  Ex r = make(quant == "all" ? "NOT EXISTS (WITH zk_q(zk_v) AS (" + inner +
+                                   ") SELECT 1 FROM zk_q WHERE NOT coalesce(" + cmp + ", 0))"
+                             : "EXISTS (WITH zk_q(zk_v) AS (" + inner +
+                                   ") SELECT 1 FROM zk_q WHERE " + cmp + ")",
+              kInt);
+  merge_sources(r, a);
+  merge_sources(r, q);
+  a = std::move(r);
 }
 
 Ex Translator::expr_concat(Scope &s) {
@@ -734,43 +753,79 @@ Ex Translator::column_ref(Scope &s, const std::vector<std::string> &parts, const
   throw Error(-217, col, at.offset);
 }
 
+// A number or string literal, typed as a server types it.
+Ex Translator::literal() {
+  const Token &t = peek();
+  if (t.kind == Tok::String) {
+    next();
+    Ex e;
+    e.kind = Ex::K::String;
+    e.label = "(constant)";
+    e.str = t.text;
+    e.sql = quote_string(t.text);
+    e.type = Type{SQLCHAR, static_cast<int32_t>(std::max<std::size_t>(1, t.text.size()))};
+    e.nullable = false;
+    return e;
+  }
+  next();
+  Ex e;
+  e.kind = Ex::K::Number;
+  e.label = "(constant)";
+  e.str = t.text;
+  e.sql = t.text;
+  if (t.text.find_first_of("eE") != std::string::npos) {
+    e.type = kFloat;
+  } else if (t.text.find('.') != std::string::npos) {
+    const auto dot = t.text.find('.');
+    const int scale = static_cast<int>(t.text.size() - dot - 1);
+    const int prec = std::max(1, static_cast<int>(t.text.size()) - 1);
+    e.type = Type{SQLDECIMAL, prec * 256 + scale};
+  } else if (t.text.size() <= 9 || (t.text.size() == 10 && t.text <= "2147483647")) {
+    e.type = kInt;
+  } else {
+    e.type = Type{SQLDECIMAL, static_cast<int32_t>(std::min<std::size_t>(32, t.text.size())) * 256};
+  }
+  e.nullable = false;
+  return e;
+}
+
+// CASE [subject] WHEN ... THEN ... [ELSE ...] END, described with a type
+// that holds every branch.
+Ex Translator::case_expr(Scope &s) {
+  next();
+  std::string sql = "CASE";
+  Ex r = make("", Type{});
+  if (!is_kw("when")) {
+    Ex subject = expr(s);
+    sql += " " + subject.sql;
+    merge_sources(r, subject);
+  }
+  while (accept_kw("when")) {
+    Ex w = expr(s);
+    expect_kw("then");
+    Ex v = expr(s);
+    r.type = common_type(r.type, v.type);
+    sql += " WHEN " + w.sql + " THEN " + v.sql;
+    merge_sources(r, w);
+    merge_sources(r, v);
+  }
+  if (accept_kw("else")) {
+    Ex v = expr(s);
+    r.type = common_type(r.type, v.type);
+    sql += " ELSE " + v.sql;
+    merge_sources(r, v);
+  }
+  expect_kw("end");
+  r.sql = sql + " END";
+  return r;
+}
+
 Ex Translator::expr_primary(Scope &s) {
   const Token &t = peek();
   switch (t.kind) {
-    case Tok::Number: {
-      next();
-      Ex e;
-      e.kind = Ex::K::Number;
-      e.label = "(constant)";
-      e.str = t.text;
-      e.sql = t.text;
-      if (t.text.find_first_of("eE") != std::string::npos) {
-        e.type = kFloat;
-      } else if (t.text.find('.') != std::string::npos) {
-        const auto dot = t.text.find('.');
-        const int scale = static_cast<int>(t.text.size() - dot - 1);
-        const int prec = std::max(1, static_cast<int>(t.text.size()) - 1);
-        e.type = Type{SQLDECIMAL, prec * 256 + scale};
-      } else if (t.text.size() <= 9 || (t.text.size() == 10 && t.text <= "2147483647")) {
-        e.type = kInt;
-      } else {
-        e.type =
-            Type{SQLDECIMAL, static_cast<int32_t>(std::min<std::size_t>(32, t.text.size())) * 256};
-      }
-      e.nullable = false;
-      return e;
-    }
-    case Tok::String: {
-      next();
-      Ex e;
-      e.kind = Ex::K::String;
-      e.label = "(constant)";
-      e.str = t.text;
-      e.sql = quote_string(t.text);
-      e.type = Type{SQLCHAR, static_cast<int32_t>(std::max<std::size_t>(1, t.text.size()))};
-      e.nullable = false;
-      return e;
-    }
+    case Tok::Number:
+    case Tok::String:
+      return literal();
     case Tok::Param: {
       next();
       Ex e;
@@ -843,34 +898,7 @@ Ex Translator::expr_primary(Scope &s) {
       next();
       return datetime_literal(name == "interval", start);
     }
-    if (name == "case") {
-      next();
-      std::string sql = "CASE";
-      Ex r = make("", Type{});
-      if (!is_kw("when")) {
-        Ex subject = expr(s);
-        sql += " " + subject.sql;
-        merge_sources(r, subject);
-      }
-      while (accept_kw("when")) {
-        Ex w = expr(s);
-        expect_kw("then");
-        Ex v = expr(s);
-        r.type = common_type(r.type, v.type);
-        sql += " WHEN " + w.sql + " THEN " + v.sql;
-        merge_sources(r, w);
-        merge_sources(r, v);
-      }
-      if (accept_kw("else")) {
-        Ex v = expr(s);
-        r.type = common_type(r.type, v.type);
-        sql += " ELSE " + v.sql;
-        merge_sources(r, v);
-      }
-      expect_kw("end");
-      r.sql = sql + " END";
-      return r;
-    }
+    if (name == "case") return case_expr(s);
   }
   // A column: [[owner.]table.]column
   std::vector<std::string> parts;

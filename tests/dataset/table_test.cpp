@@ -296,6 +296,8 @@ TEST_F(TableTest, ARowLockMakesAnotherProgramsChangeOfThatRowMeetTheLockError) {
 TEST_F(TableTest, LockingAnotherRowReleasesTheRowLockedBefore) {
   auto t = people_table();
   t->LockMode = tlmRowLock;
+  t->LockRow();
+  EXPECT_FALSE(t->GetRowLocked()) << "a closed table has no row to lock";
   t->Open();
   t->LockRow();  // ann
   ASSERT_TRUE(t->GetRowLocked());
@@ -307,6 +309,13 @@ TEST_F(TableTest, LockingAnotherRowReleasesTheRowLockedBefore) {
   EXPECT_NE(other_program("update people set city = 'z' where id = 2"), 0);
   t->UnlockRow();
   EXPECT_EQ(other_program("update people set city = 'z' where id = 2"), 0);
+
+  // Closing in the middle of an edit ends its row lock as well.
+  t->Edit();
+  ASSERT_TRUE(t->GetRowLocked());
+  t->Close();
+  EXPECT_FALSE(t->GetRowLocked());
+  EXPECT_EQ(other_program("update people set city = 'y' where id = 2"), 0);
 }
 
 TEST_F(TableTest, ARowLockTheServerRefusesLetsTheEditGoOnAndThePostMeetsTheOtherLock) {

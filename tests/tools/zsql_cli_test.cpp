@@ -125,6 +125,28 @@ TEST_F(ZsqlCliTest, DatabaseNamesThatWouldLeaveTheServerDirectoryAreRefused) {
             1);
 }
 
+TEST_F(ZsqlCliTest, DatabaseStatementsMoveTheSessionBetweenDatabases) {
+  make_shop();
+  const Result r = run({"shop"},
+                       "create database two;\ncreate table u (a int);\ninsert into u values (7);\n"
+                       "database shop;\ninsert into t (b) values ('back in shop');\n"
+                       "database two;\nselect a from u;\nclose database;\ndrop database two;\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Database two created."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("a\n-\n7\n(1 row)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Database two dropped."), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(server_dir() / "two.db"));
+  EXPECT_EQ(sqlite_value("shop", "select b from t"), "back in shop");
+
+  // A database that cannot be opened is an error; nothing else moves.
+  const Result bad = run({"shop"}, "database nosuch;\n");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("SQL -329"), std::string::npos) << bad.err;
+  const Result dropped = run({"--drop", "shop"});
+  ASSERT_EQ(dropped.status, 0) << dropped.err;
+  EXPECT_FALSE(std::filesystem::exists(server_dir() / "shop.db"));
+}
+
 TEST_F(ZsqlCliTest, UnloadAndLoadCarryAwkwardValuesBothWays) {
   make_shop();
   // A delimiter, a backslash and a line break inside values, an empty text,

@@ -24,6 +24,8 @@ TEST_F(ZsqlTerminalTest, APromptSessionRunsStatementsOverLinesAndSurvivesErrors)
   term.type("select * fron t;\r");
   ASSERT_TRUE(term.wait_for("SQL -201")) << term.seen();
   ASSERT_TRUE(term.wait_for("zsql> ")) << term.seen();
+  term.type("database nosuch;\r");  // fails; shop stays open
+  ASSERT_TRUE(term.wait_for("SQL -329")) << term.seen();
   term.type("\\timing on\r");
   ASSERT_TRUE(term.wait_for("Timing is on.")) << term.seen();
   term.type("select b from t;\r");

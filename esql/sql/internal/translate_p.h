@@ -234,6 +234,14 @@ class Translator {
   void cast_postfix(Ex &e);  // after '::'
   void negate(Ex &a);
   Ex value_subquery(Scope &s);
+  Ex exists_pred(Scope &s);
+  Ex case_expr(Scope &s);
+  Ex literal();
+  void between_pred(Scope &s, Ex &a, bool neg);
+  void in_pred(Scope &s, Ex &a, bool neg);
+  void match_pred(Scope &s, Ex &a, bool neg);
+  void comparison_pred(Scope &s, Ex &a);
+  void quantified_pred(Scope &s, Ex &a, const std::string &op);
 
   // DDL helpers (translate_ddl.cpp)
   Type data_type(bool *serial, long *serial_start);
