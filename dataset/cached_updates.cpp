@@ -135,8 +135,10 @@ bool TIDataset::ApplyBufferUpdates(const std::string &TableName, TIfxBufferList 
               break;  // uaRetry: the dataset's own statements
           }
         }
-        if (own && !TableName.empty())
+        if (own && !TableName.empty()) {
           item->Applied = ApplyOwnStatement(TableName, item->Buffer, index + 1, kind);
+          if (item->Applied) NoteAppliedRow(item);
+        }
       } catch (host::Exception &e) {
         action = host::uaFail;
         if (item == nullptr) throw;  // confirmed and gone: nothing to retry
@@ -271,6 +273,7 @@ void TIDataset::CommitUpdates() {
   UpdateCursorPos();
   if (TIfxBufferList *visible = FCursor->GetBufferList()) CommitBufferUpdates(visible);
   if (TIfxBufferList *hidden = FCursor->GetHiddenList()) CommitBufferUpdates(hidden);
+  ForgetAppliedRows();
   FCursor->SetUpdateRecordSet(FCursor->GetUpdateRecordSet());
   ClearBuffers();
   Resync({});
@@ -306,6 +309,7 @@ void TIDataset::RevertRecord() {
   const std::int32_t pos = GetRecordPos(ActiveBuffer());
   if (pos <= 0) return;
   const host::TUpdateStatus before = FCursor->GetRecordStatus(pos);
+  ForgetAppliedRow(CachedItem(pos));
   FCursor->RevertBuffer(pos, true);
   const TUpdateRecordTypes shown = FCursor->GetUpdateRecordSet();
   // The row left the visible list: freed as an inserted row, or moved to
