@@ -82,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
 // each cursor closes cleanly, the later one after the earlier freed its own.
 TEST_F(CursorSchemaBase, CursorsSharingAStatementSurviveTheChange) {
   make("log");
-  ifx_cursor_t *st = sqli_prep(1, "s_shared", "select id from t order by id", nullptr, nullptr,
-                               -1, 1, 0);
+  ifx_cursor_t *st =
+      sqli_prep(1, "s_shared", "select id from t order by id", nullptr, nullptr, -1, 1, 0);
   ASSERT_NE(st, nullptr) << sqlcode();
   ifx_cursor_t *a = sqli_curs_locate(1, "c_a", 0);
   ifx_cursor_t *b = sqli_curs_locate(1, "c_b", 0);
