@@ -210,6 +210,9 @@ std::unique_ptr<Database> open_database(const std::string &name, const std::stri
                                         bool create, LogMode mode, bool exclusive,
                                         const sql::Session &session);
 
+// The directory of a database file (with its trailing '/'), "." for a bare name.
+std::string directory_of(const std::string &path);
+
 // Removes the database `name` at path and its journals.  -329 (ISAM -111,
 // naming it) when there is none, or when the file is not one of the
 // runtime's databases (a plain SQLite file, anything else): such a file is
