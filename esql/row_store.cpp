@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@ namespace {
 // Rows written go out in blocks of about this size, so a walk past the
 // budget costs one write per block rather than one per row.
 constexpr std::size_t kWriteBlock = 64 * 1024;
+constexpr std::size_t kReadBlock = 64 * 1024;
 
 [[noreturn]] void throw_file_error(int err, const std::string &dir) {
   Error e = resource_error(err != 0 ? err : EIO);
@@ -162,8 +164,9 @@ void RowStore::reset(std::size_t budget, std::string spill_dir) {
   flushed_ = end_ = 0;
   pending_.clear();
   pending_.shrink_to_fit();
-  record_.clear();
-  record_.shrink_to_fit();
+  block_.clear();
+  block_.shrink_to_fit();
+  block_start_ = 0;
   read_ = Row();
   budget_ = budget;
   dir_ = std::move(spill_dir);
@@ -242,6 +245,31 @@ void RowStore::flush() {
   pending_.clear();
 }
 
+// One pread of the aligned block that holds bytes [start, stop) (more when
+// the row runs past the block), so the next rows either way are read from
+// memory: a cursor that walks the file costs one read per block.
+void RowStore::read_block(uint64_t start, uint64_t stop) {
+  uint64_t from = start / kReadBlock * kReadBlock;
+  uint64_t to = std::min<uint64_t>(std::max<uint64_t>(from + kReadBlock, stop), flushed_);
+  block_.resize(static_cast<std::size_t>(to - from));
+  block_start_ = from;
+  std::size_t got = 0;
+  while (got < block_.size()) {
+    ssize_t n =
+        ::pread(fd_, block_.data() + got, block_.size() - got, static_cast<off_t>(from + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      block_.clear();
+      throw_file_error(errno, dir_);
+    }
+    if (n == 0) {
+      block_.clear();
+      throw_file_error(EIO, dir_);
+    }
+    got += static_cast<std::size_t>(n);
+  }
+}
+
 const Row &RowStore::at(std::size_t i) {
   if (i < memory_.size()) return memory_[i];
   std::size_t k = i - memory_.size();
@@ -253,18 +281,8 @@ const Row &RowStore::at(std::size_t i) {
     // Still waiting in the write block.
     bytes = std::string_view(pending_).substr(static_cast<std::size_t>(start - flushed_), len);
   } else {
-    record_.resize(len);
-    std::size_t got = 0;
-    while (got < len) {
-      ssize_t n = ::pread(fd_, record_.data() + got, len - got, static_cast<off_t>(start + got));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw_file_error(errno, dir_);
-      }
-      if (n == 0) throw_file_error(EIO, dir_);
-      got += static_cast<std::size_t>(n);
-    }
-    bytes = record_;
+    if (start < block_start_ || stop > block_start_ + block_.size()) read_block(start, stop);
+    bytes = std::string_view(block_).substr(static_cast<std::size_t>(start - block_start_), len);
   }
   if (!decode(bytes, read_)) throw_file_error(EIO, dir_);
   return read_;

@@ -8,7 +8,8 @@
 // created unlinked (nothing is left behind after a crash) in TMPDIR, else
 // beside the database, when the budget is first passed, and closed by
 // clear() or the destructor.  An index of file offsets lets any row be read
-// back with one pread, whatever the direction the cursor moves in.
+// back with one pread, whatever the direction the cursor moves in; the
+// block that pread brings in serves the neighbouring rows too.
 //
 // A file that cannot be made, written or read is the system's errno as a
 // resource error (-28 a full disk, -2 a missing TMPDIR...), never the
@@ -60,6 +61,7 @@ class RowStore {
  private:
   void open_file();
   void flush();
+  void read_block(uint64_t start, uint64_t stop);
   void close_file() noexcept;
 
   std::vector<Row> memory_;
@@ -73,7 +75,9 @@ class RowStore {
   uint64_t flushed_ = 0;
   uint64_t end_ = 0;
   std::string pending_;
-  std::string record_;  // a row read back, before it is decoded into read_
+  // The last block read from the file, from block_start_ on.
+  std::string block_;
+  uint64_t block_start_ = 0;
   Row read_;
 };
 

@@ -84,8 +84,8 @@ std::vector<Move> walk() {
   std::vector<Move> m;
   for (int i = 0; i <= kRows; ++i) m.push_back({fdNext, 0});
   for (int i = 0; i <= kRows; ++i) m.push_back({fdPrevious, 0});
-  const Move jumps[] = {{fdLast, 0},       {fdCurrent, 0},    {fdFirst, 0},      {fdAbsolute, 200},
-                        {fdRelative, -150}, {fdRelative, 100}, {fdAbsolute, 7},  {fdCurrent, 0},
+  const Move jumps[] = {{fdLast, 0},        {fdCurrent, 0},    {fdFirst, 0},      {fdAbsolute, 200},
+                        {fdRelative, -150}, {fdRelative, 100}, {fdAbsolute, 7},   {fdCurrent, 0},
                         {fdAbsolute, 0},    {fdAbsolute, 999}, {fdRelative, 500}, {fdLast, 0},
                         {fdPrevious, 0},    {fdAbsolute, 1},   {fdRelative, 239}, {fdNext, 0}};
   m.insert(m.end(), std::begin(jumps), std::end(jumps));
@@ -127,12 +127,11 @@ class ScrollStoreTest : public ServerTest {
 
   // Row i, every seventh column value NULL in turn.
   void insert(ifx_cursor_t *ins, int i) {
-    std::string texts[] = {std::to_string(i),
-                           "c" + std::to_string(i),
+    std::string texts[] = {std::to_string(i), "c" + std::to_string(i),
                            std::string(static_cast<std::size_t>(i % 25), 'v'),
                            std::to_string(i * 1234567) + "." + std::to_string(i % 10000),
-                           "2026-12-" + std::to_string(10 + i % 18) + " 10:11:" +
-                               std::to_string(10 + i % 50) + ".123"};
+                           "2026-12-" + std::to_string(10 + i % 18) +
+                               " 10:11:" + std::to_string(10 + i % 50) + ".123"};
     std::string blob = blob_of(i);
     std::string text = "text of row " + std::to_string(i) + std::string(i % 3 ? 0 : 500, 't');
     ifx_sqlvar_t vars[7] = {};
@@ -254,8 +253,8 @@ TEST_F(ScrollStoreTest, NoPlaceForTheFileIsAResourceError) {
     if (std::string(c.what) == "file") std::ofstream(place) << "x";
     put("TMPDIR=" + place);
     put("ZERK2_SCROLL_MEMORY=6000");
-    ifx_cursor_t *st = sqli_prep(1, "s2", "select id, b from t order by id", nullptr, nullptr, -1,
-                                 1, 0);
+    ifx_cursor_t *st =
+        sqli_prep(1, "s2", "select id, b from t order by id", nullptr, nullptr, -1, 1, 0);
     ASSERT_NE(st, nullptr);
     Fetched row(st);
     ifx_cursor_t *cur = sqli_curs_locate(1, "c2", 0);
@@ -284,8 +283,7 @@ TEST_F(ScrollStoreTest, NoPlaceForTheFileIsAResourceError) {
     EXPECT_EQ(*reinterpret_cast<int32_t *>(row.da()->sqlvar[0].sqldata), id + 1);
     const auto *l = reinterpret_cast<const ifx_loc_t *>(row.da()->sqlvar[1].sqldata);
     if (l->loc_indicator != -1) {
-      EXPECT_EQ(std::string(l->loc_buffer, static_cast<std::size_t>(l->loc_size)),
-                blob_of(id + 1));
+      EXPECT_EQ(std::string(l->loc_buffer, static_cast<std::size_t>(l->loc_size)), blob_of(id + 1));
     }
     EXPECT_EQ(files_in_tmp(), 1);
     sqli_curs_free(1, cur);
