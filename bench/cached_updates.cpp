@@ -16,9 +16,9 @@
 //
 // Figures at 100,000 rows (GCC 12, Release), instructions per iteration:
 //
-//   ApplyUpdates     997,961,208   (1.99 x the raw loop)
-//   RawUpdateLoop    500,641,183
-//   StatementLoop  1,156,234,105   (one TIfxStatement, values copied per row)
+//   ApplyUpdates     997,918,727   (1.99 x the raw loop)
+//   RawUpdateLoop    500,641,279
+//   StatementLoop  1,079,891,883   (one TIfxStatement, values copied per row)
 //
 // Where ApplyUpdates goes beyond the raw loop, per row (about 10,000
 // instructions against 5,000): the runtime's execute about 8,600 (SQLite's

@@ -85,7 +85,9 @@ struct Rows {
   }
   static int32_t i(long long n) { return static_cast<int32_t>(n * 7); }
   static double dd(long long n) {
-    return static_cast<double>(n * 5 / 4) + static_cast<double>(n % 100) / 100;
+    // Whole units from the integer quotient, then the cents.
+    return static_cast<double>(n * 5 / 4) +  // NOLINT(bugprone-integer-division)
+           static_cast<double>(n % 100) / 100;
   }
   static double f(long long n) { return static_cast<double>(n) / 3.0; }
   static int32_t dt(long long n) { return static_cast<int32_t>(40000 + n % 3000); }

@@ -7,18 +7,15 @@
 #include "host/rtl/format.h"
 #include "host/rtl/registry.h"
 #include "host/rtl/scope_guard.h"
+#include "host/rtl/sysutils.h"
 
 namespace zerk2 {
 
 namespace {
 
-// The registry keeps variable names in upper case; the environment gets
-// each line exactly as written.
-std::string upper_ascii(std::string Text) {
-  for (char &c : Text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return Text;
-}
+// The registry keeps variable names in upper case (ASCII, as
+// host::UpperCase maps); the environment gets each line exactly as written.
+std::string upper_ascii(const std::string &Text) { return host::UpperCase(Text); }
 
 }  // namespace
 

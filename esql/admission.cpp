@@ -50,22 +50,7 @@ void lock_fetched_row(Connection &c, const void *cursor, const std::string &tabl
 
 void hold_file_for_update(Database &db, const std::string &table) {
   try {
-    db.take_write_lock(Op::Read, table);
-  } catch (const Error &e) {
-    if (e.sqlcode() == -213) throw;
-    throw Error(-263, e.isam(), table);
-  }
-  std::string q = "DELETE FROM \"";
-  for (char ch : table) {
-    if (ch == '"') q += '"';
-    q += ch;
-  }
-  q += "\" WHERE 0";
-  int rc = SQLITE_OK;
-  if (StmtHandle st = prepare_stmt(db.handle(), q, 0, &rc)) rc = sqlite3_step(st.get());
-  if (rc == SQLITE_DONE) return;
-  try {
-    throw_sqlite(db.handle(), rc, Op::Read, &db, table);
+    db.hold_write_lock(Op::Read, table);
   } catch (const Error &e) {
     if (e.sqlcode() == -213) throw;
     throw Error(-263, e.isam(), table);

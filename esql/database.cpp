@@ -320,6 +320,15 @@ void Database::statement_starts() {
   tx_used_ = true;
 }
 
+std::string quoted_name(std::string_view name) {
+  std::string q = "\"";
+  for (char ch : name) {
+    if (ch == '"') q += '"';
+    q += ch;
+  }
+  return q + "\"";
+}
+
 void Database::take_write_lock(Op op, std::string_view table) {
   // Only a transaction that has read but not yet written: SQLite gives it
   // no wait for the write lock (SQLITE_BUSY, or SQLITE_BUSY_SNAPSHOT once
@@ -329,7 +338,10 @@ void Database::take_write_lock(Op op, std::string_view table) {
     return;
   // A cursor still reading keeps the snapshot: it cannot be renewed.
   for (sqlite3_stmt *s = sqlite3_next_stmt(db_, nullptr); s; s = sqlite3_next_stmt(db_, s))
-    if (sqlite3_stmt_busy(s)) return;
+    if (sqlite3_stmt_busy(s)) {
+      if (op != Op::Other) wait_for_write_lock(op, table);  // a DDL target may not exist yet
+      return;
+    }
   // Nothing was written, so ending the snapshot loses nothing; the write
   // lock is taken before the new one, waiting as SET LOCK MODE says.
   exec("COMMIT");
@@ -338,6 +350,39 @@ void Database::take_write_lock(Op op, std::string_view table) {
   // The application's transaction goes on, without the lock.
   if (sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
   throw_sqlite(db_, rc, op, this, table);
+}
+
+void Database::hold_write_lock(Op op, std::string_view table) {
+  take_write_lock(op, table);
+  wait_for_write_lock(op, table);
+}
+
+void Database::wait_for_write_lock(Op op, std::string_view table) {
+  if (table.empty()) return;
+  // A write that changes nothing takes SQLite's write lock, and is retried
+  // here while another connection holds it: SQLite calls no busy handler
+  // for a transaction that holds a read snapshot.
+  int rc = SQLITE_OK;
+  StmtHandle probe = prepare_stmt(db_, "DELETE FROM " + quoted_name(table) + " WHERE 0", 0, &rc);
+  if (!probe) throw_sqlite(db_, rc, op, this, table);
+  // Outside a snapshot SQLite's busy handler does the waiting.
+  const bool in_snapshot = sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_READ;
+  LockDeadline deadline = lock_deadline();
+  for (int count = 0;; ++count) {
+    rc = sqlite3_step(probe.get());
+    sqlite3_reset(probe.get());
+    if (rc == SQLITE_DONE) return;
+    if (!in_snapshot || (rc & 0xff) != SQLITE_BUSY) throw_sqlite(db_, rc, op, this, table);
+    // Once the holder committed the snapshot is stale and no wait helps;
+    // not waiting at all is the lock error itself.
+    if (sqlite3_extended_errcode(db_) == SQLITE_BUSY_SNAPSHOT || lock_wait_ == 0)
+      throw Error(lock_code(op), -107, std::string(table));
+    if (count == 0) file_lock_waits_.fetch_add(1);
+    if (break_requested()) throw Error(-213);
+    if (!deadline.forever() && std::chrono::steady_clock::now() >= deadline.at())
+      throw Error(lock_code(op), -154, std::string(table));
+    std::this_thread::sleep_for(std::chrono::milliseconds(count < 5 ? 1 << count : 20));
+  }
 }
 
 void Database::set_lock_wait(int seconds) { lock_wait_ = seconds < 0 ? -1 : seconds; }

@@ -15,15 +15,6 @@ namespace esql {
 
 namespace {
 
-std::string quoted(const std::string &name) {
-  std::string q = "\"";
-  for (char ch : name) {
-    if (ch == '"') q += '"';
-    q += ch;
-  }
-  return q + "\"";
-}
-
 // Resets a statement whatever happens, so a failed step never leaves a
 // read transaction open.
 struct ResetOnExit {
@@ -72,23 +63,11 @@ void lock_table(Connection &c, const sql::Translation &t) {
     // them (and every other connection) from writing until the transaction
     // ends.
     try {
-      db.take_write_lock(Op::Other, t.table);
+      db.hold_write_lock(Op::Other, t.table);
     } catch (const Error &e) {
       if (fresh) db.locks().unlock_table(db.lock_owner(), t.table);
       if (e.sqlcode() == -213) throw;
       throw Error(-289, e.isam(), t.table);
-    }
-    std::string sql_text = "DELETE FROM " + quoted(t.table) + " WHERE 0";
-    int rc = SQLITE_OK;
-    if (StmtHandle st = prepare_stmt(db.handle(), sql_text, 0, &rc)) rc = sqlite3_step(st.get());
-    if (rc != SQLITE_DONE) {
-      if (fresh) db.locks().unlock_table(db.lock_owner(), t.table);
-      try {
-        throw_sqlite(db.handle(), rc, Op::Other, &db, t.table);
-      } catch (const Error &e) {
-        if (e.sqlcode() == -213) throw;
-        throw Error(-289, e.isam(), t.table);
-      }
     }
   }
 }

@@ -129,7 +129,15 @@ class Database {
   // SET LOCK MODE says (the lock error of op otherwise).  Without it the
   // first write of such a transaction fails at once whenever another
   // connection writes, however long the wait.
+  // With a cursor of the transaction still open the snapshot cannot be
+  // renewed: the write lock is then waited for in it (wait_for_write_lock),
+  // until the holder ends (the lock error -107 if the holder committed
+  // meanwhile, the snapshot being stale) or the wait runs out (-154).
   void take_write_lock(Op op, std::string_view table);
+  // take_write_lock, and SQLite's write lock taken now even when the
+  // statement that follows writes nothing (LOCK TABLE ... EXCLUSIVE, a FOR
+  // UPDATE cursor inside a transaction), so other connections cannot write.
+  void hold_write_lock(Op op, std::string_view table);
 
   // SET LOCK MODE: 0 fail at once, n > 0 retry for n seconds, -1 forever.
   // The same wait applies to SQLite's file lock (a busy handler) and to the
@@ -175,6 +183,7 @@ class Database {
   // SQLite's busy handler: retries a file lock as SET LOCK MODE says.
   static int on_busy(void *self, int count);
   void end_transaction();
+  void wait_for_write_lock(Op op, std::string_view table);
   void forget_translations();
 
   std::string name_;
@@ -203,6 +212,9 @@ class Database {
   std::unordered_map<std::string_view, std::list<std::shared_ptr<Prepared>>::iterator> cache_;
   std::size_t cache_limit_ = kDefaultCacheLimit;
 };
+
+// A name as an SQLite identifier, in double quotes.
+std::string quoted_name(std::string_view name);
 
 // Opens (create = false) or creates a database file; reads or writes the
 // logging mode stored in it.  Throws Error (-329 not found, -330 exists...).

@@ -54,42 +54,6 @@ Kind kind_of(int code) {
 
 bool numeric(Kind k) { return k == Kind::Integer || k == Kind::Float || k == Kind::Decimal; }
 
-std::string_view text_of(sqlite3_value *v) {
-  const unsigned char *t = sqlite3_value_text(v);
-  return t ? std::string_view(reinterpret_cast<const char *>(t),
-                              static_cast<std::size_t>(sqlite3_value_bytes(v)))
-           : std::string_view{};
-}
-
-void fail(sqlite3_context *c, int code) {
-  const std::string m = std::to_string(code);
-  sqlite3_result_error(c, m.c_str(), -1);
-}
-
-void result_text(sqlite3_context *c, const std::string &s) {
-  sqlite3_result_text(c, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-}
-
-ClientSettings settings_of(const Session &s) {
-  ClientSettings c;
-  c.dbdate = parse_dbdate(s.dbdate);
-  c.dbcentury = parse_dbcentury(s.dbcentury);
-  return c;
-}
-
-// The stored value as a decimal, whatever numeric or character form it has.
-int to_dec(sqlite3_value *v, dec_t &out) {
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-      dec_from_int64(sqlite3_value_int64(v), out);
-      return 0;
-    case SQLITE_FLOAT:
-      return dec_from_double(sqlite3_value_double(v), out);
-    default:
-      return dec_from_text(text_of(v), out);
-  }
-}
-
 // The value as a server shows it in a character column.
 int to_chars(sqlite3_context *c, sqlite3_value *v, int code, int len, std::string &out) {
   switch (kind_of(code)) {
@@ -233,6 +197,25 @@ void to_interval(sqlite3_context *c, sqlite3_value *v, int from, int from_len, i
 }
 
 }  // namespace
+
+ClientSettings settings_of(const Session &s) {
+  ClientSettings c;
+  c.dbdate = parse_dbdate(s.dbdate);
+  c.dbcentury = parse_dbcentury(s.dbcentury);
+  return c;
+}
+
+int to_dec(sqlite3_value *v, dec_t &out) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+      dec_from_int64(sqlite3_value_int64(v), out);
+      return 0;
+    case SQLITE_FLOAT:
+      return dec_from_double(sqlite3_value_double(v), out);
+    default:
+      return dec_from_text(text_of(v), out);
+  }
+}
 
 bool convertible(int from, int to) {
   const Kind f = kind_of(from), t = kind_of(to);

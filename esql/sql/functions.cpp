@@ -23,37 +23,10 @@ namespace {
 using Ctx = sqlite3_context;
 using Val = sqlite3_value;
 
-void fail(Ctx *c, int code) {
-  const std::string m = std::to_string(code);
-  sqlite3_result_error(c, m.c_str(), -1);
-}
-
-const Session &session(Ctx *c) {
-  return **static_cast<std::shared_ptr<const Session> *>(sqlite3_user_data(c));
-}
-
 bool any_null(int n, Val **v) {
   for (int i = 0; i < n; ++i)
     if (sqlite3_value_type(v[i]) == SQLITE_NULL) return true;
   return false;
-}
-
-std::string_view text(Val *v) {
-  const unsigned char *t = sqlite3_value_text(v);
-  return t ? std::string_view(reinterpret_cast<const char *>(t),
-                              static_cast<std::size_t>(sqlite3_value_bytes(v)))
-           : std::string_view{};
-}
-
-ClientSettings settings_of(const Session &s) {
-  ClientSettings c;
-  c.dbdate = parse_dbdate(s.dbdate);
-  c.dbcentury = parse_dbcentury(s.dbcentury);
-  return c;
-}
-
-void result_text(Ctx *c, const std::string &s) {
-  sqlite3_result_text(c, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 
 // A value of the given Informix type as fields of a point in time.
@@ -61,12 +34,12 @@ int to_fields(Ctx *c, Val *v, int code, int qual, DtFields &f) {
   if (code == SQLDTIME) {
     dtime_t dt{};
     dt.dt_qual = static_cast<int16_t>(qual);
-    if (int rc = dt_from_ansi(text(v), dt)) return rc;
+    if (int rc = dt_from_ansi(text_of(v), dt)) return rc;
     return dt_to_fields(dt, f);
   }
   int32_t day = 0;
   if (sqlite3_value_type(v) == SQLITE_TEXT) {
-    if (int rc = date_parse(text(v), settings_of(session(c)), date_today(), day)) return rc;
+    if (int rc = date_parse(text_of(v), settings_of(session_of(c)), date_today(), day)) return rc;
   } else {
     day = static_cast<int32_t>(sqlite3_value_int64(v));
   }
@@ -89,8 +62,8 @@ void f_current(Ctx *c, int, Val **v) {
   result_text(c, s);
 }
 
-void f_user(Ctx *c, int, Val **) { result_text(c, session(c).user); }
-void f_server(Ctx *c, int, Val **) { result_text(c, session(c).dbservername); }
+void f_user(Ctx *c, int, Val **) { result_text(c, session_of(c).user); }
+void f_server(Ctx *c, int, Val **) { result_text(c, session_of(c).dbservername); }
 
 void f_mdy(Ctx *c, int n, Val **v) {
   if (any_null(n, v)) return sqlite3_result_null(c);
@@ -138,11 +111,11 @@ void f_extend(Ctx *c, int, Val **v) {
   int rc = 0;
   if (code == SQLDTIME) {
     in.dt_qual = static_cast<int16_t>(sqlite3_value_int(v[2]));
-    rc = dt_from_ansi(text(v[0]), in);
+    rc = dt_from_ansi(text_of(v[0]), in);
   } else {
     int32_t day = 0;
     if (sqlite3_value_type(v[0]) == SQLITE_TEXT)
-      rc = date_parse(text(v[0]), settings_of(session(c)), date_today(), day);
+      rc = date_parse(text_of(v[0]), settings_of(session_of(c)), date_today(), day);
     else
       day = static_cast<int32_t>(sqlite3_value_int64(v[0]));
     if (rc == 0) rc = dt_from_date(day, qual_datetime(TU_YEAR, TU_DAY), in);
@@ -162,8 +135,8 @@ void f_dt_sub(Ctx *c, int n, Val **v) {
   b.dt_qual = static_cast<int16_t>(sqlite3_value_int(v[3]));
   intrvl_t iv{};
   iv.in_qual = static_cast<int16_t>(sqlite3_value_int(v[4]));
-  int rc = dt_from_ansi(text(v[0]), a);
-  if (rc == 0) rc = dt_from_ansi(text(v[2]), b);
+  int rc = dt_from_ansi(text_of(v[0]), a);
+  if (rc == 0) rc = dt_from_ansi(text_of(v[2]), b);
   if (rc == 0) rc = dt_subtract(a, b, iv);
   int64_t count = 0;
   if (rc == 0) rc = iv_to_count(iv, count);
@@ -177,7 +150,7 @@ void f_dt_add(Ctx *c, int n, Val **v) {
   dtime_t dt{}, out{};
   dt.dt_qual = static_cast<int16_t>(sqlite3_value_int(v[1]));
   intrvl_t iv{};
-  int rc = dt_from_ansi(text(v[0]), dt);
+  int rc = dt_from_ansi(text_of(v[0]), dt);
   if (rc == 0)
     rc =
         iv_from_count(sqlite3_value_int64(v[2]), static_cast<int16_t>(sqlite3_value_int(v[3])), iv);
@@ -200,7 +173,7 @@ void f_div(Ctx *c, int n, Val **v) {
 // ifx_rowcount(table): the rows of a table of the main database, for
 // UPDATE STATISTICS.
 void f_rowcount(Ctx *c, int, Val **v) {
-  const std::string sql = "SELECT count(*) FROM main." + quote_ident(text(v[0]));
+  const std::string sql = "SELECT count(*) FROM main." + quote_ident(text_of(v[0]));
   StmtHandle st = prepare_stmt(sqlite3_context_db_handle(c), sql);
   if (st && sqlite3_step(st.get()) == SQLITE_ROW)
     return sqlite3_result_int64(c, sqlite3_column_int64(st.get(), 0));
@@ -212,8 +185,8 @@ void f_rowcount(Ctx *c, int, Val **v) {
 template <bool Left>
 void f_side_pad(Ctx *c, int n, Val **v) {
   if (any_null(n, v)) return sqlite3_result_null(c);
-  const std::string_view str = text(v[0]);
-  const std::string_view pad = text(v[2]);
+  const std::string_view str = text_of(v[0]);
+  const std::string_view pad = text_of(v[2]);
   const int64_t want = sqlite3_value_int64(v[1]);
   if (want <= 0) return result_text(c, std::string());
   if (want > 32767) return fail(c, -1279);  // longer than any character value
@@ -229,7 +202,7 @@ void f_side_pad(Ctx *c, int n, Val **v) {
 // lower case; a word is a run of letters and digits.
 void f_initcap(Ctx *c, int, Val **v) {
   if (sqlite3_value_type(v[0]) == SQLITE_NULL) return sqlite3_result_null(c);
-  std::string s(text(v[0]));
+  std::string s(text_of(v[0]));
   bool in_word = false;
   for (char &ch : s) {
     const bool alpha = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
@@ -285,7 +258,7 @@ void f_length(Ctx *c, int, Val **v) {
   const int t = sqlite3_value_type(v[0]);
   if (t == SQLITE_NULL) return sqlite3_result_null(c);
   if (t == SQLITE_BLOB) return sqlite3_result_int(c, sqlite3_value_bytes(v[0]));
-  std::string_view s = text(v[0]);
+  std::string_view s = text_of(v[0]);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   sqlite3_result_int64(c, static_cast<int64_t>(s.size()));
 }
@@ -354,7 +327,7 @@ bool match(std::string_view s, std::string_view p, char esc, bool matches) {
 }
 
 bool escape_of(Val *v, char &esc) {
-  const std::string_view e = text(v);
+  const std::string_view e = text_of(v);
   if (e.size() != 1) return false;
   esc = e[0];
   return true;
@@ -365,14 +338,14 @@ void f_match(Ctx *c, int n, Val **v) {
   if (any_null(n, v)) return sqlite3_result_null(c);
   char esc = '\\';
   if (n > 2 && !escape_of(v[2], esc)) return fail(c, -1213);
-  sqlite3_result_int(c, match(text(v[0]), text(v[1]), esc, Matches) ? 1 : 0);
+  sqlite3_result_int(c, match(text_of(v[0]), text_of(v[1]), esc, Matches) ? 1 : 0);
 }
 
 // ifx_pad(value, n): a stored CHAR value blank-padded to its declared
 // length n, the value a server holds.  Other values pass unchanged.
 void f_pad(Ctx *c, int, Val **v) {
   if (sqlite3_value_type(v[0]) != SQLITE_TEXT) return sqlite3_result_value(c, v[0]);
-  const std::string_view s = text(v[0]);
+  const std::string_view s = text_of(v[0]);
   const int64_t n = sqlite3_value_int64(v[1]);
   if (n <= static_cast<int64_t>(s.size()) || n > 32767) return sqlite3_result_value(c, v[0]);
   std::string r(s);
@@ -391,9 +364,9 @@ void f_char_match(Ctx *c, int n, Val **v) {
     return sqlite3_result_null(c);
   char esc = '\\';
   if (n > 3 && !escape_of(v[3], esc)) return fail(c, -1213);
-  std::string_view s = text(v[0]);
+  std::string_view s = text_of(v[0]);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  const std::string_view p = text(v[2]);
+  const std::string_view p = text_of(v[2]);
   bool hit = match(s, p, esc, Matches);
   const int64_t len = sqlite3_value_int64(v[1]);
   if (!hit && len > static_cast<int64_t>(s.size()) && len <= 32767) {
@@ -402,23 +375,6 @@ void f_char_match(Ctx *c, int n, Val **v) {
     hit = match(full, p, esc, Matches);
   }
   sqlite3_result_int(c, hit ? 1 : 0);
-}
-
-// DECIMAL values come as INTEGER or REAL (at most 15 significant digits)
-// or as canonical TEXT (more); a REAL reads back as the shortest decimal
-// that gives the same double, which is the decimal it was written from.
-int dec_of(Val *v, dec_t &out) {
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-      dec_from_int64(sqlite3_value_int64(v), out);
-      return 0;
-    case SQLITE_FLOAT:
-      return dec_from_double(sqlite3_value_double(v), out);
-    case SQLITE_TEXT:
-      return dec_from_text(text(v), out);
-    default:
-      return kNonNumeric;
-  }
 }
 
 // The storage form: REAL up to 15 significant digits, canonical TEXT beyond.
@@ -464,10 +420,10 @@ std::string dec_key(const dec_t &d) {
 void f_deckey(Ctx *c, int, Val **v) {
   if (sqlite3_value_type(v[0]) == SQLITE_NULL) return sqlite3_result_null(c);
   dec_t d{};
-  if (dec_of(v[0], d) != 0) {
+  if (to_dec(v[0], d) != 0) {
     // Not a number (a text no DECIMAL column holds): after every number,
     // in its own byte order.
-    return result_text(c, "3" + std::string(text(v[0])));
+    return result_text(c, "3" + std::string(text_of(v[0])));
   }
   result_text(c, dec_key(d));
 }
@@ -489,7 +445,7 @@ void f_decround(Ctx *c, int n, Val **v) {
   if (places < 0) return f_round<Truncate>(c, n, v);
   if (places > 32) return fail(c, kDecOverflow);
   dec_t d{};
-  if (int rc = dec_of(v[0], d)) return fail(c, rc);
+  if (int rc = to_dec(v[0], d)) return fail(c, rc);
   if (Truncate)
     dec_trunc(d, places);
   else
@@ -502,9 +458,9 @@ void f_decround(Ctx *c, int n, Val **v) {
 void f_decarith(Ctx *c, int n, Val **v) {
   if (any_null(n, v)) return sqlite3_result_null(c);
   dec_t a{}, b{}, r{};
-  if (int rc = dec_of(v[0], a)) return fail(c, rc);
-  if (int rc = dec_of(v[2], b)) return fail(c, rc);
-  const std::string_view op = text(v[1]);
+  if (int rc = to_dec(v[0], a)) return fail(c, rc);
+  if (int rc = to_dec(v[2], b)) return fail(c, rc);
+  const std::string_view op = text_of(v[1]);
   int rc = 0;
   if (op == "+") {
     rc = dec_add(a, b, r);
@@ -525,7 +481,7 @@ void decsum_step(Ctx *c, int, Val **v) {
   if (!s) return sqlite3_result_error_nomem(c);
   if (s->error) return;
   dec_t d{};
-  if (int rc = dec_of(v[0], d)) {
+  if (int rc = to_dec(v[0], d)) {
     s->error = rc;
     return;
   }
@@ -566,7 +522,7 @@ void decpick_step(Ctx *c, int, Val **v) {
   auto *s = static_cast<DecPick *>(sqlite3_aggregate_context(c, sizeof(DecPick)));
   if (!s) return sqlite3_result_error_nomem(c);
   dec_t d{};
-  std::string key = dec_of(v[0], d) == 0 ? dec_key(d) : "3" + std::string(text(v[0]));
+  std::string key = to_dec(v[0], d) == 0 ? dec_key(d) : "3" + std::string(text_of(v[0]));
   if (s->best && (Max ? key <= *s->key : key >= *s->key)) return;
   sqlite3_value *copy = sqlite3_value_dup(v[0]);
   if (!copy) return sqlite3_result_error_nomem(c);

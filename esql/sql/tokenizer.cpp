@@ -1,6 +1,7 @@
 #include "esql/sql/internal/tokenizer.h"
 
 #include "esql/sql/translator.h"
+#include "esql/value/ascii_p.h"
 
 namespace esql::sql {
 
@@ -12,7 +13,7 @@ bool ident_start(unsigned char c) {
 bool ident_char(unsigned char c) { return ident_start(c) || (c >= '0' && c <= '9') || c == '$'; }
 bool digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+using ascii::lower;
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "esql/value/datetime.h"
 #include "esql/value/errors.h"
 #include "esql/value/names_p.h"
+#include "esql/value/ascii_p.h"
 
 namespace esql {
 namespace {
@@ -37,9 +38,9 @@ std::string two_digits(int v) {
 
 std::string four_digits(int v) { return two_digits(v / 100) + two_digits(v % 100); }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using ascii::is_blank;
+using ascii::is_digit;
+using ascii::lower;
 
 // Value of a run of digits, saturated far above any field's range.
 int run_value(std::string_view digits) {

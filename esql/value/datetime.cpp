@@ -239,10 +239,10 @@ bool dt_to_ansi_chars(const dtime_t &dt, char *out, std::size_t &size) {
     if (pair > 99 || at < 0 || at >= a.pairs) return false;
     if (a.odd_fraction && at == a.pairs - 1 && pair % 10 != 0) return false;
     // The last pair of an odd fraction spills its zero onto the terminator.
-    std::memcpy(out + a.pair_at[at], kPairText + 2 * pair, 2);
+    std::memcpy(out + static_cast<std::uint8_t>(a.pair_at[at]), kPairText + 2 * pair, 2);
   }
   out[a.size] = '\0';
-  size = static_cast<std::size_t>(a.size);
+  size = static_cast<std::uint8_t>(a.size);
   return true;
 }
 

@@ -1,10 +1,11 @@
 // Month and weekday names for the date and datetime texts.
 #include "esql/value/names_p.h"
+#include "esql/value/ascii_p.h"
 
 namespace esql::detail {
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using ascii::lower;
 
 bool prefix_of(std::string_view word, std::string_view name) {
   if (word.size() < 3 || word.size() > name.size()) return false;

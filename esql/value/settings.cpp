@@ -1,6 +1,7 @@
 // Client settings: a process-wide table of overrides in front of the
 // process environment, as a client library keeps its own environment.
 #include "esql/value/settings.h"
+#include "esql/value/ascii_p.h"
 
 #include <cstdlib>
 #include <map>
@@ -66,7 +67,7 @@ DbDateFormat parse_dbdate(std::string_view text) {
   int count = 0;
   bool seen_m = false, seen_d = false, seen_y = false;
   size_t i = 0;
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  using ascii::upper;
   while (i < text.size() && count < 3) {
     const char c = upper(text[i]);
     if (c == 'M' && !seen_m) {

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef ZERK2_HOST_DB_BLOB_FIELDS_H
+#define ZERK2_HOST_DB_BLOB_FIELDS_H
 // TBlobField (binary, ftBlob) and TMemoField (text, ftMemo): values kept
 // outside the record and read and written through the dataset's blob
 // streams.
@@ -43,3 +44,5 @@ class TMemoField : public TBlobField {
 };
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_DB_BLOB_FIELDS_H

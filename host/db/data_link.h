@@ -1,4 +1,5 @@
-#pragma once
+#ifndef ZERK2_HOST_DB_DATA_LINK_H
+#define ZERK2_HOST_DB_DATA_LINK_H
 // TDataLink: what a data-aware control (a grid, an edit box, a table
 // printer) holds to follow a dataset through a data source.
 //
@@ -98,3 +99,5 @@ class TDataLink : public TPersistent {
 };
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_DB_DATA_LINK_H

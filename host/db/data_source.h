@@ -1,4 +1,5 @@
-#pragma once
+#ifndef ZERK2_HOST_DB_DATA_SOURCE_H
+#define ZERK2_HOST_DB_DATA_SOURCE_H
 // TDataSource: the connector between one dataset and the data links of the
 // controls that show it.
 //
@@ -74,3 +75,5 @@ class TDataSource : public TComponent {
 };
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_DB_DATA_SOURCE_H

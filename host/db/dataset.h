@@ -1,4 +1,5 @@
-#pragma once
+#ifndef ZERK2_HOST_DB_DATASET_H
+#define ZERK2_HOST_DB_DATASET_H
 // TDataSet: the framework's dataset, driving a subclass through the virtual
 // record-buffer contract.
 //
@@ -431,3 +432,5 @@ class TDataSet : public TComponent {
 };
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_DB_DATASET_H

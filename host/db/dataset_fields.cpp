@@ -12,6 +12,7 @@
 #include "host/rtl/datetime.h"
 #include "host/rtl/sysutils.h"
 #include "host/rtl/scope_guard.h"
+#include "host/db/internal/name_list.h"
 
 namespace host {
 
@@ -84,14 +85,8 @@ TField *TDataSet::FindField(const std::string &FieldName) const {
 TField *TDataSet::FieldByNumber(int FieldNo) const { return FFields->FieldByNumber(FieldNo); }
 
 void TDataSet::GetFieldList(std::vector<TField *> &List, const std::string &FieldNames) const {
-  std::size_t start = 0;
-  while (start <= FieldNames.size()) {
-    std::size_t end = FieldNames.find(';', start);
-    if (end == std::string::npos) end = FieldNames.size();
-    const std::string name = Trim(std::string_view(FieldNames).substr(start, end - start));
-    if (!name.empty()) List.push_back(FieldByName(name));
-    start = end + 1;
-  }
+  for_each_listed_name(FieldNames,
+                       [&](const std::string &name) { List.push_back(FieldByName(name)); });
 }
 
 void TDataSet::GetFieldNames(std::vector<std::string> &List) const { FFields->GetFieldNames(List); }

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef ZERK2_HOST_DB_DATE_FIELDS_H
+#define ZERK2_HOST_DB_DATE_FIELDS_H
 // TDateTimeField (an 8-byte TDateTime in the record) and TDateField (a
 // 4-byte day number in TTimeStamp.Date form).  Both read and write
 // TDateTime values; the dataset's DataConvert turns them into the record's
@@ -39,3 +40,5 @@ class TDateField : public TDateTimeField {
 };
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_DB_DATE_FIELDS_H

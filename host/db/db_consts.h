@@ -1,4 +1,5 @@
-#pragma once
+#ifndef ZERK2_HOST_DB_DB_CONSTS_H
+#define ZERK2_HOST_DB_DB_CONSTS_H
 // The framework's error texts.  A "%s" stands for a field, parameter or
 // dataset name filled in when the error is raised.
 
@@ -35,3 +36,5 @@ inline constexpr const char *SInvalidBookmark = "Invalid bookmark";
 inline constexpr const char *STooManyFields = "More values than fields";
 
 }  // namespace host::dbconsts
+
+#endif  // ZERK2_HOST_DB_DB_CONSTS_H

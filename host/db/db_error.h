@@ -1,4 +1,5 @@
-#pragma once
+#ifndef ZERK2_HOST_DB_DB_ERROR_H
+#define ZERK2_HOST_DB_DB_ERROR_H
 // Raising the framework's database errors.
 
 #include <initializer_list>
@@ -23,3 +24,5 @@ class TComponent;
 std::string FormatMessage(std::string_view Pattern, std::initializer_list<std::string_view> Args);
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_DB_DB_ERROR_H

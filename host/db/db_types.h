@@ -1,4 +1,5 @@
-#pragma once
+#ifndef ZERK2_HOST_DB_DB_TYPES_H
+#define ZERK2_HOST_DB_DB_TYPES_H
 // The small types of the dataset framework: states, events, the record-buffer
 // contract's modes and results, bookmarks, and the option sets.
 
@@ -93,3 +94,5 @@ using TBookmarkStr = std::string;
 using TRecordBuffer = char *;
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_DB_DB_TYPES_H

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef ZERK2_HOST_DB_FIELD_H
+#define ZERK2_HOST_DB_FIELD_H
 // TField: one column of a dataset's current record, read and written in the
 // value's own type or converted (AsString, AsInteger, AsFloat, AsDateTime,
 // AsBoolean, AsVariant / Value).
@@ -179,3 +180,5 @@ class TField : public TComponent {
 };
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_DB_FIELD_H

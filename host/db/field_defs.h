@@ -1,4 +1,5 @@
-#pragma once
+#ifndef ZERK2_HOST_DB_FIELD_DEFS_H
+#define ZERK2_HOST_DB_FIELD_DEFS_H
 // TFieldDef and TFieldDefs: the description of a dataset's columns, from
 // which default fields are made.
 //
@@ -88,3 +89,5 @@ class TFieldDefs : public TPersistent {
 };
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_DB_FIELD_DEFS_H

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef ZERK2_HOST_DB_FIELD_TYPE_H
+#define ZERK2_HOST_DB_FIELD_TYPE_H
 // TFieldType: the kinds of value a field or parameter can hold.  The order and
 // so the ordinal values are the classic ones, because type-mapping code maps
 // them by value and rejects the ones it does not support (ftFloat is 6,
@@ -70,3 +71,5 @@ constexpr bool IsBlobFieldType(TFieldType type) {
 }
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_DB_FIELD_TYPE_H

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef ZERK2_HOST_DB_FIELDS_H
+#define ZERK2_HOST_DB_FIELDS_H
 // TFields: the ordered list of a dataset's fields.
 //
 // The list does not own its fields: default fields are owned by the dataset
@@ -54,3 +55,5 @@ class TFields : public TObject {
 };
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_DB_FIELDS_H

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef ZERK2_HOST_DB_NUMERIC_FIELDS_H
+#define ZERK2_HOST_DB_NUMERIC_FIELDS_H
 // The numeric field classes: TSmallintField (2 bytes), TIntegerField (4),
 // TAutoIncField (4, a serial column), TFloatField (an 8-byte double).
 
@@ -75,3 +76,5 @@ class TFloatField : public TNumericField {
 };
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_DB_NUMERIC_FIELDS_H

@@ -7,6 +7,7 @@
 #include "host/db/field.h"
 #include "host/db/internal/sql_markers.h"
 #include "host/rtl/sysutils.h"
+#include "host/db/internal/name_list.h"
 
 namespace host {
 
@@ -228,14 +229,8 @@ TParam *TParams::ParamByName(const std::string &Value) const {
 }
 
 void TParams::GetParamList(std::vector<TParam *> &List, const std::string &ParamNames) const {
-  std::size_t start = 0;
-  while (start <= ParamNames.size()) {
-    std::size_t end = ParamNames.find(';', start);
-    if (end == std::string::npos) end = ParamNames.size();
-    const std::string name = Trim(std::string_view(ParamNames).substr(start, end - start));
-    if (!name.empty()) List.push_back(ParamByName(name));
-    start = end + 1;
-  }
+  for_each_listed_name(ParamNames,
+                       [&](const std::string &name) { List.push_back(ParamByName(name)); });
 }
 
 Variant TParams::GetParamValues(const std::string &ParamName) const {

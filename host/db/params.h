@@ -1,4 +1,5 @@
-#pragma once
+#ifndef ZERK2_HOST_DB_PARAMS_H
+#define ZERK2_HOST_DB_PARAMS_H
 // TParam and TParams: the parameters of an SQL statement, made from its
 // `:name` markers by ParseSQL, set by name and read by position.
 //
@@ -163,3 +164,5 @@ class TParams : public TPersistent {
 };
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_DB_PARAMS_H

@@ -1,4 +1,5 @@
-#pragma once
+#ifndef ZERK2_HOST_DB_STRING_FIELD_H
+#define ZERK2_HOST_DB_STRING_FIELD_H
 // TStringField: text of at most Size bytes, held in the record as Size + 1
 // bytes, zero-terminated.
 
@@ -31,3 +32,5 @@ class TStringField : public TField {
 };
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_DB_STRING_FIELD_H

@@ -6,7 +6,8 @@
 // standard error (EAbort is silent); a program installs OnException to show
 // it its own way.  Set OnException and ErrorOutput during start-up; the
 // object takes no locks.
-#pragma once
+#ifndef ZERK2_HOST_RTL_APPLICATION_H
+#define ZERK2_HOST_RTL_APPLICATION_H
 
 #include <exception>
 #include <functional>
@@ -40,3 +41,5 @@ class TApplication : public TObject {
 TApplication &Application();
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_RTL_APPLICATION_H

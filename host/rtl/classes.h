@@ -6,7 +6,8 @@
 // looked up by name (case-insensitive) while forms are read.  Registration
 // and lookup are synchronised; the registered TClassInfo objects must live
 // for the rest of the process (they are the classes' static descriptions).
-#pragma once
+#ifndef ZERK2_HOST_RTL_CLASSES_H
+#define ZERK2_HOST_RTL_CLASSES_H
 
 #include <initializer_list>
 #include <string>
@@ -46,3 +47,5 @@ std::vector<std::string> GetPalettePages();
 std::vector<const TClassInfo *> GetPaletteComponents(const std::string &Page);
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_RTL_CLASSES_H

@@ -19,7 +19,8 @@
 //
 // Threading: components belong to the thread that created them; nothing here
 // locks.
-#pragma once
+#ifndef ZERK2_HOST_RTL_COMPONENT_H
+#define ZERK2_HOST_RTL_COMPONENT_H
 
 #include <memory>
 #include <string>
@@ -138,3 +139,5 @@ template <class T>
 using OwnedComponent = std::unique_ptr<T, FreeDeleter>;
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_RTL_COMPONENT_H

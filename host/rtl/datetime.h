@@ -7,7 +7,8 @@
 // plus one.  Text conversions follow host::FormatSettings at the moment they
 // run.  All functions are free of state; they raise EConvertError on bad
 // input.
-#pragma once
+#ifndef ZERK2_HOST_RTL_DATETIME_H
+#define ZERK2_HOST_RTL_DATETIME_H
 
 #include <cstdint>
 #include <string>
@@ -76,3 +77,5 @@ bool TryStrToTime(std::string_view S, TDateTime &Value);
 bool TryStrToDateTime(std::string_view S, TDateTime &Value);
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_RTL_DATETIME_H

@@ -6,12 +6,11 @@
 #include "host/rtl/exception.h"
 #include "host/rtl/format_settings.h"
 #include "host/rtl/sysutils.h"
+#include "host/rtl/internal/ascii_p.h"
 
 namespace host {
 
 namespace {
-
-char upc(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 std::string pad(int v, int width) {
   std::string s = std::to_string(v);
@@ -74,7 +73,7 @@ enum class DateOrder { DMY, MDY, YMD };
 
 DateOrder date_order(std::string_view fmt) {
   for (char c : fmt) {
-    switch (upc(c)) {
+    switch (ascii::upper(c)) {
       case 'D':
         return DateOrder::DMY;
       case 'M':
@@ -210,7 +209,7 @@ void append_format(std::string &out, std::string_view fmt, TDateTime dt, int dep
   std::size_t i = 0;
   while (i < fmt.size()) {
     char starter = fmt[i];
-    char token = upc(starter);
+    char token = ascii::upper(starter);
     std::size_t count = 1;
     if (token >= 'A' && token <= 'Z') {
       if (token == 'M' && last_token == 'H') token = 'N';
@@ -218,7 +217,7 @@ void append_format(std::string &out, std::string_view fmt, TDateTime dt, int dep
     }
     auto run = [&](char c) {
       std::size_t n = 0;
-      while (i + n < fmt.size() && upc(fmt[i + n]) == c) ++n;
+      while (i + n < fmt.size() && ascii::upper(fmt[i + n]) == c) ++n;
       return n;
     };
     switch (token) {
@@ -285,7 +284,7 @@ void append_format(std::string &out, std::string_view fmt, TDateTime dt, int dep
         break;
       }
       case 'N': {
-        count = run(upc(starter));
+        count = run(ascii::upper(starter));
         out += count == 1 ? std::to_string(minute) : pad(minute, 2);
         break;
       }

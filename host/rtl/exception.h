@@ -1,7 +1,8 @@
 // The framework's exception classes.  Every error the host layer raises is a
 // host::Exception (a std::exception) carrying its text in Message, so callers
 // can catch the family they can act on and show the rest.
-#pragma once
+#ifndef ZERK2_HOST_RTL_EXCEPTION_H
+#define ZERK2_HOST_RTL_EXCEPTION_H
 
 #include <exception>
 #include <string>
@@ -16,12 +17,14 @@ class Exception : public std::exception {
   std::string Message;
 };
 
-// NOLINTNEXTLINE(bugprone-macro-parentheses): the arguments are class names
+// The arguments are class names, which parentheses would break.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define ZERK2_HOST_EXCEPTION(Name, Base) \
   class Name : public Base {             \
    public:                               \
     using Base::Base;                    \
   }
+// NOLINTEND(bugprone-macro-parentheses)
 
 // Raised silently: the application object does not show it.
 ZERK2_HOST_EXCEPTION(EAbort, Exception);
@@ -47,3 +50,5 @@ ZERK2_HOST_EXCEPTION(EParserError, Exception);
 ZERK2_HOST_EXCEPTION(ERegistryException, Exception);
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_RTL_EXCEPTION_H

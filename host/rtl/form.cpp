@@ -15,6 +15,7 @@
 #include "host/rtl/sysutils.h"
 #include "host/rtl/typinfo.h"
 #include "host/rtl/scope_guard.h"
+#include "host/rtl/internal/ascii_p.h"
 
 namespace host {
 
@@ -273,10 +274,8 @@ class Lexer {
       ++pos_;
     }
   }
-  static bool is_alpha(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-  }
-  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+  static bool is_alpha(char c) { return ascii::is_ident_start(c); }
+  static bool is_digit(char c) { return ascii::is_digit(c); }
 
   const std::string &s_;
   std::size_t pos_ = 0;

@@ -32,7 +32,8 @@
 // unknown properties and bad values EReadError, syntax errors EParserError,
 // each naming the line; the components created by a failed read are freed
 // again.
-#pragma once
+#ifndef ZERK2_HOST_RTL_FORM_H
+#define ZERK2_HOST_RTL_FORM_H
 
 #include <string>
 
@@ -52,3 +53,5 @@ TComponent *ReadComponentFromText(const std::string &Text, TComponent *Root = nu
 TComponent *ReadComponent(TStream &Stream, TComponent *Root = nullptr, TComponent *Owner = nullptr);
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_RTL_FORM_H

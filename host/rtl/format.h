@@ -12,7 +12,8 @@
 // precision from the argument list; "%%" is a percent sign.  Separators come
 // from host::FormatSettings.  A directive that does not fit its argument, or
 // has none, raises EConvertError.
-#pragma once
+#ifndef ZERK2_HOST_RTL_FORMAT_H
+#define ZERK2_HOST_RTL_FORMAT_H
 
 #include <concepts>
 #include <cstdint>
@@ -81,3 +82,5 @@ enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber };
 std::string FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits);
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_RTL_FORMAT_H

@@ -7,7 +7,8 @@
 //
 // Defaults (chosen to be predictable rather than taken from LC_TIME): US-style
 // dates "M/d/yyyy" with '/', 24-hour times "hh:nn:ss" with ':', '.' decimals.
-#pragma once
+#ifndef ZERK2_HOST_RTL_FORMAT_SETTINGS_H
+#define ZERK2_HOST_RTL_FORMAT_SETTINGS_H
 
 #include <array>
 #include <string>
@@ -56,3 +57,5 @@ class ScopedFormatSettings {
 };
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_RTL_FORMAT_SETTINGS_H

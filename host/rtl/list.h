@@ -4,7 +4,8 @@
 // cache, for example) free their items in Notify or in their destructor.
 // Indexes count from 0; a bad index raises EListError "List index out of
 // bounds (%d)".  Not synchronised.
-#pragma once
+#ifndef ZERK2_HOST_RTL_LIST_H
+#define ZERK2_HOST_RTL_LIST_H
 
 #include <functional>
 #include <vector>
@@ -61,3 +62,5 @@ class TList : public TObject {
 };
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_RTL_LIST_H

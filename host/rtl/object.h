@@ -2,7 +2,8 @@
 //
 // TObject gives every framework object a virtual destructor and its class
 // name; TPersistent adds Assign, the deep copy between framework objects.
-#pragma once
+#ifndef ZERK2_HOST_RTL_OBJECT_H
+#define ZERK2_HOST_RTL_OBJECT_H
 
 #include <functional>
 #include <string>
@@ -44,3 +45,5 @@ class TPersistent : public TObject {
 };
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_RTL_OBJECT_H

@@ -9,7 +9,8 @@
 // Lifetime: a property lives inside its owner and holds a non-owning pointer
 // to it; it is neither copyable nor movable, so it can never outlive or point
 // at the wrong owner.  Threading: it adds nothing to the owner's rules.
-#pragma once
+#ifndef ZERK2_HOST_RTL_PROPERTY_H
+#define ZERK2_HOST_RTL_PROPERTY_H
 
 #include <concepts>
 #include <ostream>
@@ -206,3 +207,5 @@ class IndexedProperty {
 };
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_RTL_PROPERTY_H

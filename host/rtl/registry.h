@@ -18,7 +18,8 @@
 // is taken relative to the open key.  Only HKEY_CURRENT_USER is backed;
 // opening a key under another root fails (returns false).  An instance
 // belongs to one thread; separate instances (and processes) may share the file.
-#pragma once
+#ifndef ZERK2_HOST_RTL_REGISTRY_H
+#define ZERK2_HOST_RTL_REGISTRY_H
 
 #include <cstdint>
 #include <string>
@@ -85,3 +86,5 @@ class TRegistry : public TObject {
 };
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_RTL_REGISTRY_H

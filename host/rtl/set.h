@@ -1,7 +1,8 @@
 // host::Set: a small set over an enumeration, the shape of Pascal's
 // `set of TEnum` (TUpdateRecordTypes, TLocateOptions, TComponentState).
 // A value type; enumerators must lie in 0..63.
-#pragma once
+#ifndef ZERK2_HOST_RTL_SET_H
+#define ZERK2_HOST_RTL_SET_H
 
 #include <cstdint>
 #include <initializer_list>
@@ -72,6 +73,10 @@ class Set {
 
 // Gives an enumeration `a | b` yielding host::Set<E>, for call sites such as
 // `Locate(..., loCaseInsensitive | loPartialKey)`.  Use at namespace scope of E.
-// NOLINTNEXTLINE(bugprone-macro-parentheses): the expansion is a declaration
+// The expansion is a declaration, which parentheses would break.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define ZERK2_SET_OPERATORS(E) \
   constexpr ::host::Set<E> operator|(E a, E b) noexcept { return ::host::Set<E>{a, b}; }
+// NOLINTEND(bugprone-macro-parentheses)
+
+#endif  // ZERK2_HOST_RTL_SET_H

@@ -4,7 +4,8 @@
 // Read and Write move up to Count bytes and return how many moved; the
 // *Buffer forms insist on all of them (EReadError "Stream read error",
 // EWriteError "Stream write error").  Not synchronised.
-#pragma once
+#ifndef ZERK2_HOST_RTL_STREAM_H
+#define ZERK2_HOST_RTL_STREAM_H
 
 #include <cstdint>
 #include <string>
@@ -94,3 +95,5 @@ class TStringStream : public TStream {
 };
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_RTL_STREAM_H

@@ -7,7 +7,8 @@
 // OnChange after it, and inside BeginUpdate/EndUpdate both fire at most once,
 // OnChange on the outermost EndUpdate and only when something changed.
 // Not synchronised.
-#pragma once
+#ifndef ZERK2_HOST_RTL_STRINGS_H
+#define ZERK2_HOST_RTL_STRINGS_H
 
 #include <functional>
 #include <string>
@@ -159,3 +160,5 @@ class TStringList : public TStrings {
 };
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_RTL_STRINGS_H

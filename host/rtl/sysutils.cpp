@@ -10,32 +10,33 @@
 #include "host/rtl/exception.h"
 #include "host/rtl/format_settings.h"
 #include "host/rtl/internal/number_text_p.h"
+#include "host/rtl/internal/ascii_p.h"
 
 namespace host {
 
 namespace {
-char up(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char low(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+using ascii::lower;
+using ascii::upper;
 bool blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 }  // namespace
 
 std::string UpperCase(std::string_view S) {
   std::string r(S);
-  for (char &c : r) c = up(c);
+  for (char &c : r) c = upper(c);
   return r;
 }
 
 std::string LowerCase(std::string_view S) {
   std::string r(S);
-  for (char &c : r) c = low(c);
+  for (char &c : r) c = lower(c);
   return r;
 }
 
 int CompareText(std::string_view A, std::string_view B) {
   std::size_t n = std::min(A.size(), B.size());
   for (std::size_t i = 0; i < n; ++i) {
-    auto a = static_cast<unsigned char>(up(A[i]));
-    auto b = static_cast<unsigned char>(up(B[i]));
+    auto a = static_cast<unsigned char>(upper(A[i]));
+    auto b = static_cast<unsigned char>(upper(B[i]));
     if (a != b) return a < b ? -1 : 1;
   }
   return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
@@ -106,8 +107,8 @@ bool TryStrToInt64(std::string_view S, std::int64_t &Value) {
     int d;
     if (c >= '0' && c <= '9') {
       d = c - '0';
-    } else if (base == 16 && up(c) >= 'A' && up(c) <= 'F') {
-      d = up(c) - 'A' + 10;
+    } else if (base == 16 && upper(c) >= 'A' && upper(c) <= 'F') {
+      d = upper(c) - 'A' + 10;
     } else {
       return false;
     }

@@ -1,7 +1,8 @@
 // Small text helpers of the framework: case, trimming, quoting and the
 // number conversions that raise EConvertError the way the platform does.
 // Numbers with a fraction use FormatSettings.DecimalSeparator.
-#pragma once
+#ifndef ZERK2_HOST_RTL_SYSUTILS_H
+#define ZERK2_HOST_RTL_SYSUTILS_H
 
 #include <cstdint>
 #include <string>
@@ -40,3 +41,5 @@ bool StrToBool(std::string_view S);
 bool TryStrToBool(std::string_view S, bool &Value);
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_RTL_SYSUTILS_H

@@ -28,7 +28,8 @@
 // Default() is always written; with one, it is written only when its value
 // differs.  Descriptions are immutable once built and may be read from any
 // thread.
-#pragma once
+#ifndef ZERK2_HOST_RTL_TYPINFO_H
+#define ZERK2_HOST_RTL_TYPINFO_H
 
 #include <functional>
 #include <initializer_list>
@@ -358,3 +359,5 @@ std::string GetPropText(const TObject &Instance, const TPropInfo &Prop);
  public:                                              \
   static const ::host::TClassInfo &StaticClassInfo(); \
   const ::host::TClassInfo *ClassInfo() const override { return &StaticClassInfo(); }
+
+#endif  // ZERK2_HOST_RTL_TYPINFO_H

@@ -9,7 +9,8 @@
 //
 // A Variant is a value type (copies are deep, variant arrays included) and,
 // like a std::string, is not synchronised.
-#pragma once
+#ifndef ZERK2_HOST_RTL_VARIANT_H
+#define ZERK2_HOST_RTL_VARIANT_H
 
 #include <concepts>
 #include <cstdint>
@@ -200,3 +201,5 @@ int VarArrayHighBound(const Variant &A, int Dim = 1);
 int VarArrayDimCount(const Variant &A) noexcept;
 
 }  // namespace host
+
+#endif  // ZERK2_HOST_RTL_VARIANT_H

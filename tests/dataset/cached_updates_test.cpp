@@ -288,6 +288,18 @@ TEST_F(ApplyErrorTest, AbortStopsTheWalkAndLeavesTheHiddenRowsUnapplied) {
                          host::TUpdateAction &Action) { Action = host::uaSkip; };
   t_->ApplyUpdates();
   EXPECT_EQ(strict(), (Rows{"a"}));
+  // An error answered with uaApplied is dropped too; the row stays pending.
+  int calls = 0;
+  t_->OnUpdateError = [&](host::TDataSet *, host::EDatabaseError &, host::TUpdateKind,
+                          host::TUpdateAction &Action) {
+    ++calls;
+    Action = host::uaApplied;
+  };
+  EXPECT_NO_THROW(t_->ApplyUpdates());
+  EXPECT_EQ(calls, 1);
+  t_->First();
+  EXPECT_EQ(t_->UpdateStatus(), host::usModified);
+  EXPECT_TRUE(t_->UpdatesPending);
 }
 
 TEST_F(ApplyErrorTest, WithoutAnErrorHandlerTheErrorIsShownAndEachRowIsSentOnce) {

@@ -249,6 +249,15 @@ TEST_F(TableTest, AnExclusiveLockOfAnUnloggedDatabaseLastsUntilTheTableCloses) {
   t->Close();
   EXPECT_EQ(sent.starting("unlock"), (Rows{"unlock table " + table + ";"}));
   EXPECT_EQ(other_program("insert into people (name, city) values ('bob', 'b')"), 0);
+
+  // An open that fails after the lock was taken gives the lock up again.
+  t->TableFilter = "nosuchcolumn = 1";
+  t->TableFiltered = true;
+  sent.reset();
+  EXPECT_THROW(t->Open(), EIfxException);
+  EXPECT_EQ(sent.starting("lock table").size(), 1u);
+  EXPECT_EQ(sent.starting("unlock"), (Rows{"unlock table " + table + ";"}));
+  EXPECT_EQ(other_program("insert into people (name, city) values ('cy', 'c')"), 0);
 }
 
 // ---- row locks

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "child.h"
+#include "esql/internal/connection_p.h"
 #include "fixture.h"
 #include "session.h"
 
@@ -115,5 +116,42 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"set lock mode to wait", 300, 0, 0, "2"},
                       WaitCase{"set lock mode to wait 1", 1600, -346, -154, "1"},
                       WaitCase{"set lock mode to not wait", 300, -346, -107, "1"}));
+
+}  // namespace
+
+namespace {
+
+// With a cursor of the transaction still open its snapshot stays: the
+// write waits in it for the other process's transaction, and gives the
+// timeout only after the wait.
+TEST_F(ConcurrencyTest, WriteBesideAnOpenCursorWaitsBeforeTheTimeout) {
+  connect_and_create("locked", "log");
+  exec("create table t (id integer, v integer)");
+  exec("insert into t values (1, 0)");
+  exec("insert into t values (2, 0)");
+  sqlexit();
+  Child holder([&](int fd) {
+    if (sqli_connect_open(1, 0, "locked@testsrv", "h", nullptr, 0) != 0) return 2;
+    if (sqli_exec_immed("begin work") != 0) return 3;
+    if (sqli_exec_immed("update t set v = 1 where id = 1") != 0) return 4;
+    report(fd, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+    return sqli_exec_immed("commit work") == 0 ? 0 : 5;
+  });
+  int32_t ready = 0;
+  ASSERT_TRUE(holder.read(ready));
+  ASSERT_EQ(sqli_connect_open(1, 0, "locked@testsrv", "me", nullptr, 0), 0);
+  exec("set lock mode to wait 1");
+  exec("begin work");
+  OpenCursor cur("c_open", "select id from t order by id");
+  ASSERT_EQ(cur.open_rc(), 0);
+  ASSERT_EQ(cur.fetch(), 0);
+  const int waits = esql::current_connection()->database().file_lock_waits();
+  EXPECT_EQ(sqli_exec_immed("update t set v = 2 where id = 2"), -346);
+  EXPECT_EQ(isam(), -154);
+  EXPECT_GT(esql::current_connection()->database().file_lock_waits(), waits) << "no wait";
+  exec("rollback work");
+  EXPECT_EQ(holder.wait(), 0);
+}
 
 }  // namespace

@@ -72,7 +72,11 @@ TEST_F(ZsqlTerminalTest, ALongLoadShowsProgressOnATerminalOnly) {
   EXPECT_EQ(piped.err.find("load ["), std::string::npos) << piped.err;
   EXPECT_EQ(piped.out, "300000 rows loaded.\n");
 
-  Terminal term({"shop"}, env_, home_);
+  // The bar appears at once rather than after half a second, so that a fast
+  // machine shows it too.
+  std::vector<std::string> env = env_;
+  env.push_back("ZSQL_PROGRESS_AFTER_MS=0");
+  Terminal term({"shop"}, env, home_);
   ASSERT_TRUE(term.wait_for("zsql> ")) << term.seen();
   term.type("load from 'rows.unl' insert into t;\r");
   ASSERT_TRUE(term.wait_for("load [", std::chrono::seconds(120))) << term.seen();

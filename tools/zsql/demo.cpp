@@ -1,4 +1,5 @@
 // The tour of the components on the demo shop.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -95,8 +96,7 @@ void tour_cached_updates(Session &s) {
   host::TField *price = t.FieldByName("unit_price");
   for (t.First(); !t.GetEof(); t.Next()) {
     t.Edit();
-    price->SetAsFloat(static_cast<double>(static_cast<long long>(price->GetAsFloat() * 110 + 0.5)) /
-                      100);
+    price->SetAsFloat(static_cast<double>(std::llround(price->GetAsFloat() * 110)) / 100);
     t.Post();
   }
   s.out().write(std::string("Changes in the cache, not yet on the server: ") +

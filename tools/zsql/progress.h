@@ -35,6 +35,7 @@ class Progress {
   std::string label_;
   std::int64_t total_;
   bool enabled_;
+  std::chrono::milliseconds show_after_;
   bool shown_ = false;
   std::uint64_t calls_ = 0;
   std::chrono::steady_clock::time_point start_;

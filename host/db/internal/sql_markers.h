@@ -1,4 +1,5 @@
-#pragma once
+#ifndef ZERK2_HOST_DB_INTERNAL_SQL_MARKERS_H
+#define ZERK2_HOST_DB_INTERNAL_SQL_MARKERS_H
 // Internal to host/db: finds `:name` parameter markers in SQL text.
 
 #include <string>
@@ -24,3 +25,5 @@ struct ScannedSql {
 ScannedSql ScanSqlMarkers(std::string_view sql);
 
 }  // namespace host::internal
+
+#endif  // ZERK2_HOST_DB_INTERNAL_SQL_MARKERS_H

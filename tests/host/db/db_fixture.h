@@ -1,4 +1,5 @@
-#pragma once
+#ifndef ZERK2_TESTS_HOST_DB_DB_FIXTURE_H
+#define ZERK2_TESTS_HOST_DB_DB_FIXTURE_H
 // Shared pieces of the dataset tests: a standard table, a recording data
 // link, and a fixture that owns a dataset over that table.
 
@@ -91,3 +92,5 @@ class DataSetTest : public ::testing::Test {
 };
 
 }  // namespace dbtest
+
+#endif  // ZERK2_TESTS_HOST_DB_DB_FIXTURE_H

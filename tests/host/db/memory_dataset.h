@@ -1,4 +1,5 @@
-#pragma once
+#ifndef ZERK2_TESTS_HOST_DB_MEMORY_DATASET_H
+#define ZERK2_TESTS_HOST_DB_MEMORY_DATASET_H
 // A small in-memory dataset for the framework's tests: a TDataSet subclass
 // over a vector of rows that implements the record-buffer contract the way
 // a real dataset does (its own buffers, a cursor with cracks before the
@@ -137,3 +138,5 @@ class MemoryDataSet : public host::TDataSet {
 Cell MakeCell(const Column &Col, const host::Variant &Value);
 
 }  // namespace dbtest
+
+#endif  // ZERK2_TESTS_HOST_DB_MEMORY_DATASET_H
