@@ -19,9 +19,15 @@
 //   ZERK2_BENCH_ROWS=100000 bench/callgrind.sh build/bench/bench_scroll_walk
 //       BM_ScrollWalk/ ScrollWalkInMemory RawSqliteWalk          (one line)
 //
-// Release build, GCC 12, SQLite 3.40, 1,000,000 rows (100,000 under callgrind):
-//                        peak RSS    instructions       / raw
-//   ScrollWalk           see bench/README.md
+// Release build, GCC 12, SQLite 3.40; peak RSS and wall clock at 1,000,000
+// rows, instructions at 100,000 (2 x rows - 1 fetches a walk):
+//                        peak RSS     wall      instructions   / raw
+//   ScrollWalk           21.1 MiB   1,401 ms     963.6M        1.46
+//   ScrollWalkInMemory  572.7 MiB   1,910 ms     846.3M        1.29
+//   RawSqliteWalk        10.2 MiB   1,073 ms     658.0M
+// The file costs about 600 instructions a fetch (writing the row once,
+// decoding it each time it is read back) and saves the allocations of the
+// kept rows: the walk is quicker than keeping them in memory.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -126,8 +132,7 @@ void BM_ScrollWalkInMemory(benchmark::State &state) {
 }
 BENCHMARK(BM_ScrollWalkInMemory)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
-ZERK2_MEASURED int64_t measured_raw_walk(sqlite3_stmt *forward, sqlite3_stmt *back,
-                                         int64_t &sink) {
+ZERK2_MEASURED int64_t measured_raw_walk(sqlite3_stmt *forward, sqlite3_stmt *back, int64_t &sink) {
   return bench::raw_scan(forward, sink) + bench::raw_scan(back, sink);
 }
 

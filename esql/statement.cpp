@@ -108,6 +108,7 @@ Statement::~Statement() { release_handle(rec_); }
 
 void Statement::set_prepared(std::shared_ptr<Prepared> p, uint64_t epoch) {
   prep_ = std::move(p);
+  if (prep_) prep_->forget_settings();
   epoch_ = epoch;
 }
 
