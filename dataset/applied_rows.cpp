@@ -25,11 +25,12 @@ void clear_marks(TIfxBufferList *List, const std::vector<TIfxBufferListItem *> &
 
 }  // namespace
 
-void TIDataset::NoteAppliedRow(TIfxBufferListItem *Item) {
+bool TIDataset::NoteAppliedRow(TIfxBufferListItem *Item) {
   TIDatabase *database = GetDatabase();
-  if (database == nullptr) return;
-  if (database->GetTransactionLevel() == 0 && !database->GetAnsiDatabase()) return;
+  if (database == nullptr) return false;
+  if (database->GetTransactionLevel() == 0 && !database->GetAnsiDatabase()) return false;
   FAppliedInTransaction.push_back(Item);
+  return true;
 }
 
 void TIDataset::ForgetAppliedRow(const TIfxBufferListItem *Item) noexcept {

@@ -7,7 +7,8 @@
 // row is applied, the dataset's fields read and write that row.  Rows sent
 // by the generated statements are marked applied and wait for
 // CommitUpdates; rows a handler or the update object answered for are
-// confirmed at once.
+// confirmed at once, unless the database's transaction can still roll them
+// back: then they wait for CommitUpdates too (applied_rows.cpp).
 #include "connection/ifx_exception.h"
 #include "dataset/ifx_dataset.h"
 #include "dataset/ifx_update_sql.h"
@@ -126,7 +127,11 @@ bool TIDataset::ApplyBufferUpdates(const std::string &TableName, TIfxBufferList 
               break;
             case host::uaApplied:
               own = false;
-              if (ConfirmAppliedRow(List, index)) {
+              // While a rollback can still undo what the handler wrote, the
+              // row waits for CommitUpdates like a row of the own statements.
+              if (NoteAppliedRow(item)) {
+                item->Applied = true;
+              } else if (ConfirmAppliedRow(List, index)) {
                 --index;
                 item = nullptr;
               }

@@ -161,7 +161,10 @@ class TIDataset : public host::TDataSet, public DatabaseClient {
   // the visible and the hidden list, so that the next ApplyUpdates sends
   // them again; a commit leaves every mark for CommitUpdates.  Rows sent
   // outside a transaction, or in one that has committed, stand at the
-  // server and keep their mark whatever is rolled back later.
+  // server and keep their mark whatever is rolled back later.  Rows that
+  // OnUpdateRecord or the update object wrote (uaApplied) are confirmed at
+  // once only when no rollback can undo them; inside a transaction they are
+  // marked applied and follow the same rule.
   void TransactionEnded(TIDatabase *Database, bool RolledBack) noexcept override;
   // Throws every pending change away: the rows get their fetched values
   // back, inserted rows are freed.
@@ -363,9 +366,10 @@ class TIDataset : public host::TDataSet, public DatabaseClient {
   void StartInsert(ifx_sqlvar_t *Buffer, int RecPos, bool ClearValues);
   // Discards every pending cached change and shows the cache afresh.
   void DiscardCachedUpdates();
-  // Remembers a row just marked applied when the database's transaction
-  // (or, in an ANSI database, the one always open) can still roll it back.
-  void NoteAppliedRow(TIfxBufferListItem *Item);
+  // Remembers a row just written by ApplyUpdates when the database's
+  // transaction (or, in an ANSI database, the one always open) can still
+  // roll it back; false when nothing can undo it any more.
+  bool NoteAppliedRow(TIfxBufferListItem *Item);
   // Forgets the rows kept for a rollback: they were confirmed, reverted or
   // freed.  Only addresses are kept, compared with the rows still cached
   // and never followed, so a row freed meanwhile does no harm.

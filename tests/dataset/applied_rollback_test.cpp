@@ -15,20 +15,24 @@ namespace {
 
 // How the failing row is met, and who rolls back.
 enum class Failure {
-  Raised,        // OnUpdateError fails: the error leaves ApplyUpdates
-  Skipped,       // OnUpdateError skips the row: the walk goes on, hidden rows too
-  LetPass,       // the connection's OnError lets it pass: the status check rolls back
+  Raised,   // OnUpdateError fails: the error leaves ApplyUpdates
+  Skipped,  // OnUpdateError skips the row: the walk goes on, hidden rows too
+  LetPass,  // the connection's OnError lets it pass: the status check rolls back
 };
+
+// Who writes the rows: the dataset's own statements, or an OnUpdateRecord
+// handler with statements of its own that answers uaApplied.
+enum class Writer { Dataset, Handler };
 
 struct RollbackCase {
   const char *name;
   Failure failure;
   bool own_transaction;  // the application's StartTransaction around the apply
   bool auto_transaction;
+  Writer writer = Writer::Dataset;
 };
 
-class AppliedRollbackTest : public TableTest,
-                            public ::testing::WithParamInterface<RollbackCase> {
+class AppliedRollbackTest : public TableTest, public ::testing::WithParamInterface<RollbackCase> {
  protected:
   static void go_to(TIDataset &d, const std::string &who) {
     ASSERT_TRUE(d.Locate("name", host::Variant(who), {})) << who;
@@ -70,6 +74,26 @@ TEST_P(AppliedRollbackTest, ApplyingAgainAfterARollbackSendsEveryChangeOnce) {
     failed = true;
     action = c.failure == Failure::Raised ? host::uaFail : host::uaSkip;
   };
+  if (c.writer == Writer::Handler) {
+    t->OnUpdateRecord = [&](host::TDataSet *d, host::TUpdateKind kind,
+                            host::TUpdateAction &action) {
+      const std::string id = d->FieldByName("id")->GetAsString();
+      const std::string who = "'" + d->FieldByName("name")->GetAsString() + "'";
+      const std::string city = "'" + d->FieldByName("city")->GetAsString() + "'";
+      switch (kind) {
+        case host::ukModify:
+          database_->ExecSQL("update people set name = " + who + " where id = " + id);
+          break;
+        case host::ukInsert:
+          database_->ExecSQL("insert into people (name, city) values (" + who + ", " + city + ")");
+          break;
+        case host::ukDelete:
+          database_->ExecSQL("delete from people where id = " + id);
+          break;
+      }
+      action = host::uaApplied;
+    };
+  }
   if (c.failure == Failure::LetPass)
     database_->OnError = [&](host::TObject *, int, int, std::string, bool &) { failed = true; };
 
@@ -111,7 +135,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The rollback comes first, the rows after it stand at once.
         RollbackCase{"OnErrorLetsTheFailurePass", Failure::LetPass, true, false},
         // Every statement commits on its own: nothing is sent twice.
-        RollbackCase{"EachStatementInItsOwnTransaction", Failure::Raised, false, true}),
+        RollbackCase{"EachStatementInItsOwnTransaction", Failure::Raised, false, true},
+        // Rows a handler wrote wait for the commit as well while the
+        // transaction can still be rolled back.
+        RollbackCase{"HandlerRowsErrorRaised", Failure::Raised, true, false, Writer::Handler},
+        RollbackCase{"HandlerRowsSkippedAndHiddenRowsApplied", Failure::Skipped, true, false,
+                     Writer::Handler}),
     [](const ::testing::TestParamInfo<RollbackCase> &param_info) { return param_info.param.name; });
 
 TEST_F(TableTest, UpdateRecordTypesIsEmptyWhileTheDatasetIsClosed) {
