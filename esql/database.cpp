@@ -442,10 +442,14 @@ void exec_or_throw(sqlite3 *db, const char *text, int sqlcode, const std::string
   if (rc != SQLITE_OK) throw open_failure(db, rc, sqlcode, name);
 }
 
+}  // namespace
+
 std::string directory_of(const std::string &path) {
   auto slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
+
+namespace {
 
 // Makes sure a rename survives a crash: the directory entry is on disk.
 void sync_directory(const std::string &path) {

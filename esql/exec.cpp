@@ -170,6 +170,7 @@ void bind_inputs(Connection &c, Prepared &p, sqlite3_stmt *st, const ifx_sqlda_t
   if (given != wanted) throw Error(-254);
   ConvertContext ctx;
   ctx.ansi = c.database().ansi();
+  ctx.settings = &p.bind_settings();
   auto longest =
       static_cast<std::size_t>(sqlite3_limit(c.database().handle(), SQLITE_LIMIT_LENGTH, -1));
   for (int i = 0; i < given && i < markers; ++i) {

@@ -108,6 +108,7 @@ Statement::~Statement() { release_handle(rec_); }
 
 void Statement::set_prepared(std::shared_ptr<Prepared> p, uint64_t epoch) {
   prep_ = std::move(p);
+  if (prep_) prep_->forget_settings();
   epoch_ = epoch;
 }
 
@@ -160,7 +161,7 @@ void Cursor::close() {
   release_statement();
   if (open_ && prep_ && prep_->t.for_update) release_cursor_rows(conn_, this);
   rows_.clear();
-  rows_.shrink_to_fit();
+  unstored_.reset();
   materialized_ = false;
   open_ = false;
   exhausted_ = false;
@@ -177,12 +178,15 @@ void Cursor::open(const ifx_sqlda_t *in) {
   const sql::Translation &t = prep_->t;
   if (t.action == sql::Action::ExecuteProcedure) {
     describe_procedure(*prep_);
-    rows_ = run_procedure(conn_, *prep_, in);
+    std::vector<Row> rows = run_procedure(conn_, *prep_, in);
+    keep_rows_from_here(db);
+    for (Row &row : rows) rows_.append(std::move(row));
     materialized_ = true;
     exhausted_ = true;
     open_ = true;
     return;
   }
+  if (scroll()) keep_rows_from_here(db);
   db.statement_starts();
   admit(conn_, *prep_);
   report_estimates(db, *prep_);
@@ -210,6 +214,14 @@ void Cursor::open(const ifx_sqlda_t *in) {
     throw;
   }
   open_ = true;
+}
+
+// The budget and the place of the file are read at each OPEN, as the other
+// settings are read when they are needed.
+void Cursor::keep_rows_from_here(const Database &db) {
+  const char *tmp = ifx_getenv("TMPDIR");
+  rows_.reset(RowStore::budget_setting(),
+              tmp != nullptr && *tmp != '\0' ? std::string(tmp) : directory_of(db.path()));
 }
 
 inline bool Cursor::step_one(Row *keep) {
@@ -264,7 +276,7 @@ int Cursor::fetch(ifx_sqlda_t *out, const ifx_fetch_spec_t *spec) {
 inline int Cursor::fetch_forward(ifx_sqlda_t *out) {
   if (materialized_) {
     if (static_cast<std::size_t>(rowno_) >= rows_.size()) return SQLNOTFOUND;
-    deliver_row(rows_[static_cast<std::size_t>(rowno_)], out);
+    deliver_row(rows_.at(static_cast<std::size_t>(rowno_)), out);
     ++rowno_;
     return 0;
   }
@@ -302,14 +314,20 @@ int Cursor::fetch_scroll(ifx_sqlda_t *out, int dir, int32_t value) {
       break;
   }
   if (target < 1) return SQLNOTFOUND;
-  while (!exhausted_ && static_cast<int64_t>(rows_.size()) < target) {
-    Row row;
-    if (!step_one(&row)) break;
-    rows_.push_back(std::move(row));
+  while (static_cast<int64_t>(rows_.size()) < target) {
+    if (!unstored_) {
+      Row row;
+      if (exhausted_ || !step_one(&row)) break;
+      unstored_ = std::move(row);
+    }
+    // A row the store refused (its file could not be written) is offered
+    // again by the next fetch, so no row of the result is skipped.
+    rows_.append(std::move(*unstored_));
+    unstored_.reset();
   }
   if (dir == fdLast) target = static_cast<int64_t>(rows_.size());
   if (target < 1 || target > static_cast<int64_t>(rows_.size())) return SQLNOTFOUND;
-  const Row &row = rows_[static_cast<std::size_t>(target - 1)];
+  const Row &row = rows_.at(static_cast<std::size_t>(target - 1));
   current_rowid_ = row.rowid;
   rowno_ = static_cast<int32_t>(target);
   deliver_row(row, out);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "esql/internal/locks_p.h"
+#include "esql/value/settings.h"
 #include "esql/internal/status_p.h"
 #include "esql/internal/sqlite_stmt_p.h"
 #include "esql/internal/table_facts_p.h"
@@ -60,6 +61,21 @@ struct Prepared {
   int32_t est_rows = 0;
   int32_t est_cost = 0;
 
+  // The client settings its parameters are converted by: read once, and
+  // again after ifx_putenv changed any setting or the statement was
+  // prepared again (so a changed process environment counts from the next
+  // PREPARE), instead of for every value of every execution.
+  const ClientSettings &bind_settings() {
+    uint64_t g = settings_generation();
+    if (g != settings_generation_ || !settings_read_) {
+      settings_ = current_settings();
+      settings_generation_ = g;
+      settings_read_ = true;
+    }
+    return settings_;
+  }
+  void forget_settings() { settings_read_ = false; }
+
   // The compiled statement i (compiling it on first use).
   sqlite3_stmt *stmt(std::size_t i);
   // A private compilation of the main statement for a second open cursor.
@@ -70,6 +86,11 @@ struct Prepared {
   // row.  Null when it cannot be compiled.
   sqlite3_stmt *serial_stmt();
   StmtHandle serial;
+
+ private:
+  ClientSettings settings_;
+  uint64_t settings_generation_ = 0;
+  bool settings_read_ = false;
 };
 
 // Where SQLite's authorizer reports the tables a statement being compiled
@@ -221,6 +242,9 @@ std::string quoted_name(std::string_view name);
 std::unique_ptr<Database> open_database(const std::string &name, const std::string &path,
                                         bool create, LogMode mode, bool exclusive,
                                         const sql::Session &session);
+
+// The directory of a database file (with its trailing '/'), "." for a bare name.
+std::string directory_of(const std::string &path);
 
 // Removes the database `name` at path and its journals.  -329 (ISAM -111,
 // naming it) when there is none, or when the file is not one of the

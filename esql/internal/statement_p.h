@@ -23,12 +23,14 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "client/ifxApi.h"
 #include "esql/internal/database_p.h"
 #include "esql/internal/row_p.h"
+#include "esql/internal/row_store_p.h"
 
 namespace esql {
 
@@ -97,6 +99,7 @@ class Cursor {
   bool step_one(Row *keep);  // advances the SQLite statement by one row
   void deliver_stmt_row(ifx_sqlda_t *out);
   void deliver_row(const Row &row, ifx_sqlda_t *out);
+  void keep_rows_from_here(const Database &db);
 
   ifx_cursor_t *rec_;  // from the handle pool
   Connection &conn_;
@@ -111,8 +114,10 @@ class Cursor {
   bool exhausted_ = false;
   int32_t rowno_ = 0;  // 1-based, as the handle shows it
   int64_t current_rowid_ = 0;
-  // Scroll cursors and procedures keep the rows they have read.
-  std::vector<Row> rows_;
+  // Scroll cursors and procedures keep the rows they have read: in memory
+  // up to a budget, then in a temporary file of the cursor's.
+  RowStore rows_;
+  std::optional<Row> unstored_;  // read from SQLite, not yet taken by rows_
   bool materialized_ = false;
   LocatorBuffers locators_;  // locator buffers given to descriptors not from describe
   RowWriter writer_;         // conversions chosen for the descriptor fetched into
