@@ -3,16 +3,25 @@
 //
 //   bench_fetch                       1,000,000 rows (ZERK2_BENCH_ROWS to change)
 //
-// Instruction counts, net of creating and filling the file, at 100,000 rows
-// (the three runs may go at once; each makes a directory of its own):
+// Instructions of a full scan (bench/callgrind.sh, see README.md):
+//   ZERK2_BENCH_ROWS=100000 ZERK2_BENCH_ITERATIONS=1 bench/callgrind.sh
+//     build/bench/bench_fetch RuntimeFetch/ RuntimeFetchRead RawSqliteStep  (one line)
+// and the check that every value reads back as before:
+//   ZERK2_BENCH_ROWS=100000 build/bench/bench_fetch --benchmark_filter=Checksum
 //
-//   for f in SetupOnly RuntimeFetch RawSqliteStep; do
-//     ZERK2_BENCH_ROWS=100000 valgrind --tool=callgrind --callgrind-out-file=cg.$f
-//       bench_fetch --benchmark_filter=$f --benchmark_min_time=0.0001    (one line)
-//   done
-//   net = total(RuntimeFetch or RawSqliteStep) - total(SetupOnly)
+// Release build, GCC 12, SQLite 3.40, 100,000 rows:
+//                                   before         after          raw
+//   fetch                           303,953,315    303,953,021    233,231,487
+//   fetch, values read (per row)    703,132,476    349,460,096
+//                                   (7,031; 3.01x) (3,495; 1.50x)
+// Where the read went: dectodbl wrote the decimal's text and parsed it
+// (about 950 a value), dttoasc decoded the fields through decimal text and
+// formatted them one by one (about 3,000).  Both now go straight from the
+// digit pairs.  What is left above raw is the fetch itself (RowWriter, the
+// statement and status handling: 1.30x) and the application's reading.
 //
-// Release build, GCC 12, SQLite 3.40:
+// Earlier, with the net-of-setup recipe (before and after the fetch path
+// was first made to choose each column's conversion once):
 //                       setup       runtime      raw         net runtime / net raw
 //   before  1,763.0M    2,271.6M    1,996.4M    508.6M / 233.4M = 2.18
 //   after   1,762.9M    2,067.0M    1,997.1M    304.2M / 234.3M = 1.30
@@ -46,6 +55,7 @@
 
 #include "bench/bench_server.h"
 #include "bench/fetch_table.h"
+#include "bench/value_reader.h"
 #include "client/ifxApi.h"
 
 namespace {
@@ -71,95 +81,7 @@ void BM_SetupOnly(benchmark::State &state) {
 }
 BENCHMARK(BM_SetupOnly);
 
-// The described output descriptor with host buffers as the package
-// allocates them (character lengths + 1), and a cursor declared over it.
-struct Described {
-  ifx_cursor_t *stmt = nullptr;
-  ifx_cursor_t *cur = nullptr;
-  ifx_sqlda_t *out = nullptr;
-  std::vector<std::unique_ptr<char[]>> bufs;
-  Described() {
-    stmt = sqli_prep(1, "sel", bench::kFetchSelect, nullptr, nullptr, -1, 1, 0);
-    sqli_describe_stmt(1, stmt, &out, 0);
-    for (int i = 0; i < out->sqld; ++i) {
-      ifx_sqlvar_t &v = out->sqlvar[i];
-      if (v.sqltype == SQLCHAR || v.sqltype == SQLVCHAR) v.sqllen += 1;
-      std::size_t n = std::max<std::size_t>(static_cast<std::size_t>(v.sqllen), 64);
-      bufs.push_back(std::make_unique<char[]>(n));
-      std::memset(bufs.back().get(), 0, n);
-      v.sqldata = bufs.back().get();
-    }
-    cur = sqli_curs_locate(1, "cur", 0);
-    sqli_curs_decl_dynm(1, cur, "cur", stmt, 0, 0);
-  }
-  ~Described() {
-    sqli_curs_free(1, cur);
-    sqli_curs_free(1, stmt);
-    ifx_free_sqlda(out);
-  }
-};
-
-// Every value as an application reads it: the C value of the integers,
-// floats and dates, the text of the characters, dectodbl of the DECIMAL,
-// dttoasc of the DATETIME.  Read for the timing, each value is kept in a
-// sum; for the check, a checksum (FNV-1a) takes every byte of every value.
-template <bool Checksum>
-struct Reader {
-  uint64_t sum = 1469598103934665603ull;
-  void take(const void *p, std::size_t n) {
-    const auto *b = static_cast<const unsigned char *>(p);
-    if constexpr (Checksum) {
-      for (std::size_t k = 0; k < n; ++k) sum = (sum ^ b[k]) * 1099511628211ull;
-    } else {
-      sum += n + b[0];
-    }
-  }
-  void row(const ifx_sqlda_t &out) {
-    for (int i = 0; i < out.sqld; ++i) {
-      const ifx_sqlvar_t &v = out.sqlvar[i];
-      switch (v.sqltype & SQLTYPE) {
-        case SQLDECIMAL: {
-          double x = 0;
-          dectodbl(reinterpret_cast<const dec_t *>(v.sqldata), &x);
-          take(&x, sizeof x);
-          break;
-        }
-        case SQLDTIME: {
-          char text[32];
-          dttoasc(reinterpret_cast<const dtime_t *>(v.sqldata), text);
-          take(text, std::strlen(text));
-          break;
-        }
-        case SQLCHAR:
-        case SQLVCHAR:
-          take(v.sqldata, std::strlen(v.sqldata));
-          break;
-        case SQLFLOAT:
-          take(v.sqldata, sizeof(double));
-          break;
-        default:  // SERIAL, INTEGER, DATE
-          take(v.sqldata, sizeof(int32_t));
-          break;
-      }
-    }
-  }
-};
-
-// The checksum of every value of a full scan, recorded before the fetch
-// path and the value calls were made faster: a change to what a caller
-// reads shows here.
-uint64_t expected_checksum(int64_t rows) {
-  switch (rows) {
-    case 100000:
-      return 0x86e5a08c457ae944ull;
-    case 1000000:
-      return 0x3f0ce4af18783300ull;
-    default:
-      return 0;  // not recorded
-  }
-}
-
-ZERK2_MEASURED int64_t measured_fetch(Described &d) {
+ZERK2_MEASURED int64_t measured_fetch(bench::Described &d) {
   ifx_fetch_spec_t spec{0, fdNext, 0};
   int64_t rows = 0;
   sqli_curs_open(1, d.cur, nullptr, nullptr, nullptr, 0, 0);
@@ -169,19 +91,19 @@ ZERK2_MEASURED int64_t measured_fetch(Described &d) {
 }
 
 template <bool Checksum>
-int64_t fetch_read(Described &d, Reader<Checksum> &r) {
+int64_t fetch_read(bench::Described &d, bench::ValueReader<Checksum> &r) {
   ifx_fetch_spec_t spec{0, fdNext, 0};
   int64_t rows = 0;
   sqli_curs_open(1, d.cur, nullptr, nullptr, nullptr, 0, 0);
   while (sqli_curs_fetch(1, d.cur, nullptr, d.out, nullptr, &spec) == 0) {
-    r.row(*d.out);
+    r.row(d.out->sqlvar, d.out->sqld);
     ++rows;
   }
   sqli_curs_close(1, d.cur);
   return rows;
 }
 
-ZERK2_MEASURED int64_t measured_fetch_read(Described &d, Reader<false> &r) {
+ZERK2_MEASURED int64_t measured_fetch_read(bench::Described &d, bench::ValueReader<false> &r) {
   return fetch_read(d, r);
 }
 
@@ -191,7 +113,7 @@ ZERK2_MEASURED int64_t measured_raw_scan(sqlite3_stmt *st, int64_t &sink) {
 
 void BM_RuntimeFetch(benchmark::State &state) {
   server();
-  Described d;
+  bench::Described d;
   int64_t rows = 0;
   for (auto _ : state) rows += measured_fetch(d);
   if (rows == 0) state.SkipWithError("no rows fetched");
@@ -201,9 +123,9 @@ BENCHMARK(BM_RuntimeFetch)->Unit(benchmark::kMillisecond)->Iterations(kIteration
 
 void BM_RuntimeFetchRead(benchmark::State &state) {
   server();
-  Described d;
+  bench::Described d;
   int64_t rows = 0;
-  Reader<false> r;
+  bench::ValueReader<false> r;
   for (auto _ : state) rows += measured_fetch_read(d, r);
   benchmark::DoNotOptimize(r.sum);
   if (rows == 0) state.SkipWithError("no rows fetched");
@@ -214,15 +136,8 @@ BENCHMARK(BM_RuntimeFetchRead)->Unit(benchmark::kMillisecond)->Iterations(kItera
 // Not a timing: the checksum of one full scan against the recorded one.
 void BM_ChecksumOfAFullScan(benchmark::State &state) {
   server();
-  Described d;
-  Reader<true> r;
-  for (auto _ : state) {
-    r = Reader<true>{};
-    fetch_read(d, r);
-  }
-  std::printf("checksum of every value: %016llx\n", static_cast<unsigned long long>(r.sum));
-  const uint64_t expected = expected_checksum(bench::row_count());
-  if (expected != 0 && r.sum != expected) state.SkipWithError("checksum differs");
+  bench::check_full_scan(
+      state, [](bench::Described &d, bench::ValueReader<true> &r) { return fetch_read(d, r); });
 }
 BENCHMARK(BM_ChecksumOfAFullScan)->Unit(benchmark::kMillisecond)->Iterations(1);
 

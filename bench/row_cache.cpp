@@ -1,33 +1,120 @@
-// Memory and time of the row cache: N rows of an eight-column table (SERIAL,
-// CHAR(20), VARCHAR(40), INTEGER, DECIMAL(12,2), FLOAT, DATE, DATETIME YEAR
-// TO SECOND) copied into a TIfxBufferList, as a cursor does row by row from
-// its output descriptor.  The rows are built in memory; no engine is needed.
+// The row cache: every row of the fetch table fetched through the runtime's
+// entry points, copied into a TIfxBufferList as a cursor does, and read back
+// from the cache as an application reads it (then the cache is freed),
+// against a raw sqlite3_step loop over the same file; and the cache alone,
+// filled from rows made in memory, for its memory.
 //
-//   bench_row_cache [rows] [cache|heap]
+//   bench_row_cache                1,000,000 rows (ZERK2_BENCH_ROWS to change)
 //
-// "cache" (the default) fills a TIfxBufferList; "heap" makes the same deep
-// copies with one calloc per block, the layout a cache without the package's
-// allocator would have.  Prints the peak resident set (getrusage) and the
-// time.  For an instruction count run a smaller N under callgrind:
-//   valgrind --tool=callgrind build/bench/bench_row_cache 100000
+// Instructions of one whole round (bench/callgrind.sh, see README.md):
+//   ZERK2_BENCH_ROWS=100000 ZERK2_BENCH_ITERATIONS=1
+//     bench/callgrind.sh build/bench/bench_row_cache FetchIntoCache RawSqliteStep  (one line)
+// Memory at 1,000,000 rows: the cache_mib counter of CacheFromMemory (the
+// pool's pages and the list's slots when full) and its peak_rss_mib.
+//
+// Release build, GCC 12, SQLite 3.40, 100,000 rows; instructions of a round
+// (fetch, copy, read back, free):
+//                   runtime        raw            per row    runtime / raw
+//   before          831,463,543    233,231,547    8,315      3.57
+//   after           485,607,992    233,231,547    4,856      2.08
+// ("before" already with dectodbl and dttoasc straight from the digits; with
+// the old ones it was 4.2x.)  Where the copy's instructions went: 18 blocks
+// a row (item, entry array, eight values, eight names), each taken and
+// given back under the allocator's process-wide lock.  Now a row is one
+// block of the list's own pool, without a lock, values copied after a plan
+// made once per row shape, names shared by the list.
+// Memory at 1,000,000 rows (CacheFromMemory):
+//   before  cache_mib 482.3, peak_rss_mib 486.3
+//   after   cache_mib 398.7, peak_rss_mib 403.1
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/bench_server.h"
+#include "bench/fetch_table.h"
+#include "bench/value_reader.h"
 #include "client/ifxApi.h"
 #include "statement/buffer_list.h"
 #include "statement/ifx_memory.h"
-#include "statement/sqlvar_buffer.h"
 
 namespace {
 
 constexpr int kColumns = 8;
+const long long kIterations = bench::bench_iterations(1);
+
+struct Server : bench::FetchTable {
+  Server() { sqli_db_open("fetchdb", 0); }
+};
+
+Server &server() {
+  static Server s;
+  return s;
+}
+
+template <bool Checksum>
+int64_t fetch_into_cache(bench::Described &d, bench::ValueReader<Checksum> &r) {
+  ifx_fetch_spec_t spec{0, fdNext, 0};
+  auto cache = std::make_unique<zerk2::TIfxBufferList>(d.out->sqld);
+  sqli_curs_open(1, d.cur, nullptr, nullptr, nullptr, 0, 0);
+  while (sqli_curs_fetch(1, d.cur, nullptr, d.out, nullptr, &spec) == 0) cache->Add(d.out->sqlvar);
+  sqli_curs_close(1, d.cur);
+  const int rows = cache->GetCount();
+  for (int n = 0; n < rows; ++n) r.row(cache->Get(n)->Buffer, d.out->sqld);
+  return rows;
+}
+
+ZERK2_MEASURED int64_t measured_fetch_into_cache(bench::Described &d,
+                                                 bench::ValueReader<false> &r) {
+  return fetch_into_cache(d, r);
+}
+
+ZERK2_MEASURED int64_t measured_raw_scan(sqlite3_stmt *st, int64_t &sink) {
+  return bench::raw_scan(st, sink);
+}
+
+void BM_FetchIntoCache(benchmark::State &state) {
+  server();
+  bench::Described d;
+  bench::ValueReader<false> r;
+  int64_t rows = 0;
+  for (auto _ : state) rows += measured_fetch_into_cache(d, r);
+  benchmark::DoNotOptimize(r.sum);
+  state.SetItemsProcessed(rows);
+}
+BENCHMARK(BM_FetchIntoCache)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+
+void BM_RawSqliteStep(benchmark::State &state) {
+  Server &s = server();
+  sqlite3 *db = nullptr;
+  sqlite3_open_v2(s.file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  sqlite3_stmt *st = nullptr;
+  sqlite3_prepare_v2(db, bench::kFetchSelect, -1, &st, nullptr);
+  int64_t rows = 0, sink = 0;
+  for (auto _ : state) rows += measured_raw_scan(st, sink);
+  benchmark::DoNotOptimize(sink);
+  state.SetItemsProcessed(rows);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_RawSqliteStep)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+
+// Not a timing: what the cache gives back is what the fetch gave.
+void BM_ChecksumOfTheCachedScan(benchmark::State &state) {
+  server();
+  bench::check_full_scan(state, [](bench::Described &d, bench::ValueReader<true> &r) {
+    return fetch_into_cache(d, r);
+  });
+}
+BENCHMARK(BM_ChecksumOfTheCachedScan)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- The cache alone, for its memory -------------------------------------
 
 struct Column {
   const char *name;
@@ -47,7 +134,7 @@ const Column kTable[kColumns] = {
     {"stamp", SQLDTIME, TU_DTENCODE(TU_YEAR, TU_SECOND), sizeof(dtime_t)},
 };
 
-// The output descriptor a fetch fills: runtime-owned buffers, reused per row.
+// The output descriptor a fetch fills: buffers reused for every row.
 struct FetchRow {
   ifx_sqlvar_t vars[kColumns] = {};
   std::vector<std::vector<char>> storage;
@@ -83,77 +170,34 @@ struct FetchRow {
   }
 };
 
-// The same deep copy with the system heap: one calloc per block.
-using HeapItem = zerk2::TIfxBufferListItem;
-
-HeapItem *heap_copy(const ifx_sqlvar_t *row) {
-  auto *item = static_cast<HeapItem *>(std::calloc(1, sizeof(HeapItem)));
-  item->Buffer = static_cast<ifx_sqlvar_t *>(std::calloc(kColumns, sizeof(ifx_sqlvar_t)));
-  for (int i = 0; i < kColumns; ++i) {
-    ifx_sqlvar_t &to = item->Buffer[i];
-    to = row[i];
-    const std::size_t size = zerk2::ifx_value_size(row[i]);
-    to.sqldata = static_cast<char *>(std::calloc(1, size + 1));
-    std::memcpy(to.sqldata, row[i].sqldata, size);
-    const std::size_t name = std::strlen(row[i].sqlname);
-    to.sqlname = static_cast<char *>(std::calloc(1, name + 1));
-    std::memcpy(to.sqlname, row[i].sqlname, name);
-  }
-  return item;
-}
-
-void heap_free(HeapItem *item) {
-  for (int i = 0; i < kColumns; ++i) {
-    std::free(item->Buffer[i].sqldata);
-    std::free(item->Buffer[i].sqlname);
-  }
-  std::free(item->Buffer);
-  std::free(item);
-}
-
-long peak_rss_kib() {
+double peak_rss_mib() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-  const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
-  const std::string mode = argc > 2 ? argv[2] : "cache";
+void BM_CacheFromMemory(benchmark::State &state) {
+  const auto rows = static_cast<int>(bench::row_count());
   FetchRow fetch;
-  const long rss_before = peak_rss_kib();
-  const auto start = std::chrono::steady_clock::now();
-  double filled_s = 0;
-  if (mode == "heap") {
-    std::vector<HeapItem *> items;
-    items.reserve(static_cast<std::size_t>(rows));
-    for (int n = 0; n < rows; ++n) {
-      fetch.fill(n);
-      items.push_back(heap_copy(fetch.vars));
-    }
-    filled_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    for (HeapItem *item : items) heap_free(item);
-  } else {
+  double cache_mib = 0;
+  for (auto _ : state) {
     auto cache = std::make_unique<zerk2::TIfxBufferList>(kColumns);
     for (int n = 0; n < rows; ++n) {
       fetch.fill(n);
       cache->Add(fetch.vars);
     }
-    filled_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const zerk2::IfxMemoryStats stats = zerk2::ifx_memory_stats();
-    std::printf("pool pages: %.1f MiB, live blocks: %lld\n",
-                static_cast<double>(stats.PoolBytes) / (1024.0 * 1024.0),
-                static_cast<long long>(stats.LiveBlocks));
-    cache.reset();
+    cache_mib = static_cast<double>(stats.PoolBytes + stats.LargeBytes +
+                                    static_cast<int64_t>(cache->GetCapacity()) *
+                                        static_cast<int64_t>(sizeof(void *))) /
+                (1024.0 * 1024.0);
   }
-  const double total_s =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const long rss_after = peak_rss_kib();
-  std::printf(
-      "mode %s, rows %d: peak RSS %.1f MiB (%.1f MiB above start), fill %.3f s, fill+free %.3f s\n",
-      mode.c_str(), rows, static_cast<double>(rss_after) / 1024.0,
-      static_cast<double>(rss_after - rss_before) / 1024.0, filled_s, total_s);
-  return 0;
+  state.counters["cache_mib"] = cache_mib;
+  state.counters["peak_rss_mib"] = peak_rss_mib();
+  state.SetItemsProcessed(state.iterations() * rows);
 }
+BENCHMARK(BM_CacheFromMemory)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+
+}  // namespace
+
+BENCHMARK_MAIN();

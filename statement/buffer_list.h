@@ -17,17 +17,25 @@
 // Errors: an index outside the slots fails with the list's EListError and
 // changes nothing; exhausted memory raises std::bad_alloc.
 //
+// Memory: a row added from a fetched row takes one block of the list's own
+// pool (item, entries and values together), with the column names shared by
+// the list's rows; see buffer_list.cpp.
+//
 // Threading: none; a list is used by the thread that uses its cursor.
 #ifndef ZERK2_STATEMENT_BUFFER_LIST_H
 #define ZERK2_STATEMENT_BUFFER_LIST_H
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "client/ifxApi.h"
 #include "host/db/db_types.h"
 #include "host/rtl/list.h"
 
 namespace zerk2 {
+
+class IfxOwnedPool;
 
 // One cached row: a plain record, allocated by TIfxBufferList::AllocBuffer.
 struct TIfxBufferListItem {
@@ -79,9 +87,35 @@ class TIfxBufferList : public host::TList {
 
  private:
   TIfxBufferListItem *checked(int Index) const;
-  void copy_into(ifx_sqlvar_t *&Target, const ifx_sqlvar_t *Row);
+  void copy_into(TIfxBufferListItem *Item, const ifx_sqlvar_t *Row);
+  ifx_sqlvar_t *copy_of(const ifx_sqlvar_t *Row) const;
+  TIfxBufferListItem *row_block(const ifx_sqlvar_t *Row);
+  bool in_row_block(const TIfxBufferListItem *Item, const char **End) const;
+  void keep_names(const ifx_sqlvar_t *Row);
+  bool plan_for(const ifx_sqlvar_t *Row);
+
+  // Where one column's value goes in a row's block, for rows of one shape.
+  struct Slot {
+    std::uint64_t key = 0;  // sqltype and sqllen
+    std::int16_t type = 0;
+    bool data = false;  // whether the value and its indicator are set
+    bool ind = false;
+    bool locator = false;
+    std::size_t size = 0;  // bytes of the value copied
+    std::size_t offset = 0;
+    std::size_t ind_offset = 0;
+    const char *source_name = nullptr;  // the source's name last seen to match
+  };
 
   const std::int32_t FFieldCount;
+  IfxOwnedPool *FPool = nullptr;  // the rows' blocks; outlives the list while they do
+  bool FNoPool = false;           // the allocator gives no owned pools
+  bool FNamesTried = false;
+  const char *FNames = nullptr;  // the shared names' block, [FNames, FNamesEnd)
+  const char *FNamesEnd = nullptr;
+  std::vector<char *> FShared;  // per column its shared name, or null
+  std::vector<Slot> FPlan;
+  std::size_t FPlanSize = 0;
 };
 
 }  // namespace zerk2

@@ -13,9 +13,19 @@
 // Larger blocks go to the system heap.  In an AddressSanitizer build every
 // block goes to the system heap, so that the sanitizer sees each one.
 //
-// Threading: process-wide and safe to call from any thread (one lock), like
-// the heap it stands in for.  A block may be released by another thread than
-// the one that allocated it.
+// Owned pools: a user that allocates many blocks from one thread (the row
+// cache, one block per row) gets pages of its own, carved without the lock;
+// the lock is taken only per page.  A block of an owned pool is released
+// through ifx_free_block like any other, and a pointer into such a block
+// that is not its start releases nothing, so a value kept inside a row's
+// block may be released on its own like a value in a block of its own (it
+// goes with the block).  An owned pool lives until its owner has let it go
+// and its last block is back, so blocks handed to another holder stay valid.
+//
+// Threading: the process-wide pool is safe to call from any thread (one
+// lock), like the heap it stands in for; a block may be released by another
+// thread than the one that allocated it.  An owned pool and its blocks are
+// used by one thread at a time.
 #ifndef ZERK2_STATEMENT_IFX_MEMORY_H
 #define ZERK2_STATEMENT_IFX_MEMORY_H
 
@@ -40,6 +50,26 @@ struct IfxMemoryStats {
   std::int64_t LargeBytes;  // bytes of live blocks kept on the system heap
 };
 IfxMemoryStats ifx_memory_stats() noexcept;
+
+// The largest block an owned pool gives.
+inline constexpr std::size_t kIfxPoolMaxBlock = 4096;
+
+class IfxOwnedPool;
+
+// A new owned pool, or null where blocks cannot be told apart by address
+// (the sanitizer build, whose blocks all come from the system heap): the
+// caller then allocates with ifx_alloc_block.
+IfxOwnedPool *ifx_pool_create();
+// A zero-filled block of Size bytes (at most kIfxPoolMaxBlock; 8-byte
+// aligned).  A kept block is not counted as live and is never released on
+// its own: it goes when the pool does.  Throws std::bad_alloc.
+void *ifx_pool_alloc(IfxOwnedPool *Pool, std::size_t Size, bool Kept = false);
+// The owner lets the pool go; it ends now if none of its blocks is live,
+// else when the last one is released.  Null is ignored.
+void ifx_pool_release(IfxOwnedPool *Pool) noexcept;
+// The owned pool whose block Block lies in, and that block's size; null
+// for any other address.
+IfxOwnedPool *ifx_pool_of(const void *Block, std::size_t *BlockSize) noexcept;
 
 }  // namespace zerk2
 

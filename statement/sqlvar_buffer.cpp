@@ -5,33 +5,13 @@
 #include <cstring>
 
 #include "statement/ifx_memory.h"
+#include "statement/internal/value_copy_p.h"
 
 namespace zerk2 {
 namespace {
 
-bool is_locator_type(int sqltype) { return sqltype == SQLBYTES || sqltype == SQLTEXT; }
-
-// Types whose value is a record of fixed size.  Their copies need no spare
-// byte; the character types keep one for the terminating zero.
-bool is_record_type(int sqltype) {
-  switch (sqltype) {
-    case SQLSMINT:
-    case SQLINT:
-    case SQLSERIAL:
-    case SQLDATE:
-    case SQLFLOAT:
-    case SQLSMFLOAT:
-    case SQLDECIMAL:
-    case SQLMONEY:
-    case SQLDTIME:
-    case SQLINTERVAL:
-    case SQLBYTES:
-    case SQLTEXT:
-      return true;
-    default:
-      return false;
-  }
-}
+using detail::is_locator_type;
+using detail::is_record_type;
 
 bool named_rowid(const ifx_sqlvar_t &var) {
   return var.sqlname != nullptr && std::strcmp(var.sqlname, "rowid") == 0;

@@ -231,16 +231,19 @@ bool dt_to_ansi_chars(const dtime_t &dt, char *out, std::size_t &size) {
   } else {
     std::memcpy(out, a.zero, n);
   }
+  // Every digit pair must land on one of the text's pairs.
   const int shift = a.int_pairs - d.dec_exp;
+  if (d.dec_ndgts > 0 && (shift < 0 || shift + d.dec_ndgts > a.pairs)) return false;
   for (int k = 0; k < d.dec_ndgts; ++k) {
     const auto pair = static_cast<unsigned char>(d.dec_dgts[k]);
-    if (pair == 0) continue;
-    const int at = shift + k;
-    if (pair > 99 || at < 0 || at >= a.pairs) return false;
-    if (a.odd_fraction && at == a.pairs - 1 && pair % 10 != 0) return false;
+    if (pair > 99) return false;
     // The last pair of an odd fraction spills its zero onto the terminator.
-    std::memcpy(out + static_cast<std::uint8_t>(a.pair_at[at]), kPairText + 2 * pair, 2);
+    std::memcpy(out + static_cast<std::uint8_t>(a.pair_at[shift + k]), kPairText + 2 * pair, 2);
   }
+  // An odd number of fraction digits shows only the tens of the last pair.
+  if (a.odd_fraction && d.dec_ndgts > 0 && shift + d.dec_ndgts == a.pairs &&
+      static_cast<unsigned char>(d.dec_dgts[d.dec_ndgts - 1]) % 10 != 0)
+    return false;
   out[a.size] = '\0';
   size = static_cast<std::uint8_t>(a.size);
   return true;

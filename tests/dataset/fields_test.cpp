@@ -22,13 +22,14 @@ namespace {
 class FieldsTest : public DatasetTest {
  protected:
   void make_every() {
-    run("create table every (id serial, c char(10), vc varchar(20), nc nchar(6), si smallint,"
+    run("create table every (id serial, c char(10), vc varchar(20), nc nchar(6), nv nvarchar(12),"
+        " si smallint,"
         " i integer, f float, sf smallfloat, d decimal(12,2), m money(10,2), dt date,"
         " ts datetime year to second, iv interval day to second, b byte, t text)");
   }
   void insert_every_row() {
-    run("insert into every (c, vc, nc, si, i, f, sf, d, m, dt, ts, iv) values ('abc',"
-        " 'hello  ', 'xy', 7, 123456, 2.5, 1.5, 12.25, 99.50, '12/17/2000',"
+    run("insert into every (c, vc, nc, nv, si, i, f, sf, d, m, dt, ts, iv) values ('abc',"
+        " 'hello  ', 'xy', 'wide', 7, 123456, 2.5, 1.5, 12.25, 99.50, '12/17/2000',"
         " datetime(2000-12-17 14:05:09) year to second, interval(1 02:03:04) day to second)");
   }
   static host::TDateTime stamp(int y, int mo, int d, int h, int mi, int s) {
@@ -48,6 +49,7 @@ TEST_F(FieldsTest, EveryTypeReadsThroughItsTypedAccessor) {
   EXPECT_EQ(f("c")->GetSize(), 10);
   EXPECT_EQ(f("vc")->GetAsString(), "hello");
   EXPECT_EQ(f("nc")->GetAsString(), "xy");
+  EXPECT_EQ(f("nv")->GetAsString(), "wide");
   EXPECT_EQ(f("si")->GetDataType(), host::ftSmallint);
   EXPECT_EQ(f("si")->GetAsInteger(), 7);
   EXPECT_EQ(f("i")->GetAsInteger(), 123456);
@@ -119,6 +121,7 @@ TEST_F(FieldsTest, EveryTypeWrittenReachesTheTable) {
   f("c")->SetAsString("new c");
   f("vc")->SetAsString("new vc");
   f("nc")->SetAsString("nc2");
+  f("nv")->SetAsString("nv2");
   f("si")->SetAsInteger(-3);
   f("i")->SetAsInteger(42);
   f("f")->SetAsFloat(0.125);
@@ -136,8 +139,8 @@ TEST_F(FieldsTest, EveryTypeWrittenReachesTheTable) {
   EXPECT_EQ(f("c")->GetAsString(), "new c");
   EXPECT_EQ(f("b")->GetAsString(), bytes);
   // ... and what another connection reads.
-  EXPECT_EQ(read_back("select c, vc, nc, si, i, f, sf, d, m from every"),
-            (std::vector<std::string>{"new c|new vc|nc2|-3|42|0.125|3.5|1234.5|7.25"}));
+  EXPECT_EQ(read_back("select c, vc, nc, nv, si, i, f, sf, d, m from every"),
+            (std::vector<std::string>{"new c|new vc|nc2|nv2|-3|42|0.125|3.5|1234.5|7.25"}));
   auto other = make_database();
   TIQuery back(nullptr);
   back.DatabaseName = other.get();

@@ -8,6 +8,7 @@
 #include "connection/ifx_exception.h"
 #include "host/db/params.h"
 #include "host/rtl/exception.h"
+#include "host/rtl/form.h"
 #include "tests/dataset/fixture.h"
 
 namespace zerk2::dataset_test {
@@ -162,6 +163,26 @@ TEST_F(QueryTest, ADatabaseThatGoesFirstLeavesTheQueryDetached) {
   database_.reset();
   EXPECT_FALSE(q->Active);
   EXPECT_EQ(q->DatabaseName.get(), nullptr);
+}
+
+TEST_F(QueryTest, AStoredQueryKeepsItsTextAndSettings) {
+  TIQuery q(nullptr);
+  q.Name = "IQuery1";
+  q.SQL->Add("select name");
+  q.SQL->Add("from people where id = :id");
+  q.ParamCheck = false;
+  q.CountMode = cmDirty;
+  q.CachedUpdates = true;
+  const std::string text = host::WriteComponentToText(&q);
+  EXPECT_NE(text.find("CountMode = cmDirty"), std::string::npos) << text;
+  TIQuery back(nullptr);
+  host::ReadComponentFromText(text, &back);
+  EXPECT_EQ(back.Name.get(), "IQuery1");
+  EXPECT_EQ(back.SQL->GetTextStr(), q.SQL->GetTextStr());
+  EXPECT_FALSE(back.ParamCheck);
+  EXPECT_EQ(back.CountMode.get(), cmDirty);
+  EXPECT_TRUE(back.CachedUpdates);
+  EXPECT_FALSE(back.Active);
 }
 
 TEST_F(QueryTest, StatementFiguresComeFromTheLastServerCall) {

@@ -244,6 +244,65 @@ TEST_F(BufferListTest, AllocAndFreeBufferMakeDetachedItems) {
   list_->FreeBuffer(item);
 }
 
+// A cached row is one block with its values inside, yet each value, name
+// and the whole row buffer may still be released on their own, and new
+// blocks given to its entries are the row's to release.
+TEST_F(BufferListTest, ValuesOfACachedRowAreReleasedOnTheirOwn) {
+  add(1, "a");
+  add(2, "b");
+  add(3, "c");
+  TIfxBufferListItem *first = list_->Get(0);
+  ifx_free_value(first->Buffer[1]);
+  EXPECT_EQ(first->Buffer[1].sqldata, nullptr);
+  EXPECT_EQ(id_of(first->Buffer), 1);
+  TIfxBufferListItem *second = list_->Get(1);
+  ifx_dealloc_buffer(second->Buffer, kFields, true);
+  for (int i = 0; i < kFields; ++i) {
+    EXPECT_EQ(second->Buffer[i].sqldata, nullptr);
+    EXPECT_EQ(second->Buffer[i].sqlname, nullptr);
+  }
+  // New blocks in a cached row's entry belong to the row from now on.
+  Row r(9, "z");
+  ifx_move_buffer(r.get(), list_->Get(2)->Buffer, kFields, bmmAll, true);
+  EXPECT_EQ(id_of(list_->Get(2)->Buffer), 9);
+  EXPECT_EQ(name_of(list_->Get(2)->Buffer), "z");
+  // The other rows' names are untouched by the releases above.
+  add(4, "d");
+  EXPECT_STREQ(list_->Get(3)->Buffer[0].sqlname, "id");
+  EXPECT_STREQ(list_->Get(3)->Buffer[1].sqlname, "name");
+  EXPECT_STREQ(list_->Get(0)->Buffer[0].sqlname, "id");
+  list_->Delete(1, dmDeleteAndFreeItem);
+  EXPECT_EQ(id_of(list_->Get(1)->Buffer), 9);
+}
+
+// Rows are copies: a row's values do not change with the source's, and a
+// row whose entries have other types or lengths than the first one's is
+// copied as faithfully.
+TEST_F(BufferListTest, RowsOfOtherShapesAreCopiedFaithfully) {
+  add(1, "first");
+  ifx_sqlvar_t *odd = ifx_alloc_buffer(kFields);
+  odd[0].sqltype = SQLSMINT;
+  odd[0].sqllen = 2;
+  odd[0].sqldata = static_cast<char *>(ifx_alloc_block(2));
+  const int16_t small = 7;
+  std::memcpy(odd[0].sqldata, &small, 2);
+  odd[0].sqlind = static_cast<int16_t *>(ifx_alloc_block(2));
+  *odd[0].sqlind = -1;
+  SetBufferFieldName(odd, "other", 0);
+  list_->Add(odd);
+  ifx_dealloc_buffer(odd, kFields, false);
+  const ifx_sqlvar_t *copy = list_->Get(1)->Buffer;
+  EXPECT_EQ(copy[0].sqltype, SQLSMINT);
+  int16_t back = 0;
+  std::memcpy(&back, copy[0].sqldata, 2);
+  EXPECT_EQ(back, 7);
+  ASSERT_NE(copy[0].sqlind, nullptr);
+  EXPECT_EQ(*copy[0].sqlind, -1);
+  EXPECT_STREQ(copy[0].sqlname, "other");
+  EXPECT_EQ(copy[1].sqldata, nullptr);
+  EXPECT_EQ(name_of(list_->Get(0)->Buffer), "first");
+}
+
 TEST_F(BufferListTest, BadIndexRaisesAndChangesNothing) {
   add(1, "a");
   Row r(9, "z");
