@@ -3,8 +3,6 @@
 #ifndef ZERK2_BENCH_DATABASE_SERVER_H
 #define ZERK2_BENCH_DATABASE_SERVER_H
 
-#include <sys/resource.h>
-
 #include <cstdlib>
 #include <memory>
 
@@ -26,13 +24,6 @@ struct DatabaseServer {
     if (!database->Connected) std::abort();
   }
 };
-
-// The process's peak resident set so far, in MiB.
-inline double peak_rss_mib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 }  // namespace bench
 

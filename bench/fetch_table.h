@@ -11,6 +11,7 @@
 #define ZERK2_BENCH_FETCH_TABLE_H
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -67,6 +68,13 @@ struct FetchTable {
   FetchTable(const FetchTable &) = delete;
   FetchTable &operator=(const FetchTable &) = delete;
 };
+
+// The process's peak resident set so far, in MiB.
+inline double peak_rss_mib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
 
 // The raw floor: a plain sqlite3_step loop over the same file and columns
 // that reads each column once with the call a caller would naturally use for

@@ -133,12 +133,18 @@ sqlite3_stmt *Prepared::stmt(std::size_t i) {
   return stmts[i].get();
 }
 
-StmtHandle Prepared::compile_main() const {
-  if (dead) throw Error(-410);
-  int rc = SQLITE_OK;
-  StmtHandle s = prepare_stmt(db, t.sqlite[t.main], 0, &rc);
-  if (rc != SQLITE_OK) throw_sqlite(db, rc, Op::Other, nullptr);
-  return s;
+StmtHandle Prepared::lend_main() {
+  // An empty slot is compiled anew (the tables it touches are already
+  // known, the authorizer only adds what is missing).
+  stmt(t.main);
+  return std::move(stmts[t.main]);
+}
+
+void Prepared::return_main(StmtHandle st) noexcept {
+  if (!st) return;
+  sqlite3_reset(st.get());
+  sqlite3_clear_bindings(st.get());
+  if (!dead && t.main < stmts.size() && !stmts[t.main]) stmts[t.main] = std::move(st);
 }
 
 sqlite3_stmt *Prepared::serial_stmt() {
@@ -442,10 +448,14 @@ void exec_or_throw(sqlite3 *db, const char *text, int sqlcode, const std::string
   if (rc != SQLITE_OK) throw open_failure(db, rc, sqlcode, name);
 }
 
+}  // namespace
+
 std::string directory_of(const std::string &path) {
   auto slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
+
+namespace {
 
 // Makes sure a rename survives a crash: the directory entry is on disk.
 void sync_directory(const std::string &path) {

@@ -108,6 +108,7 @@ Statement::~Statement() { release_handle(rec_); }
 
 void Statement::set_prepared(std::shared_ptr<Prepared> p, uint64_t epoch) {
   prep_ = std::move(p);
+  if (prep_) prep_->forget_settings();
   epoch_ = epoch;
 }
 
@@ -146,21 +147,16 @@ void Cursor::declare(Statement &stmt, int flags) {
 
 void Cursor::release_statement() {
   if (stmt_ == nullptr) return;
-  if (own_stmt_) {
-    own_stmt_.reset();
-  } else {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-    if (prep_) prep_->main_busy = false;
-  }
   stmt_ = nullptr;
+  if (prep_) prep_->return_main(std::move(own_stmt_));
+  own_stmt_.reset();
 }
 
 void Cursor::close() {
   release_statement();
   if (open_ && prep_ && prep_->t.for_update) release_cursor_rows(conn_, this);
   rows_.clear();
-  rows_.shrink_to_fit();
+  unstored_.reset();
   materialized_ = false;
   open_ = false;
   exhausted_ = false;
@@ -177,12 +173,15 @@ void Cursor::open(const ifx_sqlda_t *in) {
   const sql::Translation &t = prep_->t;
   if (t.action == sql::Action::ExecuteProcedure) {
     describe_procedure(*prep_);
-    rows_ = run_procedure(conn_, *prep_, in);
+    std::vector<Row> rows = run_procedure(conn_, *prep_, in);
+    keep_rows_from_here(db);
+    for (Row &row : rows) rows_.append(std::move(row));
     materialized_ = true;
     exhausted_ = true;
     open_ = true;
     return;
   }
+  if (scroll()) keep_rows_from_here(db);
   db.statement_starts();
   admit(conn_, *prep_);
   report_estimates(db, *prep_);
@@ -194,13 +193,8 @@ void Cursor::open(const ifx_sqlda_t *in) {
     sqlite3_reset(pre);
     if (rc != SQLITE_DONE) throw_sqlite(db.handle(), rc, Op::Other, &db, t.table);
   }
-  if (prep_->main_busy) {
-    own_stmt_ = prep_->compile_main();
-    stmt_ = own_stmt_.get();
-  } else {
-    stmt_ = prep_->stmt(t.main);
-    prep_->main_busy = true;
-  }
+  own_stmt_ = prep_->lend_main();
+  stmt_ = own_stmt_.get();
   try {
     bind_inputs(conn_, *prep_, stmt_, in);
     if (t.for_update && db.in_transaction() && !t.for_update_table.empty())
@@ -210,6 +204,14 @@ void Cursor::open(const ifx_sqlda_t *in) {
     throw;
   }
   open_ = true;
+}
+
+// The budget and the place of the file are read at each OPEN, as the other
+// settings are read when they are needed.
+void Cursor::keep_rows_from_here(const Database &db) {
+  const char *tmp = ifx_getenv("TMPDIR");
+  rows_.reset(RowStore::budget_setting(),
+              tmp != nullptr && *tmp != '\0' ? std::string(tmp) : directory_of(db.path()));
 }
 
 inline bool Cursor::step_one(Row *keep) {
@@ -264,7 +266,7 @@ int Cursor::fetch(ifx_sqlda_t *out, const ifx_fetch_spec_t *spec) {
 inline int Cursor::fetch_forward(ifx_sqlda_t *out) {
   if (materialized_) {
     if (static_cast<std::size_t>(rowno_) >= rows_.size()) return SQLNOTFOUND;
-    deliver_row(rows_[static_cast<std::size_t>(rowno_)], out);
+    deliver_row(rows_.at(static_cast<std::size_t>(rowno_)), out);
     ++rowno_;
     return 0;
   }
@@ -302,14 +304,20 @@ int Cursor::fetch_scroll(ifx_sqlda_t *out, int dir, int32_t value) {
       break;
   }
   if (target < 1) return SQLNOTFOUND;
-  while (!exhausted_ && static_cast<int64_t>(rows_.size()) < target) {
-    Row row;
-    if (!step_one(&row)) break;
-    rows_.push_back(std::move(row));
+  while (static_cast<int64_t>(rows_.size()) < target) {
+    if (!unstored_) {
+      Row row;
+      if (exhausted_ || !step_one(&row)) break;
+      unstored_ = std::move(row);
+    }
+    // A row the store refused (its file could not be written) is offered
+    // again by the next fetch, so no row of the result is skipped.
+    rows_.append(std::move(*unstored_));
+    unstored_.reset();
   }
   if (dir == fdLast) target = static_cast<int64_t>(rows_.size());
   if (target < 1 || target > static_cast<int64_t>(rows_.size())) return SQLNOTFOUND;
-  const Row &row = rows_[static_cast<std::size_t>(target - 1)];
+  const Row &row = rows_.at(static_cast<std::size_t>(target - 1));
   current_rowid_ = row.rowid;
   rowno_ = static_cast<int32_t>(target);
   deliver_row(row, out);

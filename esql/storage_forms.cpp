@@ -206,7 +206,7 @@ void bind_value(sqlite3_stmt *st, int idx, const Value &v, const sql::ColumnDesc
       return;
     }
     case SQLDATE:
-      sqlite3_bind_int64(st, idx, to_date(v));
+      sqlite3_bind_int64(st, idx, ctx.settings ? to_date(v, *ctx.settings) : to_date(v));
       return;
     case SQLDTIME: {
       int16_t qual = static_cast<int16_t>(expected.sqllen);

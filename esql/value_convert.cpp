@@ -111,6 +111,11 @@ double to_double(const Value &v) {
 }
 
 int32_t to_date(const Value &v) {
+  if (v.kind != Value::Text) return to_date(v, ClientSettings{});  // no setting is read
+  return to_date(v, current_settings());
+}
+
+int32_t to_date(const Value &v, const ClientSettings &settings) {
   switch (v.kind) {
     case Value::Date:
     case Value::Int:
@@ -118,7 +123,7 @@ int32_t to_date(const Value &v) {
       return static_cast<int32_t>(v.i);
     case Value::Text: {
       int32_t day = 0;
-      check(date_parse(trim_blanks(v.text), day));
+      check(date_parse(trim_blanks(v.text), settings, date_today(), day));
       return day;
     }
     case Value::Dtime: {

@@ -55,6 +55,8 @@ dec_t to_dec(const Value &v);
 int64_t to_int(const Value &v, int64_t limit, int range_code);
 double to_double(const Value &v);
 int32_t to_date(const Value &v);
+// The same with the settings given instead of read for this value.
+int32_t to_date(const Value &v, const ClientSettings &settings);
 dtime_t to_dtime(const Value &v, int16_t qual);
 intrvl_t to_intrvl(const Value &v, int16_t qual);
 

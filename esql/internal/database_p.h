@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "esql/internal/locks_p.h"
+#include "esql/value/settings.h"
 #include "esql/internal/status_p.h"
 #include "esql/internal/sqlite_stmt_p.h"
 #include "esql/internal/table_facts_p.h"
@@ -45,8 +46,7 @@ struct Prepared {
   std::string text;
   sql::Translation t;
   std::vector<StmtHandle> stmts;  // one per t.sqlite, compiled lazily
-  bool main_busy = false;         // the main statement is held by an open cursor
-  bool dead = false;              // its database has closed
+  bool dead = false;              // its database has closed, or its schema moved on
   sqlite3 *db = nullptr;
 
   // The tables its statements read (false) or change (true), as SQLite
@@ -60,16 +60,42 @@ struct Prepared {
   int32_t est_rows = 0;
   int32_t est_cost = 0;
 
+  // The client settings its parameters are converted by: read once, and
+  // again after ifx_putenv changed any setting or the statement was
+  // prepared again (so a changed process environment counts from the next
+  // PREPARE), instead of for every value of every execution.
+  const ClientSettings &bind_settings() {
+    uint64_t g = settings_generation();
+    if (g != settings_generation_ || !settings_read_) {
+      settings_ = current_settings();
+      settings_generation_ = g;
+      settings_read_ = true;
+    }
+    return settings_;
+  }
+  void forget_settings() { settings_read_ = false; }
+
   // The compiled statement i (compiling it on first use).
   sqlite3_stmt *stmt(std::size_t i);
-  // A private compilation of the main statement for a second open cursor.
-  StmtHandle compile_main() const;
+  // The main statement for an open cursor, which owns it until it closes:
+  // the cached compilation when no other cursor holds it, else a copy of
+  // its own.  Whatever later drops the cache (a schema change, the database
+  // closing) cannot finalize a statement a cursor is still stepping.
+  StmtHandle lend_main();
+  // Takes back the statement of a cursor that closes: reset and kept for
+  // the next open while the cache has none, finalized otherwise.
+  void return_main(StmtHandle st) noexcept;
 
   // The query that reads back the SERIAL value an INSERT gave its row
   // (t.serial_query), compiled on first use and kept: it runs after every
   // row.  Null when it cannot be compiled.
   sqlite3_stmt *serial_stmt();
   StmtHandle serial;
+
+ private:
+  ClientSettings settings_;
+  uint64_t settings_generation_ = 0;
+  bool settings_read_ = false;
 };
 
 // Where SQLite's authorizer reports the tables a statement being compiled
@@ -221,6 +247,9 @@ std::string quoted_name(std::string_view name);
 std::unique_ptr<Database> open_database(const std::string &name, const std::string &path,
                                         bool create, LogMode mode, bool exclusive,
                                         const sql::Session &session);
+
+// The directory of a database file (with its trailing '/'), "." for a bare name.
+std::string directory_of(const std::string &path);
 
 // Removes the database `name` at path and its journals.  -329 (ISAM -111,
 // naming it) when there is none, or when the file is not one of the

@@ -25,6 +25,7 @@
 
 #include "client/ifxApi.h"
 #include "esql/sql/translator.h"
+#include "esql/value/settings.h"
 
 namespace esql {
 
@@ -72,6 +73,9 @@ class LocatorBuffers {
 
 struct ConvertContext {
   bool ansi = false;  // ANSI database: too long text is an error, not cut
+  // The client settings text is read by (DBDATE, DBCENTURY...); nullptr:
+  // read them afresh for each value.
+  const ClientSettings *settings = nullptr;
 };
 
 // Host variable -> Value.  Unknown type codes: -1260.  NULL forms (risnull,

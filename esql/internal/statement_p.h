@@ -23,12 +23,14 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "client/ifxApi.h"
 #include "esql/internal/database_p.h"
 #include "esql/internal/row_p.h"
+#include "esql/internal/row_store_p.h"
 
 namespace esql {
 
@@ -97,6 +99,7 @@ class Cursor {
   bool step_one(Row *keep);  // advances the SQLite statement by one row
   void deliver_stmt_row(ifx_sqlda_t *out);
   void deliver_row(const Row &row, ifx_sqlda_t *out);
+  void keep_rows_from_here(const Database &db);
 
   ifx_cursor_t *rec_;  // from the handle pool
   Connection &conn_;
@@ -106,13 +109,15 @@ class Cursor {
   int flags_ = 0;
   bool declared_ = false;
   bool open_ = false;
-  sqlite3_stmt *stmt_ = nullptr;  // the running main statement
-  StmtHandle own_stmt_;           // set when stmt_ was compiled for this cursor alone
+  StmtHandle own_stmt_;           // the running main statement, owned while open
+  sqlite3_stmt *stmt_ = nullptr;  // own_stmt_.get()
   bool exhausted_ = false;
   int32_t rowno_ = 0;  // 1-based, as the handle shows it
   int64_t current_rowid_ = 0;
-  // Scroll cursors and procedures keep the rows they have read.
-  std::vector<Row> rows_;
+  // Scroll cursors and procedures keep the rows they have read: in memory
+  // up to a budget, then in a temporary file of the cursor's.
+  RowStore rows_;
+  std::optional<Row> unstored_;  // read from SQLite, not yet taken by rows_
   bool materialized_ = false;
   LocatorBuffers locators_;  // locator buffers given to descriptors not from describe
   RowWriter writer_;         // conversions chosen for the descriptor fetched into

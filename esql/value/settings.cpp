@@ -3,6 +3,7 @@
 #include "esql/value/settings.h"
 #include "esql/value/ascii_p.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -18,6 +19,7 @@ struct SettingsTable {
   // Every value text ever set; ifx_getenv hands out pointers into it, which
   // must outlive any later override of the same name.
   std::set<std::string, std::less<>> texts;
+  std::atomic<uint64_t> generation{0};
 };
 
 SettingsTable &table() {
@@ -34,6 +36,7 @@ int settings_put(std::string_view line) {
   const std::string_view value = line.substr(eq + 1);
   SettingsTable &t = table();
   std::lock_guard<std::mutex> lock(t.mutex);
+  t.generation.fetch_add(1, std::memory_order_release);
   if (value.empty()) {
     t.overrides[name] = nullptr;
     return 0;
@@ -42,6 +45,8 @@ int settings_put(std::string_view line) {
   t.overrides[name] = text;
   return 0;
 }
+
+uint64_t settings_generation() { return table().generation.load(std::memory_order_acquire); }
 
 const char *settings_get_cstr(const char *name) {
   if (name == nullptr || *name == '\0') return nullptr;

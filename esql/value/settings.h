@@ -9,6 +9,7 @@
 #ifndef ZERK2_ESQL_VALUE_SETTINGS_H
 #define ZERK2_ESQL_VALUE_SETTINGS_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ namespace esql {
 // 0 on success, -1 for a line without '=' or with an empty name (ignored).
 int settings_put(std::string_view name_eq_value);
 std::optional<std::string> settings_get(std::string_view name);
+// Raised by every settings_put: a copy of current_settings() taken at
+// generation g is still what the overrides say while this returns g.
+uint64_t settings_generation();
 // A pointer that stays valid for the life of the process (the text of every
 // value ever set is kept), or nullptr when the setting is absent.
 const char *settings_get_cstr(const char *name);

@@ -478,6 +478,38 @@ TEST_F(StatementTest, CharIntoDateColumnReadsDbdate) {
   EXPECT_EQ(*reinterpret_cast<int32_t *>(out.data(0)), want);
 }
 
+// One prepared INSERT executed again after each change of the settings:
+// every execution reads the text by the settings then in force.
+TEST_F(StatementTest, PreparedDateTextFollowsEachSettingChange) {
+  exec("create table d (n integer, v date)");
+  ifx_cursor_t *ins = prep("ins_dates", "insert into d values (?, ?)");
+  struct Case {
+    const char *setting, *text;
+  } cases[] = {{"DBDATE=DMY4.", "24.12.2020"},
+               {"DBDATE=MDY4/", "12/24/2020"},
+               {"DBDATE=Y4MD-", "2020-12-24"},
+               {"DBDATE=", "12/24/2020"},  // empty: the default MDY4/
+               {"DBDATE=DMY2.", "24.12.20"}};
+  int n = 0;
+  for (const Case &c : cases) {
+    put(c.setting);
+    Vars in;
+    in.add<int32_t>(SQLINT, 4, ++n);
+    in.text(SQLCHAR, c.text);
+    ASSERT_EQ(run(ins, in.da()), 0) << c.setting << " " << c.text << ": " << sqlcode();
+  }
+  put("DBDATE=MDY4/");
+  int32_t want = 0;
+  ASSERT_EQ(rstrdate("12/24/2020", &want), 0);
+  ifx_cursor_t *sel = prep("sel_dates", "select count(*) from d where v = ?");
+  Vars in;
+  in.add<int32_t>(SQLDATE, 4, want);
+  Vars out;
+  out.add<int32_t>(SQLINT, 4, 0);
+  ASSERT_EQ(run(sel, in.da(), out.da()), 0) << sqlcode();
+  EXPECT_EQ(*reinterpret_cast<int32_t *>(out.data(0)), n);
+}
+
 TEST_F(StatementTest, ForUpdateCursorLocksAgainstAnotherConnection) {
   exec("create table acct (id integer, bal integer)");
   exec("insert into acct values (1, 100)");
