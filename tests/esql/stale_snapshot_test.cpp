@@ -83,8 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         StaleCase{"update_same_row", "log", 0, "update t set v = v + 1 where id = 5",
                   "10;20;30;40;100;60"},
         StaleCase{"delete_logged", "log", 0, "delete from t where id = 4", "10;20;30;99;60"},
-        StaleCase{"insert_other_table", "log", 0, "insert into u values (2)",
-                  "10;20;30;40;99;60"},
+        StaleCase{"insert_other_table", "log", 0, "insert into u values (2)", "10;20;30;40;99;60"},
         StaleCase{"update_scroll", "log", CURSOR_SCROLL, "update t set v = 31 where id = 3",
                   "10;20;31;40;99;60"}),
     [](const auto &p) { return std::string(p.param.name); });
