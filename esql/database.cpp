@@ -133,12 +133,18 @@ sqlite3_stmt *Prepared::stmt(std::size_t i) {
   return stmts[i].get();
 }
 
-StmtHandle Prepared::compile_main() const {
-  if (dead) throw Error(-410);
-  int rc = SQLITE_OK;
-  StmtHandle s = prepare_stmt(db, t.sqlite[t.main], 0, &rc);
-  if (rc != SQLITE_OK) throw_sqlite(db, rc, Op::Other, nullptr);
-  return s;
+StmtHandle Prepared::lend_main() {
+  // An empty slot is compiled anew (the tables it touches are already
+  // known, the authorizer only adds what is missing).
+  stmt(t.main);
+  return std::move(stmts[t.main]);
+}
+
+void Prepared::return_main(StmtHandle st) noexcept {
+  if (!st) return;
+  sqlite3_reset(st.get());
+  sqlite3_clear_bindings(st.get());
+  if (!dead && t.main < stmts.size() && !stmts[t.main]) stmts[t.main] = std::move(st);
 }
 
 sqlite3_stmt *Prepared::serial_stmt() {

@@ -214,11 +214,10 @@ int run_statements(Connection &c, Prepared &p, const ifx_sqlda_t *in, ifx_sqlda_
   try {
     for (std::size_t i = 0; i < t.sqlite.size(); ++i) {
       bool is_main = i == t.main;
-      // An open cursor holds the cached main statement: run a copy of our own.
-      StmtHandle own;
-      if (is_main && p.main_busy) own = p.compile_main();
-      sqlite3_stmt *st = own ? own.get() : p.stmt(i);
-      ResetOnExit reset{own ? nullptr : st};
+      // While an open cursor owns the cached main statement, stmt() compiles
+      // another into the cache.
+      sqlite3_stmt *st = p.stmt(i);
+      ResetOnExit reset{st};
       if (is_main) bind_inputs(c, p, st, in);
       int rc = sqlite3_step(st);
       if (is_main && (t.statement_type == SQ_SELECT)) {

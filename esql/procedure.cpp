@@ -131,7 +131,8 @@ std::vector<Row> run_procedure(Connection &c, Prepared &p, const ifx_sqlda_t *in
   db.statement_starts();
   std::vector<ProcedureValue> args;
   if (!p.t.sqlite.empty()) {
-    StmtHandle compiled = p.compile_main();
+    // Finalized instead of given back when the arguments fail.
+    StmtHandle compiled = p.lend_main();
     sqlite3_stmt *st = compiled.get();
     bind_inputs(c, p, st, in);
     int rc = sqlite3_step(st);
@@ -140,6 +141,7 @@ std::vector<Row> run_procedure(Connection &c, Prepared &p, const ifx_sqlda_t *in
     } else if (rc != SQLITE_DONE) {
       throw_sqlite(db.handle(), rc, Op::Other, &db);
     }
+    p.return_main(std::move(compiled));
   }
   std::vector<ProcedureRow> result;
   try {

@@ -147,14 +147,9 @@ void Cursor::declare(Statement &stmt, int flags) {
 
 void Cursor::release_statement() {
   if (stmt_ == nullptr) return;
-  if (own_stmt_) {
-    own_stmt_.reset();
-  } else {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-    if (prep_) prep_->main_busy = false;
-  }
   stmt_ = nullptr;
+  if (prep_) prep_->return_main(std::move(own_stmt_));
+  own_stmt_.reset();
 }
 
 void Cursor::close() {
@@ -198,13 +193,8 @@ void Cursor::open(const ifx_sqlda_t *in) {
     sqlite3_reset(pre);
     if (rc != SQLITE_DONE) throw_sqlite(db.handle(), rc, Op::Other, &db, t.table);
   }
-  if (prep_->main_busy) {
-    own_stmt_ = prep_->compile_main();
-    stmt_ = own_stmt_.get();
-  } else {
-    stmt_ = prep_->stmt(t.main);
-    prep_->main_busy = true;
-  }
+  own_stmt_ = prep_->lend_main();
+  stmt_ = own_stmt_.get();
   try {
     bind_inputs(conn_, *prep_, stmt_, in);
     if (t.for_update && db.in_transaction() && !t.for_update_table.empty())

@@ -46,8 +46,7 @@ struct Prepared {
   std::string text;
   sql::Translation t;
   std::vector<StmtHandle> stmts;  // one per t.sqlite, compiled lazily
-  bool main_busy = false;         // the main statement is held by an open cursor
-  bool dead = false;              // its database has closed
+  bool dead = false;              // its database has closed, or its schema moved on
   sqlite3 *db = nullptr;
 
   // The tables its statements read (false) or change (true), as SQLite
@@ -78,8 +77,14 @@ struct Prepared {
 
   // The compiled statement i (compiling it on first use).
   sqlite3_stmt *stmt(std::size_t i);
-  // A private compilation of the main statement for a second open cursor.
-  StmtHandle compile_main() const;
+  // The main statement for an open cursor, which owns it until it closes:
+  // the cached compilation when no other cursor holds it, else a copy of
+  // its own.  Whatever later drops the cache (a schema change, the database
+  // closing) cannot finalize a statement a cursor is still stepping.
+  StmtHandle lend_main();
+  // Takes back the statement of a cursor that closes: reset and kept for
+  // the next open while the cache has none, finalized otherwise.
+  void return_main(StmtHandle st) noexcept;
 
   // The query that reads back the SERIAL value an INSERT gave its row
   // (t.serial_query), compiled on first use and kept: it runs after every

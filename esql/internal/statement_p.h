@@ -109,8 +109,8 @@ class Cursor {
   int flags_ = 0;
   bool declared_ = false;
   bool open_ = false;
-  sqlite3_stmt *stmt_ = nullptr;  // the running main statement
-  StmtHandle own_stmt_;           // set when stmt_ was compiled for this cursor alone
+  StmtHandle own_stmt_;           // the running main statement, owned while open
+  sqlite3_stmt *stmt_ = nullptr;  // own_stmt_.get()
   bool exhausted_ = false;
   int32_t rowno_ = 0;  // 1-based, as the handle shows it
   int64_t current_rowid_ = 0;
