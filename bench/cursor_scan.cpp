@@ -19,14 +19,18 @@
 //   first   1,763.2M    2,803.5M    1,997.1M    1,040.3M / 233.9M = 4.45
 //   pool lock an atomic flag
 //           1,764.3M    2,604.0M    1,998.1M      839.7M / 233.9M = 3.59
-// Where the cursor's 8,400 instructions a row go: the runtime's fetch 3,030,
-// the cursor's own fetch and seek steps (status check, status figures, the
-// connection's SetConnect) 420, the row cache's deep copy of the row 2,980
-// (eighteen blocks: the item, the entry array, eight values and eight names)
-// and releasing the cache when the cursor goes 1,720; reading the values back
-// costs 30.
-// Peak resident set at 1,000,000 rows, CursorScan alone: 490.5 MiB.
-// Wall clock at 1,000,000 rows: cursor 1,378 ms, raw 330 ms (first build).
+//   a cached row in one block, names shared by the list
+//           1,765.0M    2,263.9M    1,997.7M      499.0M / 232.7M = 2.14
+// Where the cursor's 5,000 instructions a row go now: the runtime's fetch
+// 3,030, the cursor's own fetch and seek steps (status check, status
+// figures, the connection's SetConnect) 380, the row cache's copy of the row
+// 820 and releasing the cache when the cursor goes 500; reading the values
+// back costs 30.  Before the row cache kept a row in one block its copy took
+// 2,980 (eighteen blocks) and the release 1,720.
+// Peak resident set at 1,000,000 rows, CursorScan alone: 415.0 MiB (490.5 MiB
+// with eighteen blocks a row).
+// Wall clock at 1,000,000 rows (a shared machine, so only a rough guide):
+// cursor 1,572 ms, raw 378 ms.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

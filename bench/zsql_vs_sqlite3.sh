@@ -12,8 +12,8 @@
 #
 #   bench/zsql_vs_sqlite3.sh [BUILD_DIR [ROWS]]      (defaults: build, 1000000)
 #
-# Needs the Release build of zsql, sqlite3 and GNU time (scripts/install-deps.sh
-# installs both).
+# Needs the Release build of zsql, sqlite3 and GNU time
+# (`scripts/install-deps.sh --bench` installs both).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"

@@ -250,11 +250,25 @@ void TIDatabase::ta_begin() {
 void TIDatabase::ta_commit() {
   if (FKnowsTransactions) db_commit();
   FTxLevel = 0;
+  NotifyTransactionEnded(false);
 }
 
 void TIDatabase::ta_rollback() {
-  if (FKnowsTransactions || FAnsiDatabase) db_rollback();
+  const bool at_server = FKnowsTransactions || FAnsiDatabase;
+  if (at_server) db_rollback();
   FTxLevel = 0;
+  NotifyTransactionEnded(at_server);
+}
+
+void TIDatabase::NotifyTransactionEnded(bool RolledBack) noexcept {
+  // A client may unregister another from its handler: walk a copy and tell
+  // only those still registered.
+  const std::vector<host::TObject *> clients = FClients;
+  for (host::TObject *client : clients) {
+    if (std::find(FClients.begin(), FClients.end(), client) == FClients.end()) continue;
+    if (auto *holder = dynamic_cast<DatabaseClient *>(client))
+      holder->TransactionEnded(this, RolledBack);
+  }
 }
 
 void TIDatabase::db_reset_transaction() {

@@ -30,9 +30,18 @@ enum TIfxIsolationLevel : uint8_t { ilDirtyRead = 0, ilRepeatableRead = 1, ilCom
 // Implemented by clients that hold a reference to their database (the
 // datasets): told that the database is being destroyed, the client drops its
 // reference, which unregisters it.
+//
+// Every registered client also hears when the database's transaction ends
+// (TransactionEnded), whoever ended it: Commit, Rollback, a close, or the
+// rollback the status check performs after an error that OnError let pass.
+// RolledBack is true only when a rollback reached the server and so undid
+// every statement sent since the transaction began; a commit, or a rollback
+// on a database without transactions (whose statements stand at once),
+// passes false.
 class DatabaseClient {
  public:
   virtual void DetachDatabase(TIDatabase *Database) = 0;
+  virtual void TransactionEnded(TIDatabase * /*Database*/, bool /*RolledBack*/) noexcept {}
 
  protected:
   ~DatabaseClient() = default;
@@ -116,6 +125,7 @@ class TIDatabase : public TIfxConnection {
   void SendSetting(const std::string &SQL);
   void CloseLostDatabase();
   void DetachClients();
+  void NotifyTransactionEnded(bool RolledBack) noexcept;
 
   bool FExplainOn = false;
   bool FOptimizeHigh = false;

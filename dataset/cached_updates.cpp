@@ -7,7 +7,8 @@
 // row is applied, the dataset's fields read and write that row.  Rows sent
 // by the generated statements are marked applied and wait for
 // CommitUpdates; rows a handler or the update object answered for are
-// confirmed at once.
+// confirmed at once, unless the database's transaction can still roll them
+// back: then they wait for CommitUpdates too (applied_rows.cpp).
 #include "connection/ifx_exception.h"
 #include "dataset/ifx_dataset.h"
 #include "dataset/ifx_update_sql.h"
@@ -126,7 +127,11 @@ bool TIDataset::ApplyBufferUpdates(const std::string &TableName, TIfxBufferList 
               break;
             case host::uaApplied:
               own = false;
-              if (ConfirmAppliedRow(List, index)) {
+              // While a rollback can still undo what the handler wrote, the
+              // row waits for CommitUpdates like a row of the own statements.
+              if (NoteAppliedRow(item)) {
+                item->Applied = true;
+              } else if (ConfirmAppliedRow(List, index)) {
                 --index;
                 item = nullptr;
               }
@@ -135,8 +140,10 @@ bool TIDataset::ApplyBufferUpdates(const std::string &TableName, TIfxBufferList 
               break;  // uaRetry: the dataset's own statements
           }
         }
-        if (own && !TableName.empty())
+        if (own && !TableName.empty()) {
           item->Applied = ApplyOwnStatement(TableName, item->Buffer, index + 1, kind);
+          if (item->Applied) NoteAppliedRow(item);
+        }
       } catch (host::Exception &e) {
         action = host::uaFail;
         if (item == nullptr) throw;  // confirmed and gone: nothing to retry
@@ -271,6 +278,7 @@ void TIDataset::CommitUpdates() {
   UpdateCursorPos();
   if (TIfxBufferList *visible = FCursor->GetBufferList()) CommitBufferUpdates(visible);
   if (TIfxBufferList *hidden = FCursor->GetHiddenList()) CommitBufferUpdates(hidden);
+  ForgetAppliedRows();
   FCursor->SetUpdateRecordSet(FCursor->GetUpdateRecordSet());
   ClearBuffers();
   Resync({});
@@ -306,6 +314,7 @@ void TIDataset::RevertRecord() {
   const std::int32_t pos = GetRecordPos(ActiveBuffer());
   if (pos <= 0) return;
   const host::TUpdateStatus before = FCursor->GetRecordStatus(pos);
+  ForgetAppliedRow(CachedItem(pos));
   FCursor->RevertBuffer(pos, true);
   const TUpdateRecordTypes shown = FCursor->GetUpdateRecordSet();
   // The row left the visible list: freed as an inserted row, or moved to

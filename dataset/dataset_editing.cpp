@@ -316,6 +316,7 @@ void TIDataset::DiscardCachedUpdates() {
   CheckBrowseMode();
   UpdateCursorPos();
   FCursor->CancelUpdates();
+  ForgetAppliedRows();
   FCursor->SetUpdateRecordSet(FCursor->GetUpdateRecordSet());
   ClearBuffers();
   Resync({});
@@ -335,7 +336,11 @@ void TIDataset::SetCachedUpdates(bool Value) {
   FCursor->SetCachedUpdates(Value);
 }
 
-TUpdateRecordTypes TIDataset::GetUpdateRecordSet() const { return FCursor->GetUpdateRecordSet(); }
+// A closed dataset shows no rows, so it answers the empty set; the set
+// stored for the next open is the cursor's.
+TUpdateRecordTypes TIDataset::GetUpdateRecordSet() const {
+  return GetActive() ? FCursor->GetUpdateRecordSet() : TUpdateRecordTypes{};
+}
 
 void TIDataset::SetUpdateRecordSet(TUpdateRecordTypes Value) {
   if (!GetCachedUpdates()) return;

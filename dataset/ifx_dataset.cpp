@@ -119,6 +119,7 @@ void TIDataset::InternalInitFieldDefs() {
 void TIDataset::InternalClose() {
   FRecordPos = -1;
   FCursor->Close();
+  ForgetAppliedRows();
   BindFields(false);
   if (GetDefaultFields()) DestroyFields();
   FCursor->UnPrepare();
@@ -133,6 +134,7 @@ bool TIDataset::IsCursorOpen() const { return FCursor->GetCursorOpen(); }
 // then fetches up to the active record's position again.
 void TIDataset::InternalRefresh() {
   FCursor->Close();
+  ForgetAppliedRows();
   FCursor->Open();
   FScrollRowValid = false;
   ClearBuffers();

@@ -153,6 +153,19 @@ class TIDataset : public host::TDataSet, public DatabaseClient {
   // Confirms the rows the generated statements sent: they become unmodified,
   // deleted ones leave the cache.
   void CommitUpdates();
+  // The rule between the row cache and the database's transaction: a row
+  // the generated statements sent while a transaction was open is marked
+  // applied only as long as that transaction may still commit.  When it is
+  // rolled back at the server (Rollback, or the rollback after an error
+  // that the connection's OnError let pass), those rows lose their mark, in
+  // the visible and the hidden list, so that the next ApplyUpdates sends
+  // them again; a commit leaves every mark for CommitUpdates.  Rows sent
+  // outside a transaction, or in one that has committed, stand at the
+  // server and keep their mark whatever is rolled back later.  Rows that
+  // OnUpdateRecord or the update object wrote (uaApplied) are confirmed at
+  // once only when no rollback can undo them; inside a transaction they are
+  // marked applied and follow the same rule.
+  void TransactionEnded(TIDatabase *Database, bool RolledBack) noexcept override;
   // Throws every pending change away: the rows get their fetched values
   // back, inserted rows are freed.
   void CancelUpdates();
@@ -353,6 +366,17 @@ class TIDataset : public host::TDataSet, public DatabaseClient {
   void StartInsert(ifx_sqlvar_t *Buffer, int RecPos, bool ClearValues);
   // Discards every pending cached change and shows the cache afresh.
   void DiscardCachedUpdates();
+  // Remembers a row just written by ApplyUpdates when the database's
+  // transaction (or, in an ANSI database, the one always open) can still
+  // roll it back; false when nothing can undo it any more.
+  bool NoteAppliedRow(TIfxBufferListItem *Item);
+  // Forgets the rows kept for a rollback: they were confirmed, reverted or
+  // freed.  Only addresses are kept, compared with the rows still cached
+  // and never followed, so a row freed meanwhile does no harm.
+  void ForgetAppliedRows() noexcept { FAppliedInTransaction.clear(); }
+  void ForgetAppliedRow(const TIfxBufferListItem *Item) noexcept;
+
+  std::vector<TIfxBufferListItem *> FAppliedInTransaction;
 
   // The output descriptor holds the row the scroll cursor stands on.
   bool FScrollRowValid = false;

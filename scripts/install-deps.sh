@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs (as root, or through sudo).
+# Installs the Debian packages the build and its checks need (as root, or
+# through sudo). --bench also installs what the comparison scripts under bench/
+# run beside the project: the sqlite3 shell and GNU time.
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config libsqlite3-dev libgtest-dev libgmock-dev
-      libbenchmark-dev libedit-dev clang-format clang-tidy
-      # only for bench/zsql_vs_sqlite3.sh: the sqlite3 shell and GNU time
-      sqlite3 time)
+      libbenchmark-dev libedit-dev clang-format clang-tidy)
+[ "${1:-}" = "--bench" ] && pkgs+=(sqlite3 time)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

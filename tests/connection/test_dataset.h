@@ -45,6 +45,12 @@ class TestDataSet : public RecordlessDataSet, public DatabaseClient {
 
   // Whether the database was still open when this dataset closed.
   bool database_open_at_close = false;
+  // Each end of the database's transaction, "undone" when a rollback reached
+  // the server, "kept" otherwise.
+  std::vector<std::string> transactions_heard;
+  void TransactionEnded(TIDatabase *, bool RolledBack) noexcept override {
+    transactions_heard.push_back(RolledBack ? "undone" : "kept");
+  }
 
  protected:
   host::TRecordBuffer AllocRecordBuffer() override { return new char[1](); }

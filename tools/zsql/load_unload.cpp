@@ -167,6 +167,7 @@ void Session::load(const Statement &St) {
   auto insert = new_query("insert into " + St.table + " (" + names + ") values (" + markers + ")");
   insert->Prepare();
   std::vector<host::TParam *> params;
+  params.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) params.push_back(insert->GetParams()->GetItem(i));
 
   const bool logged = db.KnowsTransactions;

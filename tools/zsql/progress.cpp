@@ -43,7 +43,8 @@ void Progress::draw(std::int64_t Done, std::int64_t Rows, bool Force) {
   shown_ = true;
   std::string line = "\r" + label_ + " ";
   if (total_ > 0) {
-    const double part = Done >= total_ ? 1.0 : static_cast<double>(Done) / total_;
+    const double part =
+        Done >= total_ ? 1.0 : static_cast<double>(Done) / static_cast<double>(total_);
     const int filled = static_cast<int>(part * kBarWidth);
     line += "[" + std::string(filled, '#') + std::string(kBarWidth - filled, ' ') + "] ";
     line += std::to_string(static_cast<int>(part * 100)) + "% ";
