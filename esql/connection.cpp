@@ -259,6 +259,13 @@ void Connection::close_cursors_without_hold() {
     if (c->is_open() && !c->hold()) c->close();
 }
 
+int Connection::keep_rows_of_open_cursors() {
+  int kept = 0;
+  for (auto &[n, c] : cursors_)
+    if (c->keep_remaining_rows()) ++kept;
+  return kept;
+}
+
 // ---- Registry ------------------------------------------------------------------
 
 void connect(const std::string &dbenv, const std::string &name, bool multithreaded,

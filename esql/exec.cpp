@@ -293,9 +293,21 @@ int execute(Connection &c, Prepared &p, const ifx_sqlda_t *in, ifx_sqlda_t *out,
   if (op == Op::Insert || op == Op::Update || op == Op::Delete || t.changes_catalog)
     db.take_write_lock(op, t.table);
   LockDeadline deadline = db.lock_deadline();
+  bool snapshot_ended = false;
   for (;;) {
     RowWatch watch(db, p);
-    int result = run_statements(c, p, in, out, locs, watch);
+    int result;
+    try {
+      result = run_statements(c, p, in, out, locs, watch);
+    } catch (const StaleSnapshot &) {
+      // Outside a transaction the old snapshot is only held by this
+      // connection's open cursors: they keep the rest of their results
+      // themselves, the snapshot ends, and the write runs once more in a
+      // fresh one, as a server lets it.  A transaction keeps its snapshot.
+      if (snapshot_ended || db.in_transaction() || c.keep_rows_of_open_cursors() == 0) throw;
+      snapshot_ended = true;
+      continue;
+    }
     if (result != kRetry) {
       if (t.changes_catalog) db.drop_cache();
       return result;

@@ -144,6 +144,9 @@ namespace {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       if (database && database->break_requested()) throw Error(-213);  // sqlbreak ended the wait
+      if (ext == SQLITE_BUSY_SNAPSHOT)
+        throw StaleSnapshot(lock_code(op), database && database->lock_wait() != 0 ? -154 : -107,
+                            tab);
       // A connection that waited and still met the lock reports the
       // timeout; one that does not wait reports the lock itself.
       throw Error(lock_code(op), database && database->lock_wait() != 0 ? -154 : -107, tab);

@@ -158,6 +158,8 @@ void Cursor::close() {
   rows_.clear();
   unstored_.reset();
   materialized_ = false;
+  keeping_ = false;
+  kept_from_ = 0;
   open_ = false;
   exhausted_ = false;
   current_rowid_ = 0;
@@ -214,11 +216,10 @@ void Cursor::keep_rows_from_here(const Database &db) {
               tmp != nullptr && *tmp != '\0' ? std::string(tmp) : directory_of(db.path()));
 }
 
-inline bool Cursor::step_one(Row *keep) {
+inline bool Cursor::step_stmt() {
   Database *open_db = conn_.database_or_null();
   if (open_db == nullptr) throw Error(-349);
   Database &db = *open_db;
-  RequestScope running(conn_);
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_DONE) {
     exhausted_ = true;
@@ -228,21 +229,60 @@ inline bool Cursor::step_one(Row *keep) {
     exhausted_ = true;
     throw_sqlite(db.handle(), rc, Op::Read, &db, prep_->t.table);
   }
+  return true;
+}
+
+void Cursor::keep_stmt_row(Row &keep) const {
   std::size_t ncols = prep_->t.columns.size();
-  if (prep_->t.for_update) {
-    current_rowid_ = sqlite3_column_int64(stmt_, static_cast<int>(ncols));
-    // The row stays locked against other connections until the cursor
-    // moves on or closes (or the transaction ends).
-    if (!prep_->t.for_update_table.empty())
-      lock_fetched_row(conn_, this, prep_->t.for_update_table, current_rowid_);
+  keep.cells.clear();
+  keep.cells.reserve(ncols);
+  for (std::size_t i = 0; i < ncols; ++i)
+    keep.cells.push_back(keep_column(stmt_, static_cast<int>(i)));
+  keep.rowid = prep_->t.for_update ? sqlite3_column_int64(stmt_, static_cast<int>(ncols)) : 0;
+}
+
+void Cursor::stand_on(int64_t rowid) {
+  // The row stays locked against other connections until the cursor
+  // moves on or closes (or the transaction ends).
+  if (!prep_->t.for_update_table.empty())
+    lock_fetched_row(conn_, this, prep_->t.for_update_table, rowid);
+  current_rowid_ = rowid;
+}
+
+inline bool Cursor::step_one(Row *keep) {
+  RequestScope running(conn_);
+  if (!step_stmt()) return false;
+  if (prep_->t.for_update)
+    stand_on(sqlite3_column_int64(stmt_, static_cast<int>(prep_->t.columns.size())));
+  if (keep) keep_stmt_row(*keep);
+  return true;
+}
+
+bool Cursor::keep_remaining_rows() {
+  Database *db = conn_.database_or_null();
+  // A statement not stepped yet (or already at its end) holds no snapshot.
+  if (!open_ || stmt_ == nullptr || sqlite3_stmt_busy(stmt_) == 0 || db == nullptr ||
+      db->epoch() != epoch_)
+    return false;
+  RequestScope running(conn_);
+  if (!scroll() && !keeping_) {
+    keep_rows_from_here(*db);
+    kept_from_ = rowno_;
+    keeping_ = true;
   }
-  if (keep) {
-    keep->cells.clear();
-    keep->cells.reserve(ncols);
-    for (std::size_t i = 0; i < ncols; ++i)
-      keep->cells.push_back(keep_column(stmt_, static_cast<int>(i)));
-    keep->rowid = current_rowid_;
+  // A row the store refused stays in unstored_, to be offered again.
+  for (;;) {
+    if (!unstored_) {
+      Row row;
+      if (exhausted_ || !step_stmt()) break;
+      keep_stmt_row(row);
+      unstored_ = std::move(row);
+    }
+    rows_.append(std::move(*unstored_));
+    unstored_.reset();
   }
+  release_statement();
+  exhausted_ = true;
   return true;
 }
 
@@ -264,11 +304,22 @@ int Cursor::fetch(ifx_sqlda_t *out, const ifx_fetch_spec_t *spec) {
 }
 
 inline int Cursor::fetch_forward(ifx_sqlda_t *out) {
-  if (materialized_) {
-    if (static_cast<std::size_t>(rowno_) >= rows_.size()) return SQLNOTFOUND;
-    deliver_row(rows_.at(static_cast<std::size_t>(rowno_)), out);
-    ++rowno_;
-    return 0;
+  if (materialized_ || keeping_) {
+    if (unstored_) {
+      rows_.append(std::move(*unstored_));
+      unstored_.reset();
+    }
+    auto i = static_cast<std::size_t>(rowno_ - kept_from_);
+    if (i < rows_.size()) {
+      const Row &row = rows_.at(i);
+      if (keeping_ && prep_->t.for_update) stand_on(row.rowid);
+      deliver_row(row, out);
+      ++rowno_;
+      return 0;
+    }
+    // Kept rows delivered: the rest is still the statement's when keeping
+    // them was cut short.
+    if (materialized_) return SQLNOTFOUND;
   }
   if (exhausted_ || !step_one(nullptr)) return SQLNOTFOUND;
   ++rowno_;

@@ -79,6 +79,9 @@ class Connection {
   void free_cursor(const std::string &name);
   // COMMIT and ROLLBACK close the cursors not declared WITH HOLD.
   void close_cursors_without_hold();
+  // Every open cursor still reading from SQLite keeps the rest of its rows
+  // and lets go of its statement (Cursor::keep_remaining_rows); how many did.
+  int keep_rows_of_open_cursors();
 
   // A request is running (sqldone) and can be interrupted from another
   // thread (sqlbreak).  Requests nest (a fetch inside a statement's lock

@@ -257,6 +257,14 @@ std::string directory_of(const std::string &path);
 // left as it is, as DATABASE refuses to open it.
 void drop_database_file(const std::string &path, const std::string &name);
 
+// A write refused because the handle's read snapshot is older than another
+// connection's commit (SQLite's SQLITE_BUSY_SNAPSHOT): the lock error of the
+// statement, which may run again once the snapshot has ended.
+class StaleSnapshot : public Error {
+ public:
+  using Error::Error;
+};
+
 // Maps the SQLite result rc of handle db to an Error and throws it.  op tells
 // what the statement was doing so lock conflicts get the server's code.
 // The error a lock gives a statement doing op: -244 read, -271 insert,

@@ -91,12 +91,21 @@ class Cursor {
   bool scroll() const { return (flags_ & CURSOR_SCROLL) != 0; }
   // The rowid of the row the cursor stands on (WHERE CURRENT OF).
   int64_t current_rowid() const { return current_rowid_; }
+  // Reads the rest of the result into the cursor's kept rows and ends its
+  // SQLite statement, so that the cursor no longer holds the connection's
+  // read snapshot; later fetches deliver the kept rows, exactly the rows the
+  // statement would have given.  False when the cursor held no statement.
+  // Rows kept before an error stay kept (the statement goes on after them).
+  bool keep_remaining_rows();
 
  private:
   void release_statement();
   int fetch_forward(ifx_sqlda_t *out);
   int fetch_scroll(ifx_sqlda_t *out, int dir, int32_t value);
   bool step_one(Row *keep);  // advances the SQLite statement by one row
+  bool step_stmt();          // the same, leaving locks and the current row alone
+  void keep_stmt_row(Row &keep) const;
+  void stand_on(int64_t rowid);  // the current row, locked for FOR UPDATE
   void deliver_stmt_row(ifx_sqlda_t *out);
   void deliver_row(const Row &row, ifx_sqlda_t *out);
   void keep_rows_from_here(const Database &db);
@@ -119,6 +128,10 @@ class Cursor {
   RowStore rows_;
   std::optional<Row> unstored_;  // read from SQLite, not yet taken by rows_
   bool materialized_ = false;
+  // A forward cursor that kept the rest of its result: rows_ holds rows
+  // from row number kept_from_ + 1 on.
+  bool keeping_ = false;
+  int32_t kept_from_ = 0;
   LocatorBuffers locators_;  // locator buffers given to descriptors not from describe
   RowWriter writer_;         // conversions chosen for the descriptor fetched into
 };

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "esql/procedure.h"
 #include "fixture.h"
 
 namespace esql_test {
@@ -27,7 +28,7 @@ constexpr int kRows = 240;
 class Fetched {
  public:
   explicit Fetched(ifx_cursor_t *stmt) {
-    EXPECT_EQ(sqli_describe_stmt(1, stmt, &da_, 0), SQ_SELECT) << sqlcode();
+    EXPECT_GE(sqli_describe_stmt(1, stmt, &da_, 0), 0) << sqlcode();
     inds_.resize(static_cast<std::size_t>(da_->sqld));
     for (int i = 0; i < da_->sqld; ++i) {
       ifx_sqlvar_t &v = da_->sqlvar[i];
@@ -237,6 +238,62 @@ TEST_F(ScrollStoreTest, RowsPastTheBudgetMoveAsRowsInMemory) {
     EXPECT_EQ(files_in_tmp(), 0) << "FREE of an open cursor ends the file";
     sqli_curs_free(1, st);
   }
+}
+
+// A procedure's rows are kept the same way, for scroll and normal cursors.
+TEST_F(ScrollStoreTest, ProcedureRowsPastTheBudget) {
+  esql::register_procedure(
+      "many_rows", {{SQLINT, 4, "n"}, {SQLVCHAR, 40, "label"}},
+      [](const std::vector<esql::ProcedureValue> &) {
+        std::vector<esql::ProcedureRow> rows;
+        for (int64_t i = 1; i <= kRows; ++i)
+          rows.push_back({esql::ProcedureValue::of(i),
+                          esql::ProcedureValue::of("label " + std::to_string(i))});
+        return rows;
+      });
+  put("ZERK2_SCROLL_MEMORY=0");
+  ifx_cursor_t *st =
+      sqli_prep(1, "p", "execute procedure many_rows(?)", nullptr, nullptr, -1, 1, 0);
+  int32_t arg = 0;
+  ifx_sqlvar_t arg_var{};
+  ifx_sqlda_t in{};
+  describe_int_output(in, arg_var, arg);
+  ASSERT_NE(st, nullptr) << sqlcode();
+  Fetched row(st);
+  auto n = [&] { return *reinterpret_cast<int32_t *>(row.da()->sqlvar[0].sqldata); };
+  auto label = [&] { return std::string(row.da()->sqlvar[1].sqldata); };
+  struct Case {
+    int flags;
+    std::vector<Move> moves;
+    std::vector<int> rows;  // 0: SQLNOTFOUND
+  } cases[] = {
+      {0, {{fdNext, 0}, {fdNext, 0}, {fdNext, 0}}, {1, 2, 3}},
+      {CURSOR_SCROLL,
+       {{fdLast, 0}, {fdAbsolute, 120}, {fdPrevious, 0}, {fdFirst, 0}, {fdPrevious, 0}},
+       {kRows, 120, 119, 1, 0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.flags);
+    ifx_cursor_t *cur = sqli_curs_locate(1, "pc", 0);
+    ASSERT_EQ(sqli_curs_decl_dynm(1, cur, "pc", st, c.flags, 0), 0);
+    ASSERT_EQ(sqli_curs_open(1, cur, &in, nullptr, nullptr, 0, 0), 0) << sqlcode();
+    for (std::size_t k = 0; k < c.moves.size(); ++k) {
+      ifx_fetch_spec_t spec{c.moves[k].val, c.moves[k].dir, 0};
+      int rc = sqli_curs_fetch(1, cur, nullptr, row.da(), nullptr, &spec);
+      if (c.rows[k] == 0) {
+        EXPECT_EQ(rc, SQLNOTFOUND) << k;
+        continue;
+      }
+      ASSERT_EQ(rc, 0) << k;
+      EXPECT_EQ(n(), c.rows[k]) << k;
+      EXPECT_EQ(label(), "label " + std::to_string(c.rows[k])) << k;
+    }
+    EXPECT_EQ(files_in_tmp(), 1);
+    sqli_curs_free(1, cur);
+    EXPECT_EQ(files_in_tmp(), 0);
+  }
+  sqli_curs_free(1, st);
+  esql::unregister_procedure("many_rows");
 }
 
 // TMPDIR names no directory (or a file): the fetch that needs the file is
