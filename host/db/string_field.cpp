@@ -1,5 +1,6 @@
 #include "host/db/string_field.h"
 
+#include <cstring>
 #include <vector>
 
 #include "host/rtl/sysutils.h"
@@ -11,13 +12,24 @@ TStringField::TStringField(TComponent *AOwner) : TField(AOwner) {
   SetSize(20);
 }
 
+// Most text fields are short: their value is read into a buffer on the
+// stack, so a scan reading every string pays no allocation for it.
 bool TStringField::GetValue(std::string &Value) const {
-  std::vector<char> buffer(static_cast<std::size_t>(GetDataSize()) + 1, '\0');
-  if (!GetData(buffer.data())) {
+  constexpr std::size_t kStackSize = 256;
+  const std::size_t size = static_cast<std::size_t>(GetDataSize()) + 1;
+  char stack[kStackSize];
+  std::vector<char> heap;
+  char *buffer = stack;
+  if (size > kStackSize) {
+    heap.resize(size);
+    buffer = heap.data();
+  }
+  std::memset(buffer, 0, size);
+  if (!GetData(buffer)) {
     Value.clear();
     return false;
   }
-  Value.assign(buffer.data());
+  Value.assign(buffer);
   return true;
 }
 
