@@ -81,6 +81,11 @@ TEST_F(OpenFailureTest, RunningOutOfDescriptorsSaysSo) {
   connect_and_create("many");
   sqlexit();
   Child child([&](int fd) {
+    // UBSan's vptr check opens a pipe the first time it meets a type (to see
+    // that the vtable is readable); with every descriptor taken that fails
+    // and it reports the runtime's error object as having an invalid vptr.
+    // One failed open while descriptors remain lets it meet the error types.
+    if (sqli_connect_open(1, 0, "missing@testsrv", "first", nullptr, 0) == 0) return 3;
     rlimit lim{48, 48};
     if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) return 2;
     int rc = 0;
