@@ -10,8 +10,10 @@
 //
 // Instructions (bench/README.md):
 //   ZERK2_BENCH_ROWS=100000 bench/callgrind.sh build/bench/bench_query_scan
-//       QueryScan RawSqliteStep
-// Figures in bench/README.md.
+//       '^BM_QueryScan' '^BM_RawSqliteStep'
+// At 100,000 rows (Release, GCC 12): 882.7M instructions against 233.2M raw
+// (3.79 times); peak resident set at 1,000,000 rows 414.7 MiB.  Where the
+// instructions go: bench/README.md.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
