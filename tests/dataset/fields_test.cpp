@@ -68,6 +68,25 @@ TEST_F(FieldsTest, EveryTypeReadsThroughItsTypedAccessor) {
   EXPECT_EQ(f("t")->GetDataType(), host::ftMemo);
 }
 
+// Text is read through a buffer of the field's size: short fields use one
+// on the stack, wide ones one of their own, and neither may cut the value.
+TEST_F(FieldsTest, TextOfEveryWidthReadsWhole) {
+  const int widths[] = {1, 254, 255, 256, 300, 2000};
+  for (int width : widths) {
+    SCOPED_TRACE(width);
+    const std::string table = "wide" + std::to_string(width);
+    run("create table " + table + " (c char(" + std::to_string(width) + "))");
+    std::string value;
+    for (int k = 0; k < width; ++k) value += static_cast<char>('a' + k % 26);
+    run("insert into " + table + " values ('" + value + "')");
+    auto q = query("select c from " + table);
+    q->Open();
+    host::TField *c = q->FieldByName("c");
+    EXPECT_EQ(c->GetSize(), width);
+    EXPECT_EQ(c->GetAsString(), value);
+  }
+}
+
 TEST_F(FieldsTest, DatetimesOfOtherQualifiersReadAsTheSameMoment) {
   run("create table moments (a datetime year to day, b datetime year to fraction(3),"
       " c datetime year to minute, d date)");
