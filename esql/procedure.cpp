@@ -130,7 +130,8 @@ std::vector<Row> run_procedure(Connection &c, Prepared &p, const ifx_sqlda_t *in
   RequestScope running(c);
   db.statement_starts();
   std::vector<ProcedureValue> args;
-  if (!p.t.sqlite.empty()) {
+  // A call without arguments has no statement to compute them.
+  if (!p.t.sqlite.empty() && !p.t.sqlite.front().empty()) {
     // Finalized instead of given back when the arguments fail.
     StmtHandle compiled = p.lend_main();
     sqlite3_stmt *st = compiled.get();

@@ -160,7 +160,9 @@ TEST_F(HostileInputTest, DeepNestingIsTooComplexNotACrash) {
 #define ZERK2_TEST_SANITIZED 1
 #endif
 #endif
-#ifdef ZERK2_TEST_SANITIZED
+// Sanitizers and unoptimised builds give each parser frame several times the
+// stack of a release build.
+#if defined(ZERK2_TEST_SANITIZED) || !defined(__OPTIMIZE__)
 constexpr std::size_t kSmallStack = 4 * 512 * 1024;
 #else
 constexpr std::size_t kSmallStack = 512 * 1024;

@@ -664,3 +664,31 @@ TEST_F(StatementTest, RegisteredProcedureReturnsRowsThroughACursor) {
 
 }  // namespace
 }  // namespace esql_test
+
+namespace esql_test {
+namespace {
+
+TEST_F(StatementTest, ProcedureWithoutArgumentsOpensWithoutADescriptor) {
+  esql::register_procedure(
+      "two_rows", {{SQLINT, 4, "n"}}, [](const std::vector<esql::ProcedureValue> &) {
+        return std::vector<esql::ProcedureRow>{{esql::ProcedureValue::of(int64_t{1})},
+                                               {esql::ProcedureValue::of(int64_t{2})}};
+      });
+  for (const char *text : {"execute procedure two_rows()"}) {
+    ifx_cursor_t *st = prep("proc0", text);
+    Described out;
+    ASSERT_EQ(sqli_describe_stmt(1, st, &out.da, 0), SQ_EXECPROC) << text;
+    out.allocate();
+    ifx_cursor_t *cur = open_cursor("pc0", st, 0, nullptr);
+    ASSERT_EQ(fetch(cur, out.da), 0) << text;
+    EXPECT_EQ(*reinterpret_cast<int32_t *>(out.data(0)), 1);
+    ASSERT_EQ(fetch(cur, out.da), 0) << text;
+    EXPECT_EQ(fetch(cur, out.da), SQLNOTFOUND) << text;
+    sqli_curs_close(1, cur);
+    sqli_curs_free(1, cur);
+  }
+  esql::unregister_procedure("two_rows");
+}
+
+}  // namespace
+}  // namespace esql_test
