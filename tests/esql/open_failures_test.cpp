@@ -86,7 +86,11 @@ TEST_F(OpenFailureTest, RunningOutOfDescriptorsSaysSo) {
     // and it reports the runtime's error object as having an invalid vptr.
     // One failed open while descriptors remain lets it meet the error types.
     if (sqli_connect_open(1, 0, "missing@testsrv", "first", nullptr, 0) == 0) return 3;
-    rlimit lim{48, 48};
+    // Only the soft limit: it is the one that runs out, and valgrind refuses
+    // a change of the hard one.
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return 2;
+    lim.rlim_cur = 48;
     if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) return 2;
     int rc = 0;
     for (int i = 0; i < 100 && rc == 0; ++i)
