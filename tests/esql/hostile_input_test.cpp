@@ -150,9 +150,10 @@ TEST_F(HostileInputTest, DeepNestingIsTooComplexNotACrash) {
 }
 
 // A host application's worker thread may have a small stack: the limit is a
-// count of levels, not whatever the stack holds.  Sanitizer builds make every
-// frame several times larger, and get a stack as many times larger.
-#if defined(__SANITIZE_ADDRESS__)
+// count of levels, not whatever the stack holds.  Sanitizer builds and
+// unoptimised ones make every frame several times larger, and get a stack as
+// many times larger.
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
 #define ZERK2_TEST_SANITIZED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
