@@ -39,6 +39,7 @@
 
 #include "bench/bench_server.h"
 #include "bench/fetch_table.h"
+#include "bench/value_reader.h"
 #include "client/ifxApi.h"
 
 namespace {
@@ -54,36 +55,6 @@ Server &server() {
 
 const long long kIterations = bench::bench_iterations(1);
 
-// The described output descriptor with host buffers as the package
-// allocates them, and a scroll cursor declared over it.
-struct ScrollCursor {
-  ifx_cursor_t *stmt = nullptr;
-  ifx_cursor_t *cur = nullptr;
-  ifx_sqlda_t *out = nullptr;
-  std::vector<std::unique_ptr<char[]>> bufs;
-  ScrollCursor() {
-    stmt = sqli_prep(1, "sel", bench::kFetchSelect, nullptr, nullptr, -1, 1, 0);
-    sqli_describe_stmt(1, stmt, &out, 0);
-    for (int i = 0; i < out->sqld; ++i) {
-      ifx_sqlvar_t &v = out->sqlvar[i];
-      if (v.sqltype == SQLCHAR || v.sqltype == SQLVCHAR) v.sqllen += 1;
-      std::size_t n = std::max<std::size_t>(static_cast<std::size_t>(v.sqllen), 64);
-      bufs.push_back(std::make_unique<char[]>(n));
-      std::memset(bufs.back().get(), 0, n);
-      v.sqldata = bufs.back().get();
-    }
-    cur = sqli_curs_locate(1, "scr", 0);
-    sqli_curs_decl_dynm(1, cur, "scr", stmt, CURSOR_SCROLL, 0);
-  }
-  ~ScrollCursor() {
-    sqli_curs_free(1, cur);
-    sqli_curs_free(1, stmt);
-    ifx_free_sqlda(out);
-  }
-  ScrollCursor(const ScrollCursor &) = delete;
-  ScrollCursor &operator=(const ScrollCursor &) = delete;
-};
-
 void BM_SetupOnly(benchmark::State &state) {
   server();
   for (auto _ : state) benchmark::DoNotOptimize(&server());
@@ -91,7 +62,7 @@ void BM_SetupOnly(benchmark::State &state) {
 BENCHMARK(BM_SetupOnly);
 
 // Forward to the end, then back to the first row; the rows fetched both ways.
-ZERK2_MEASURED int64_t measured_scroll_walk(ScrollCursor &c, int64_t &sink) {
+ZERK2_MEASURED int64_t measured_scroll_walk(bench::Described &c, int64_t &sink) {
   ifx_fetch_spec_t next{0, fdNext, 0};
   ifx_fetch_spec_t prior{0, fdPrevious, 0};
   int64_t rows = 0;
@@ -111,7 +82,7 @@ ZERK2_MEASURED int64_t measured_scroll_walk(ScrollCursor &c, int64_t &sink) {
 void scroll_walk(benchmark::State &state, const char *budget) {
   server();
   if (budget != nullptr) ifx_putenv(budget);
-  ScrollCursor c;
+  bench::Described c(CURSOR_SCROLL);
   int64_t rows = 0, sink = 0;
   for (auto _ : state) rows += measured_scroll_walk(c, sink);
   benchmark::DoNotOptimize(sink);

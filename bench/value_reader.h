@@ -3,7 +3,8 @@
 //
 // Described: the described output descriptor of the table's select, with
 // host buffers as the package allocates them (character lengths + 1), and a
-// cursor declared over it.
+// cursor declared over it with the given flags (CURSOR_SCROLL for a scroll
+// cursor).
 //
 // ValueReader: every value of a fetched row read as an application reads it.
 // The C value of the integers, floats and dates, the text of the
@@ -35,7 +36,7 @@ struct Described {
   ifx_cursor_t *cur = nullptr;
   ifx_sqlda_t *out = nullptr;
   std::vector<std::unique_ptr<char[]>> bufs;
-  Described() {
+  explicit Described(int Flags = 0) {
     stmt = sqli_prep(1, "sel", bench::kFetchSelect, nullptr, nullptr, -1, 1, 0);
     sqli_describe_stmt(1, stmt, &out, 0);
     for (int i = 0; i < out->sqld; ++i) {
@@ -47,13 +48,15 @@ struct Described {
       v.sqldata = bufs.back().get();
     }
     cur = sqli_curs_locate(1, "cur", 0);
-    sqli_curs_decl_dynm(1, cur, "cur", stmt, 0, 0);
+    sqli_curs_decl_dynm(1, cur, "cur", stmt, Flags, 0);
   }
   ~Described() {
     sqli_curs_free(1, cur);
     sqli_curs_free(1, stmt);
     ifx_free_sqlda(out);
   }
+  Described(const Described &) = delete;
+  Described &operator=(const Described &) = delete;
 };
 
 template <bool Checksum>

@@ -3,6 +3,7 @@
 // Which row buffer a field reads and writes depends on the apply mode and
 // the state: the active record normally, the row as fetched for old values,
 // and, while cached updates are applied, the cached row being applied.
+#include "client/IfxConst.h"
 #include "connection/ifx_exception.h"
 #include "dataset/ifx_dataset.h"
 #include "dataset/internal/messages_p.h"
@@ -70,7 +71,7 @@ host::TStream *TIDataset::CreateBlobStream(host::TField *Field, host::TBlobStrea
   ifx_sqlvar_t *row = FieldRowBuffer(GetState() == host::dsOldValue);
   if (row == nullptr) return nullptr;
   std::unique_ptr<TIfxBlobStream> stream = FCursor->CreateBlobStream(row, Field, Mode);
-  if (!stream) throw EIfxException(dataset_messages::kNoBlobStream);
+  if (!stream) throw EIfxException(kMsgNoBlobStream);
   return stream.release();
 }
 

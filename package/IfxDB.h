@@ -5,14 +5,12 @@
 //
 // It gathers, in the namespace zerk2, the connection components
 // (TCustomConnection, TIfxConnection, TIDatabase) and the package's
-// exception EIfxException; statements, cursors, row buffers, the row cache
-// and blob streams (TIfxStatement, TIfxCursor, TIfxBufferList,
-// TIfxBlobStream) with the value and type functions around them; the
-// datasets (TIDataset, TIQuery, TITable) and the update object
-// (TIUpdateSQL); and the package frame (Register, the palette bitmaps and
-// the main icon).  The client library's records, type codes and qualifier
-// and precision functions (client/ifxApi.h, client/IfxConst.h) come with
-// it, as do the host runtime and dataset framework the components are
+// exception EIfxException, the transaction guard Transaction; statements, cursors, row buffers, the
+// row cache and blob streams (TIfxStatement, TIfxCursor, TIfxBufferList, TIfxBlobStream) with the
+// value and type functions around them; the datasets (TIDataset, TIQuery, TITable) and the update
+// object (TIUpdateSQL); and the package frame (Register, the palette bitmaps and the main icon).
+// The client library's records, type codes and qualifier and precision functions (client/ifxApi.h,
+// client/IfxConst.h) come with it, as do the host runtime and dataset framework the components are
 // built on (namespace host).  Nothing of the package lands in the global
 // namespace besides the client library's C entry points and records.
 #ifndef ZERK2_PACKAGE_IFXDB_H
@@ -24,6 +22,7 @@
 #include "connection/database.h"
 #include "connection/ifx_connection.h"
 #include "connection/ifx_exception.h"
+#include "connection/transaction.h"
 #include "dataset/ifx_dataset.h"
 #include "dataset/ifx_query.h"
 #include "dataset/ifx_table.h"

@@ -17,8 +17,6 @@ inline constexpr const char *kScrollCursor =
     "%s: not possible on a scroll cursor, which keeps no row cache";
 // The cursor type is chosen while the dataset is closed.
 inline constexpr const char *kCursorTypeOpen = "The cursor type of an open dataset cannot change";
-// What a dataset reports when the statement could not build a blob stream.
-inline constexpr const char *kNoBlobStream = "Blob stream could not be created";
 // An update object runs its statements for a dataset, whose AutoTransaction
 // setting and fields they use.
 inline constexpr const char *kNoUpdateDataSet =

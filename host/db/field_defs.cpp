@@ -6,6 +6,7 @@
 #include "host/db/db_consts.h"
 #include "host/db/db_error.h"
 #include "host/db/field.h"
+#include "host/db/internal/owned_items.h"
 #include "host/rtl/sysutils.h"
 
 namespace host {
@@ -118,17 +119,9 @@ void TFieldDefs::Update() {
 }
 
 void TFieldDefs::Assign(const TPersistent *Source) {
-  const auto *other = dynamic_cast<const TFieldDefs *>(Source);
-  if (other == nullptr) {
+  if (!internal::AssignOwnedItems(*this, Source, &TFieldDefs::FItems,
+                                  [this](const TFieldDef &def) { AddFieldDef()->Assign(&def); }))
     TPersistent::Assign(Source);
-    return;
-  }
-  if (other == this) return;
-  Clear();
-  for (const auto &def : other->FItems) {
-    TFieldDef *copy = AddFieldDef();
-    copy->Assign(def.get());
-  }
 }
 
 }  // namespace host

@@ -8,6 +8,7 @@
 #include "host/db/internal/sql_markers.h"
 #include "host/rtl/sysutils.h"
 #include "host/db/internal/name_list.h"
+#include "host/db/internal/owned_items.h"
 
 namespace host {
 
@@ -281,18 +282,12 @@ void TParams::AssignValues(const TParams *Value) {
 }
 
 void TParams::Assign(const TPersistent *Source) {
-  const auto *other = dynamic_cast<const TParams *>(Source);
-  if (other == nullptr) {
+  if (!internal::AssignOwnedItems(*this, Source, &TParams::FItems, [this](const TParam &param) {
+        auto copy = std::make_unique<TParam>(this);
+        copy->Assign(&param);
+        FItems.push_back(std::move(copy));
+      }))
     TPersistent::Assign(Source);
-    return;
-  }
-  if (other == this) return;
-  Clear();
-  for (const auto &param : other->FItems) {
-    auto copy = std::make_unique<TParam>(this);
-    copy->Assign(param.get());
-    FItems.push_back(std::move(copy));
-  }
 }
 
 bool TParams::IsEqual(const TParams *Value) const {

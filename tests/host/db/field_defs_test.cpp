@@ -71,6 +71,8 @@ TEST(FieldDefs, AddFindAndClear) {
   }
   EXPECT_THROW(defs.Add("a", host::ftFloat), host::EDatabaseError);
   EXPECT_THROW(defs.GetItem(2), host::EDatabaseError);
+  defs.Assign(&defs);  // to itself: nothing is dropped
+  ASSERT_EQ(defs.GetCount(), 2);
   host::TFieldDefs copy(nullptr);
   copy.Assign(&defs);
   ASSERT_EQ(copy.GetCount(), 2);

@@ -162,6 +162,9 @@ TEST(ParamsCopying, AssignMakesAnIndependentCopy) {
   EXPECT_EQ(source.GetItem(0)->GetAsString(), "one");
   EXPECT_FALSE(copy.IsEqual(&source));
   EXPECT_EQ(copy.GetItem(0)->GetCollection(), &copy);
+  copy.Assign(&copy);  // to itself: nothing is dropped
+  ASSERT_EQ(copy.GetCount(), 1);
+  EXPECT_EQ(copy.GetItem(0)->GetAsString(), "two");
 }
 
 TEST(ParamsValues, SeveralNamesReadAndWriteAVariantArray) {
