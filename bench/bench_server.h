@@ -53,6 +53,8 @@ class BenchServer {
   BenchServer(const BenchServer &) = delete;
   BenchServer &operator=(const BenchServer &) = delete;
 
+  // The server's folder: the sqlhosts file and the server directory srv/.
+  const std::string &dir() const { return dir_; }
   // The file of database `name` on this server.
   std::string file(const std::string &name) const { return dir_ + "/srv/" + name + ".db"; }
 

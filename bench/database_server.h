@@ -16,7 +16,7 @@ struct DatabaseServer {
   FetchTable table;
   std::unique_ptr<zerk2::TIDatabase> database;
   DatabaseServer() {
-    host::TRegistry::SetDefaultFileName(table.dir + "/registry");
+    host::TRegistry::SetDefaultFileName(table.dir() + "/registry");
     database = std::make_unique<zerk2::TIDatabase>(nullptr);
     database->InformixServer = "bench";
     database->DatabaseName = "fetchdb";

@@ -60,15 +60,7 @@
 
 namespace {
 
-// The table, with fetchdb open on connection "bench".
-struct Server : bench::FetchTable {
-  Server() { sqli_db_open("fetchdb", 0); }
-};
-
-Server &server() {
-  static Server s;
-  return s;
-}
+bench::OpenFetchTable &server() { return bench::open_fetch_table(); }
 
 // A whole scan is one iteration.
 const long long kIterations = bench::bench_iterations(3);
@@ -142,7 +134,7 @@ void BM_ChecksumOfAFullScan(benchmark::State &state) {
 BENCHMARK(BM_ChecksumOfAFullScan)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RawSqliteStep(benchmark::State &state) {
-  Server &s = server();
+  bench::OpenFetchTable &s = server();
   sqlite3 *db = nullptr;
   sqlite3_open_v2(s.file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   sqlite3_stmt *st = nullptr;

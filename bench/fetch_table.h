@@ -15,41 +15,28 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "bench/bench_server.h"
 #include "client/ifxApi.h"
 
 namespace bench {
 
-inline std::int64_t row_count() {
-  const char *v = std::getenv("ZERK2_BENCH_ROWS");
-  return v ? std::atoll(v) : 1000000;
-}
+inline std::int64_t row_count() { return bench_rows(1000000); }
 
 inline constexpr const char *kFetchSelect = "select id, c, vc, i, d, f, dt, ts from t";
 
-struct FetchTable {
-  std::string dir;
-  std::string file;
+struct FetchTable : BenchServer {
+  std::string file;  // fetchdb's file
 
   FetchTable() {
-    std::string tmpl =
-        (std::filesystem::temp_directory_path() / "zerk2_bench_fetch_XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-    dir = tmpl;
-    std::filesystem::create_directories(dir + "/srv");
-    std::ofstream(dir + "/sqlhosts") << "bench onsqlite localhost " << dir << "/srv\n";
-    ifx_putenv(("INFORMIXSQLHOSTS=" + dir + "/sqlhosts").c_str());
-    ifx_putenv("INFORMIXSERVER=bench");
     sqli_connect_open(1, 0, "@bench", "bench", nullptr, 0);
     sqli_exec_immed("create database fetchdb");
     sqli_exec_immed(
         "create table t (id serial, c char(20), vc varchar(40), i integer, d decimal(12,2), f "
         "float, dt date, ts datetime year to second)");
     sqli_exec_immed("close database");
-    file = dir + "/srv/fetchdb.db";
+    file = BenchServer::file("fetchdb");
     sqlite3 *db = nullptr;
     sqlite3_open(file.c_str(), &db);
     std::string fill = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
@@ -61,13 +48,21 @@ struct FetchTable {
     sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr);
     sqlite3_close(db);
   }
-  ~FetchTable() {
-    sqlexit();
-    std::filesystem::remove_all(dir);
-  }
+  // The runtime lets go of the files before the server's folder goes.
+  ~FetchTable() { sqlexit(); }
   FetchTable(const FetchTable &) = delete;
   FetchTable &operator=(const FetchTable &) = delete;
 };
+
+// The table with fetchdb open on connection "bench", made once per program.
+struct OpenFetchTable : FetchTable {
+  OpenFetchTable() { sqli_db_open("fetchdb", 0); }
+};
+
+inline OpenFetchTable &open_fetch_table() {
+  static OpenFetchTable table;
+  return table;
+}
 
 // The process's peak resident set so far, in MiB.
 inline double peak_rss_mib() {

@@ -49,14 +49,7 @@ namespace {
 constexpr int kColumns = 8;
 const long long kIterations = bench::bench_iterations(1);
 
-struct Server : bench::FetchTable {
-  Server() { sqli_db_open("fetchdb", 0); }
-};
-
-Server &server() {
-  static Server s;
-  return s;
-}
+bench::OpenFetchTable &server() { return bench::open_fetch_table(); }
 
 template <bool Checksum>
 int64_t fetch_into_cache(bench::Described &d, bench::ValueReader<Checksum> &r) {
@@ -91,7 +84,7 @@ void BM_FetchIntoCache(benchmark::State &state) {
 BENCHMARK(BM_FetchIntoCache)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
 void BM_RawSqliteStep(benchmark::State &state) {
-  Server &s = server();
+  bench::OpenFetchTable &s = server();
   sqlite3 *db = nullptr;
   sqlite3_open_v2(s.file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   sqlite3_stmt *st = nullptr;

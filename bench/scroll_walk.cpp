@@ -44,14 +44,7 @@
 
 namespace {
 
-struct Server : bench::FetchTable {
-  Server() { sqli_db_open("fetchdb", 0); }
-};
-
-Server &server() {
-  static Server s;
-  return s;
-}
+bench::OpenFetchTable &server() { return bench::open_fetch_table(); }
 
 const long long kIterations = bench::bench_iterations(1);
 
