@@ -21,6 +21,7 @@
 #include "host/db/field.h"
 #include "host/rtl/registry.h"
 #include "statement/statement.h"
+#include "tests/support/temp_server.h"
 
 namespace zerk2::dataset_test {
 
@@ -59,17 +60,8 @@ class UpdatableQuery : public TIQuery {
 class DatasetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zerk2-ds-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    const auto server_dir = root_ / "server";
-    std::filesystem::create_directories(server_dir);
-    const auto hosts = root_ / "sqlhosts";
-    std::ofstream(hosts) << kServer << " onsqlite localhost " << server_dir.string() << "\n";
-    put("INFORMIXSQLHOSTS=" + hosts.string());
-    put(std::string("INFORMIXSERVER=") + kServer);
-    put("DBDATE=MDY4/");
-    host::TRegistry::SetDefaultFileName((root_ / "registry").string());
+    root_ = test_support::start_temp_server("/tmp/zerk2-ds-XXXXXX", kServer);
+    ASSERT_FALSE(root_.empty());
     create_database();
     database_ = make_database();
     database_->Connected = true;
@@ -78,22 +70,12 @@ class DatasetTest : public ::testing::Test {
   void TearDown() override {
     database_.reset();
     sqlexit();
-    host::TRegistry::SetDefaultFileName("");
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    test_support::stop_temp_server(root_);
   }
 
   static void put(const std::string &line) { ASSERT_EQ(ifx_putenv(line.c_str()), 0) << line; }
 
-  static void create_database() {
-    const std::string target = std::string("@") + kServer;
-    ASSERT_EQ(sqli_connect_open(1, 0, target.c_str(), "setup", nullptr, 0), 0)
-        << fnsqlca()->sqlcode;
-    const std::string sql = std::string("create database ") + kDatabase + " with log";
-    EXPECT_EQ(sqli_exec_immed(sql.c_str()), 0) << fnsqlca()->sqlcode;
-    sqli_db_close();
-    EXPECT_EQ(sqli_connect_close(0, "setup", 0, 0), 0) << fnsqlca()->sqlcode;
-  }
+  static void create_database() { test_support::create_database(kServer, kDatabase, "with log"); }
 
   // A database component on the test database, not opened.
   static std::unique_ptr<TIDatabase> make_database() {

@@ -23,6 +23,7 @@
 #include "host/db/fields.h"
 #include "host/rtl/registry.h"
 #include "tests/support/recordless_dataset.h"
+#include "tests/support/temp_server.h"
 
 namespace zerk2::statement_test {
 
@@ -55,26 +56,15 @@ class FieldHost : public test_support::RecordlessDataSet {
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zerk2-stmt-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    const auto server_dir = root_ / "server";
-    std::filesystem::create_directories(server_dir);
-    const auto hosts = root_ / "sqlhosts";
-    std::ofstream(hosts) << kServer << " onsqlite localhost " << server_dir.string() << "\n";
-    put("INFORMIXSQLHOSTS=" + hosts.string());
-    put(std::string("INFORMIXSERVER=") + kServer);
-    put("DBDATE=MDY4/");
-    host::TRegistry::SetDefaultFileName((root_ / "registry").string());
+    root_ = test_support::start_temp_server("/tmp/zerk2-stmt-XXXXXX", kServer);
+    ASSERT_FALSE(root_.empty());
   }
 
   void TearDown() override {
     database_.reset();
     sqlexit();
     put("DBDATE=MDY4/");
-    host::TRegistry::SetDefaultFileName("");
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    test_support::stop_temp_server(root_);
   }
 
   static void put(const std::string &line) { ASSERT_EQ(ifx_putenv(line.c_str()), 0) << line; }
@@ -84,13 +74,7 @@ class ServerTest : public ::testing::Test {
   // ansi".
   TIDatabase &open_database(const std::string &name = "stmtdb",
                             const std::string &mode = "with log") {
-    const std::string target = std::string("@") + kServer;
-    EXPECT_EQ(sqli_connect_open(1, 0, target.c_str(), "setup", nullptr, 0), 0)
-        << fnsqlca()->sqlcode;
-    const std::string sql = "create database " + name + " " + mode;
-    EXPECT_EQ(sqli_exec_immed(sql.c_str()), 0) << sql << ": " << fnsqlca()->sqlcode;
-    sqli_db_close();
-    EXPECT_EQ(sqli_connect_close(0, "setup", 0, 0), 0) << fnsqlca()->sqlcode;
+    test_support::create_database(kServer, name, mode);
     database_ = std::make_unique<TIDatabase>(nullptr);
     database_->InformixServer = kServer;
     database_->DatabaseName = name;
