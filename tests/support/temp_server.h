@@ -29,9 +29,9 @@ inline std::filesystem::path start_temp_server(std::string Pattern, const char *
   std::filesystem::create_directories(server_dir);
   const auto hosts = root / "sqlhosts";
   std::ofstream(hosts) << Server << " onsqlite localhost " << server_dir.string() << "\n";
-  for (const std::string &line : {"INFORMIXSQLHOSTS=" + hosts.string(),
-                                  std::string("INFORMIXSERVER=") + Server,
-                                  std::string("DBDATE=MDY4/")})
+  for (const std::string &line :
+       {"INFORMIXSQLHOSTS=" + hosts.string(), std::string("INFORMIXSERVER=") + Server,
+        std::string("DBDATE=MDY4/")})
     EXPECT_EQ(ifx_putenv(line.c_str()), 0) << line;
   host::TRegistry::SetDefaultFileName((root / "registry").string());
   return root;
@@ -46,11 +46,9 @@ inline void stop_temp_server(const std::filesystem::path &Root) {
 
 // Creates database Name on Server through the entry points, on a connection
 // of its own that is closed again.  Mode: "", "with log", "with log mode ansi".
-inline void create_database(const char *Server, const std::string &Name,
-                            const std::string &Mode) {
+inline void create_database(const char *Server, const std::string &Name, const std::string &Mode) {
   const std::string target = std::string("@") + Server;
-  EXPECT_EQ(sqli_connect_open(1, 0, target.c_str(), "setup", nullptr, 0), 0)
-      << fnsqlca()->sqlcode;
+  EXPECT_EQ(sqli_connect_open(1, 0, target.c_str(), "setup", nullptr, 0), 0) << fnsqlca()->sqlcode;
   const std::string sql = "create database " + Name + " " + Mode;
   EXPECT_EQ(sqli_exec_immed(sql.c_str()), 0) << sql << ": " << fnsqlca()->sqlcode;
   sqli_db_close();
